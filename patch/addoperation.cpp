@@ -1,0 +1,109 @@
+#include "addoperation.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <optional>
+
+namespace velmora {
+
+namespace {
+
+// The stock file is about 70 KB. Anything far larger is not a definitions
+// file, and reading it whole could exhaust memory.
+constexpr qint64 MaximumFileSize = qint64(512) * 1024 * 1024;
+
+// Only regular files are read: opening a FIFO would block, and a device has
+// no end to read to.
+std::optional<QByteArray> readWhole(const QString &path)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() > MaximumFileSize)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return content;
+}
+
+// QSaveFile writes beside the file and renames over it, so the file is always
+// either the old content or the new. Writing to the resolved path keeps a
+// symbolic link a link, pointing at its patched target.
+bool writeWhole(const QString &path, const QByteArray &content)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty())
+        return false;
+
+    // A file whose owner may not write it is read-only to the user, even when
+    // the process (an administrator, root) could replace it anyway.
+    if (!QFileInfo(target).permissions().testFlag(QFileDevice::WriteOwner))
+        return false;
+
+    QSaveFile file(target);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+QString successReport(const ReportSlots &reportSlots)
+{
+    QString report = QStringLiteral("В игру успешно добавлены :\n");
+    for (const QString &label : reportSlots)
+        report += label;
+    return report;
+}
+
+QString fileNotFoundMessage()
+{
+    return QStringLiteral("Ошибка! Файл не найден! ");
+}
+
+QString lineDiffersMessage(const VehicleEntry &entry)
+{
+    const QString name = reportLabelOf(entry).trimmed();
+    return QStringLiteral("Ошибка! Строка машины %1 в файле отличается от стандартной.\n"
+                          "Файл не изменён.")
+        .arg(name);
+}
+
+AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots)
+{
+    const std::optional<QByteArray> original = readWhole(path);
+    if (!original)
+        return {false, fileNotFoundMessage()};
+
+    const PatchResult patch = patchDefinitions(*original, selected);
+    switch (patch.status) {
+    case PatchResult::Status::KeyMissing:
+        return {false, fileNotFoundMessage()};
+    case PatchResult::Status::LineDiffers:
+        return {false,
+                lineDiffersMessage(vehicleEntry(static_cast<std::size_t>(patch.failedIndex)))};
+    case PatchResult::Status::Patched:
+        break;
+    }
+
+    // Nothing to change (no box ticked, or every vehicle already in): leave the
+    // file untouched rather than rewrite the same bytes.
+    if (patch.text != *original && !writeWhole(path, patch.text))
+        return {false, fileNotFoundMessage()};
+
+    for (const VehicleEntry &entry : vehicleTable()) {
+        if (selected.test(static_cast<std::size_t>(entry.index)))
+            reportSlots[static_cast<std::size_t>(entry.index)] = reportLabelOf(entry);
+    }
+    return {true, successReport(reportSlots)};
+}
+
+} // namespace velmora

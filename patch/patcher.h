@@ -1,0 +1,34 @@
+#pragma once
+
+#include "vehicletable.h"
+
+#include <QByteArray>
+#include <bitset>
+
+namespace velmora {
+
+// Which vehicle entries an Add applies, by entry index.
+using Selection = std::bitset<VehicleCount>;
+
+struct PatchResult {
+    enum class Status {
+        Patched,     // every selected entry is in the text now
+        KeyMissing,  // a selected key does not occur at all
+        LineDiffers, // the first occurrence of a key is not a stock line
+    };
+
+    Status status = Status::Patched;
+    QByteArray text;      // the patched text; empty unless Patched
+    int failedIndex = -1; // the entry that stopped the patch, when not Patched
+};
+
+// Applies the selected entries, in index order, to the definitions file's
+// bytes. An entry is applied at the first occurrence of its key, and only if
+// that occurrence starts a line whose length (line break excluded) is the
+// entry's span: that is the stock line, and it is replaced. A line that is
+// already the entry's replacement is left alone and counts as applied. Any
+// other shape stops the whole patch, so the text is either patched throughout
+// or not at all.
+PatchResult patchDefinitions(const QByteArray &original, Selection selected);
+
+} // namespace velmora

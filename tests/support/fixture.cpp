@@ -1,0 +1,112 @@
+#include "fixture.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace velmora::testing {
+
+namespace {
+
+QByteArray bytesOf(std::string_view s)
+{
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+QByteArray stockFixture()
+{
+    return readBytes(QStringLiteral(VELMORA_TEST_DATA_DIR "/default.ide"));
+}
+
+QByteArray stockShapedFile(qsizetype minimumSize)
+{
+    const QByteArray stock = stockFixture();
+    const qsizetype insertAt = stock.indexOf("objs");
+    const QByteArray filler = "# filler line of the grown file, without any vehicle id in it\r\n";
+    QByteArray grown;
+    grown.reserve(minimumSize + stock.size() + filler.size());
+    grown.append(stock.left(insertAt));
+    while (grown.size() + stock.size() - insertAt < minimumSize)
+        grown.append(filler);
+    grown.append(stock.mid(insertAt));
+    return grown;
+}
+
+QByteArray stockLine(const QByteArray &text, const VehicleEntry &entry)
+{
+    const QByteArray start = "\n" + bytesOf(entry.key) + ",";
+    const qsizetype from = text.indexOf(start);
+    if (from < 0)
+        return {};
+    qsizetype end = from + 1;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    return text.mid(from + 1, end - from - 1);
+}
+
+QByteArray expectedAfterAdd(QByteArray text, Selection selected)
+{
+    for (const VehicleEntry &entry : vehicleTable()) {
+        if (!selected.test(static_cast<std::size_t>(entry.index)))
+            continue;
+        const QByteArray line = stockLine(text, entry);
+        const qsizetype at = text.indexOf("\n" + line);
+        text.replace(at + 1, line.size(), bytesOf(entry.replacementLine));
+    }
+    return text;
+}
+
+Selection selectionOf(std::initializer_list<int> indices)
+{
+    Selection selection;
+    for (int index : indices)
+        selection.set(static_cast<std::size_t>(index));
+    return selection;
+}
+
+Selection allEntries()
+{
+    return Selection().set();
+}
+
+QMap<QString, QByteArray> snapshotOf(const QString &dir)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QByteArray state = QByteArray::number(int(info.permissions()), 16) + ' ';
+        if (info.isSymLink())
+            state += "link to " + info.symLinkTarget().toUtf8();
+        else if (info.isDir())
+            state += "folder";
+        else if (info.isFile())
+            state += "file " + readBytes(info.filePath());
+        else
+            state += "special";
+        entries.insert(info.filePath(), state);
+    }
+    return entries;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {}; // a FIFO would block the test
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+} // namespace velmora::testing

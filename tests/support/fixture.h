@@ -1,0 +1,38 @@
+#pragma once
+
+#include "patcher.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <initializer_list>
+
+namespace velmora::testing {
+
+// The committed stock-shaped definitions file: CR LF line ends, a CP1251
+// comment, every key's line exactly its span long, other vehicles around them.
+QByteArray stockFixture();
+
+// The stock fixture, grown to at least minimumSize bytes by comment lines
+// that hold no digits (so no key), placed before the vehicle lines so that
+// every key search runs through them.
+QByteArray stockShapedFile(qsizetype minimumSize);
+
+// The fixture's own line for an entry, line break excluded.
+QByteArray stockLine(const QByteArray &text, const VehicleEntry &entry);
+
+// What the text must become: each selected entry's stock line swapped for its
+// replacement, found as a whole line rather than by the patcher's search.
+QByteArray expectedAfterAdd(QByteArray text, Selection selected);
+
+Selection selectionOf(std::initializer_list<int> indices);
+Selection allEntries();
+
+// Everything under dir that a failed Add must leave alone: every entry's
+// name, kind, permissions and bytes (or link target).
+QMap<QString, QByteArray> snapshotOf(const QString &dir);
+
+QByteArray readBytes(const QString &path);
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
+} // namespace velmora::testing

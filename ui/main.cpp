@@ -1,10 +1,14 @@
+#include "form1.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QMainWindow window;
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.png")));
+
+    velmora::Form1 window;
     window.show();
     return app.exec();
 }

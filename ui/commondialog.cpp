@@ -1,0 +1,44 @@
+#include "commondialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+namespace velmora {
+
+CommonDialog::~CommonDialog() = default;
+
+QString CommonDialog::dialogTitle()
+{
+    return QStringLiteral("Открыть ");
+}
+
+QString CommonDialog::filter()
+{
+    return QStringLiteral("Default.ide (default.ide)");
+}
+
+std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, dialogTitle());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(filter());
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+#ifndef Q_OS_WIN
+    // The game's file is often spelt Default.ide. Qt's own dialog matches the
+    // filter without regard to case, as the Windows one does; a desktop's
+    // native dialog elsewhere may not.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+#endif
+    return dialog;
+}
+
+QString CommonDialog::showOpen(QWidget *parent)
+{
+    const std::unique_ptr<QFileDialog> dialog = createDialog(parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
+}
+
+} // namespace velmora

@@ -1,0 +1,240 @@
+#include "form1.h"
+
+#include "commondialog.h"
+#include "infoboxes.h"
+#include "messagebox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// The layout is given in twips; 15 twips are one pixel at 96 dpi, and Qt's
+// device-independent pixels carry that to other densities.
+constexpr int TwipsPerPixel = 15;
+
+struct Twips {
+    int left, top, width, height;
+};
+
+QRect fromTwips(Twips t)
+{
+    return QRect(t.left / TwipsPerPixel, t.top / TwipsPerPixel, t.width / TwipsPerPixel,
+                 t.height / TwipsPerPixel);
+}
+
+constexpr Twips ClientArea{0, 0, 7485, 7395};
+constexpr Twips Image1Box{225, 300, 7095, 2295};
+constexpr Twips Text1Box{225, 3120, 5655, 375};
+constexpr Twips Command1Box{5985, 3120, 1335, 375};
+constexpr Twips Command2Box{2880, 6840, 1815, 375};
+
+struct CheckBoxPlace {
+    std::size_t index; // vehicle entry
+    Twips box;
+    int tabIndex;
+};
+
+// Top to bottom as they stand on screen.
+constexpr std::array<CheckBoxPlace, VehicleCount> CheckBoxPlaces{{
+    {3, {360, 3840, 3855, 315}, 6},
+    {2, {360, 4200, 2655, 315}, 5},
+    {1, {360, 4560, 2655, 315}, 4},
+    {0, {360, 4920, 2655, 315}, 2},
+    {4, {360, 5280, 3375, 315}, 7},
+    {5, {360, 5640, 3375, 315}, 8},
+    {6, {360, 6000, 3375, 315}, 9},
+    {7, {360, 6360, 3375, 315}, 10},
+}};
+
+constexpr int Text1TabIndex = 0;
+constexpr int Command1TabIndex = 1;
+constexpr int Command2TabIndex = 3;
+
+// Classic Windows' colour for inactive caption text.
+constexpr QRgb InactiveCaptionText = qRgb(212, 208, 200);
+
+QFont arial(qreal pointSize, bool bold)
+{
+    // Liberation Sans and Arimo share Arial's metrics and carry Cyrillic.
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QString title()
+{
+    return QStringLiteral("Velmora");
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QMainWindow(parent), CommonDialog1(std::make_unique<CommonDialog>())
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(title());
+    setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.png")));
+    // A fixed single border: closable, but no minimise, maximise or resize.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+
+    createControls();
+    createMenu();
+    setTabOrderByIndex();
+
+    currentPath = Text1->text();
+    connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(help, &QAction::triggered, this, &Form1::help_Click);
+    connect(about, &QAction::triggered, this, &Form1::about_Click);
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    centreOnScreen();
+    Text1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+QString Form1::defaultPath()
+{
+    return QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide");
+}
+
+void Form1::setCommonDialog(std::unique_ptr<CommonDialog> dialog)
+{
+    CommonDialog1 = std::move(dialog);
+}
+
+void Form1::createControls()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(fromTwips(ClientArea).size());
+    client->setAutoFillBackground(true);
+    QPalette palette = client->palette();
+    palette.setColor(QPalette::Window, QColor(InactiveCaptionText));
+    client->setPalette(palette);
+    setCentralWidget(client);
+
+    Image1 = new QLabel(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(fromTwips(Image1Box));
+    Image1->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.png")));
+    Image1->setScaledContents(true);
+
+    Text1 = new QLineEdit(defaultPath(), client);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setGeometry(fromTwips(Text1Box));
+    Text1->setFont(arial(11.25, false));
+
+    Command1 = new QPushButton(QStringLiteral("Обзор"), client);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(fromTwips(Command1Box));
+    Command1->setFont(arial(12, true));
+
+    for (const CheckBoxPlace &place : CheckBoxPlaces) {
+        auto *box = new QCheckBox(captionOf(vehicleEntry(place.index)), client);
+        box->setObjectName(QStringLiteral("Check3_%1").arg(place.index));
+        box->setGeometry(fromTwips(place.box));
+        box->setFont(arial(9.75, true));
+        Check3[place.index] = box;
+    }
+
+    Command2 = new QPushButton(QStringLiteral("Добавить"), client);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(fromTwips(Command2Box));
+    Command2->setFont(arial(9.75, true));
+}
+
+void Form1::createMenu()
+{
+    vopros = menuBar()->addMenu(QStringLiteral("?"));
+    vopros->setObjectName(QStringLiteral("vopros"));
+
+    help = vopros->addAction(QStringLiteral("Помощь"));
+    help->setObjectName(QStringLiteral("help"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+
+    about = vopros->addAction(QStringLiteral("О программе"));
+    about->setObjectName(QStringLiteral("about"));
+    about->setShortcut(QKeySequence(Qt::Key_F2));
+}
+
+void Form1::setTabOrderByIndex()
+{
+    std::vector<std::pair<int, QWidget *>> order{
+        {Text1TabIndex, Text1}, {Command1TabIndex, Command1}, {Command2TabIndex, Command2}};
+    for (const CheckBoxPlace &place : CheckBoxPlaces)
+        order.emplace_back(place.tabIndex, Check3[place.index]);
+    std::sort(order.begin(), order.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1].second, order[i].second);
+}
+
+void Form1::centreOnScreen()
+{
+    if (const QScreen *screen = this->screen()) {
+        QRect frame(QPoint(), sizeHint());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void Form1::Command2_Click()
+{
+    Selection selected;
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        selected.set(i, Check3[i]->isChecked());
+
+    const AddOutcome outcome = addVehicles(currentPath, selected, reportSlots);
+    if (!outcome.succeeded) {
+        showMessage(this, outcome.message, title(), QMessageBox::Critical);
+        return;
+    }
+    showMessage(this, outcome.message, title(), QMessageBox::Information);
+    for (QCheckBox *box : Check3) {
+        if (box->isChecked())
+            box->setEnabled(false);
+    }
+}
+
+void Form1::Command1_Click()
+{
+    // A cancelled dialog leaves the path as it was.
+    const QString chosen = CommonDialog1->showOpen(this);
+    if (!chosen.isEmpty())
+        Text1->setText(chosen);
+}
+
+void Form1::Text1_Change(const QString &text)
+{
+    currentPath = text;
+}
+
+void Form1::help_Click()
+{
+    showMessage(this, helpText(), helpTitle(), QMessageBox::Information);
+}
+
+void Form1::about_Click()
+{
+    showMessage(this, aboutText(), aboutTitle(), QMessageBox::Information);
+}
+
+} // namespace velmora

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "addoperation.h"
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace velmora {
+
+class CommonDialog;
+
+// The program's only window. It owns what lives as long as the window does:
+// the current path and the report label slots. Its handlers only translate
+// control events into the Add operation, the file dialog and the info boxes.
+class Form1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Stands in for the open-file dialog, for tests.
+    void setCommonDialog(std::unique_ptr<CommonDialog> dialog);
+
+    static QString defaultPath();
+
+private slots:
+    void Command2_Click();
+    void Command1_Click();
+    void Text1_Change(const QString &text);
+    void help_Click();
+    void about_Click();
+
+private:
+    void createControls();
+    void createMenu();
+    void setTabOrderByIndex();
+    void centreOnScreen();
+
+    QLabel *Image1 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QPushButton *Command2 = nullptr;
+    std::array<QCheckBox *, VehicleCount> Check3{};
+    QMenu *vopros = nullptr;
+    QAction *help = nullptr;
+    QAction *about = nullptr;
+    std::unique_ptr<CommonDialog> CommonDialog1;
+
+    QString currentPath;
+    ReportSlots reportSlots;
+};
+
+} // namespace velmora

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <vector>
 
@@ -63,6 +64,7 @@ constexpr int Command2TabIndex = 3;
 
 // Classic Windows' colour for inactive caption text.
 constexpr QRgb InactiveCaptionText = qRgb(212, 208, 200);
+constexpr QRgb ClassicGrayText = qRgb(128, 128, 128);
 
 QFont arial(qreal pointSize, bool bold)
 {
@@ -128,6 +130,9 @@ void Form1::createControls()
     client->setAutoFillBackground(true);
     QPalette palette = client->palette();
     palette.setColor(QPalette::Window, QColor(InactiveCaptionText));
+    // The style's pale disabled text all but vanishes on this background; an
+    // applied vehicle's box must stay readable.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(ClassicGrayText));
     client->setPalette(palette);
     setCentralWidget(client);
 
@@ -189,11 +194,10 @@ void Form1::setTabOrderByIndex()
 
 void Form1::centreOnScreen()
 {
-    if (const QScreen *screen = this->screen()) {
-        QRect frame(QPoint(), sizeHint());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    adjustSize();
+    if (const QScreen *screen = this->screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                        screen->availableGeometry()));
 }
 
 void Form1::Command2_Click()

@@ -1,0 +1,459 @@
+#include "commondialog.h"
+#include "fixture.h"
+#include "form1.h"
+#include "infoboxes.h"
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    int shownLines = 0; // as laid out on screen, wrapping included
+};
+
+// Waits for the next modal message box, notes what it shows and presses its
+// OK button, as the user would.
+class MessageBoxCatcher : public QObject {
+public:
+    MessageBoxCatcher()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] { poll(); });
+        timer.start(10);
+    }
+
+    std::optional<ShownBox> shown;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer.stop();
+        shown = ShownBox{box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
+        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            shown->shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
+        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            box->reject();
+    }
+
+    QTimer timer;
+};
+
+// Stands in for the user at the open-file dialog.
+class ScriptedDialog : public CommonDialog {
+public:
+    explicit ScriptedDialog(QString answer) : answer(std::move(answer)) {}
+    QString showOpen(QWidget *) override
+    {
+        ++shown;
+        return answer;
+    }
+    QString answer;
+    int shown = 0;
+};
+
+template <typename T> T *child(const QWidget &form, const QString &name)
+{
+    T *widget = form.findChild<T *>(name);
+    if (!widget)
+        qFatal("no control %s", qPrintable(name));
+    return widget;
+}
+
+QCheckBox *box(const QWidget &form, int index)
+{
+    return child<QCheckBox>(form, QStringLiteral("Check3_%1").arg(index));
+}
+
+QString stockFileIn(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    writeBytes(path, stockFixture());
+    return path;
+}
+
+} // namespace
+
+class TestForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void layout_data();
+    void layout();
+    void fixedSizeAndCentred();
+    void tabOrder();
+    void infoBoxesFromAnywhere_data();
+    void infoBoxesFromAnywhere();
+    void addGreysOutTheAppliedBoxes();
+    void failedAddChangesNoBox_data();
+    void failedAddChangesNoBox();
+    void addUsesTheTypedPath();
+    void browse_data();
+    void browse();
+    void fileDialogListsOnlyTheDefinitionsFile();
+    void controlsKeepTheirAccessibleNames();
+
+private:
+    std::unique_ptr<Form1> form;
+};
+
+void TestForm1::init()
+{
+    form = std::make_unique<Form1>();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+}
+
+void TestForm1::cleanup()
+{
+    form.reset();
+}
+
+void TestForm1::startState()
+{
+    auto *path = child<QLineEdit>(*form, "Text1");
+    QCOMPARE(path->text(), QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide"));
+    QCOMPARE(QApplication::focusWidget(), path);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Velmora"));
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(box(*form, i)->text(), captionOf(vehicleEntry(std::size_t(i))));
+        QVERIFY(!box(*form, i)->isChecked());
+        QVERIFY(box(*form, i)->isEnabled());
+    }
+    QVERIFY(!child<QLabel>(*form, "Image1")->pixmap().isNull());
+    QVERIFY(!form->windowIcon().isNull());
+}
+
+void TestForm1::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<bool>("bold");
+
+    auto row = [](const char *name, QRect twips, const QString &text, qreal size, bool bold) {
+        QTest::newRow(name) << QString::fromLatin1(name) << twips << text << size << bold;
+    };
+    row("Text1", {225, 3120, 5655, 375}, Form1::defaultPath(), 11.25, false);
+    row("Command1", {5985, 3120, 1335, 375}, QStringLiteral("Обзор"), 12, true);
+    row("Command2", {2880, 6840, 1815, 375}, QStringLiteral("Добавить"), 9.75, true);
+    row("Check3_3", {360, 3840, 3855, 315}, QStringLiteral("Фургон мороженого (Mr Whoope)"), 9.75,
+        true);
+    row("Check3_2", {360, 4200, 2655, 315}, QStringLiteral("Автобус (Bus)"), 9.75, true);
+    row("Check3_1", {360, 4560, 2655, 315}, QStringLiteral("Хаммер (Patriot)"), 9.75, true);
+    row("Check3_0", {360, 4920, 2655, 315}, QStringLiteral("Лимузин (Stretch)"), 9.75, true);
+    row("Check3_4", {360, 5280, 3375, 315}, QStringLiteral("Скорая помощь (Ambulance)"), 9.75,
+        true);
+    row("Check3_5", {360, 5640, 3375, 315}, QStringLiteral("Машина ФБР (FBI car)"), 9.75, true);
+    row("Check3_6", {360, 6000, 3375, 315}, QStringLiteral("Развозчик пиццы  (Pizza boy)"), 9.75,
+        true);
+    row("Check3_7", {360, 6360, 3375, 315}, QStringLiteral("Джип ФБР (FBI rancher)"), 9.75, true);
+    row("Image1", {225, 300, 7095, 2295}, QString(), 0, false);
+}
+
+void TestForm1::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(QString, text);
+    QFETCH(qreal, pointSize);
+    QFETCH(bool, bold);
+
+    const QWidget *widget = child<QWidget>(*form, name);
+    const QRect pixels(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+    QCOMPARE(widget->geometry(), pixels);
+    QCOMPARE(widget->parentWidget(), form->centralWidget());
+    if (!text.isEmpty())
+        QCOMPARE(widget->property("text").toString(), text);
+    if (pointSize > 0) {
+        QCOMPARE(widget->font().pointSizeF(), pointSize);
+        QCOMPARE(widget->font().bold(), bold);
+        QVERIFY(widget->font().families().startsWith(QStringLiteral("Arial")));
+        QVERIFY2(QFontMetrics(widget->font()).inFont(QChar(0x0416)), "the font lacks Cyrillic");
+    }
+}
+
+void TestForm1::fixedSizeAndCentred()
+{
+    QCOMPARE(form->centralWidget()->size(), QSize(499, 493));
+    QCOMPARE(form->centralWidget()->y(), form->menuBar()->height());
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    QCOMPARE(form->size(), form->minimumSize());
+
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+
+    const QRectF window = form->geometry().toRectF();
+    const QRectF screen = form->screen()->availableGeometry().toRectF();
+    QVERIFY2(qAbs(window.center().x() - screen.center().x()) <= 1 &&
+                 qAbs(window.center().y() - screen.center().y()) <= 1,
+             "the window is not centred");
+
+    form->resize(800, 700);
+    QCOMPARE(form->centralWidget()->size(), QSize(499, 493));
+}
+
+void TestForm1::tabOrder()
+{
+    const QStringList expected{"Text1",    "Command1", "Check3_0", "Command2",
+                               "Check3_1", "Check3_2", "Check3_3", "Check3_4",
+                               "Check3_5", "Check3_6", "Check3_7", "Text1"};
+    child<QLineEdit>(*form, "Text1")->setFocus();
+    QStringList visited{QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(visited, expected);
+}
+
+void TestForm1::infoBoxesFromAnywhere_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("lines");
+
+    QTest::newRow("F1 from a check box") << int(Qt::Key_F1) << "Check3_5"
+                                         << "Помощь" << 6;
+    QTest::newRow("F1 from the path box") << int(Qt::Key_F1) << "Text1"
+                                          << "Помощь" << 6;
+    QTest::newRow("F2 from a check box") << int(Qt::Key_F2) << "Check3_0"
+                                         << "О программе" << 3;
+    QTest::newRow("F2 from the Add button") << int(Qt::Key_F2) << "Command2"
+                                            << "О программе" << 3;
+}
+
+void TestForm1::infoBoxesFromAnywhere()
+{
+    QFETCH(int, key);
+    QFETCH(QString, focus);
+    QFETCH(QString, title);
+    QFETCH(int, lines);
+
+    QWidget *focused = child<QWidget>(*form, focus);
+    focused->setFocus();
+    box(*form, 3)->setChecked(true);
+
+    MessageBoxCatcher catcher;
+    QTest::keyClick(focused, Qt::Key(key));
+
+    QVERIFY(catcher.shown);
+    QCOMPARE(catcher.shown->title, title);
+    QCOMPARE(catcher.shown->text, title == helpTitle() ? helpText() : aboutText());
+    QCOMPARE(catcher.shown->text.split('\n').size(), lines);
+    QCOMPARE(catcher.shown->shownLines, lines);
+    QCOMPARE(catcher.shown->icon, QMessageBox::Information);
+    QCOMPARE(catcher.shown->buttons, 1);
+    // Nothing changes behind an info box.
+    QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), Form1::defaultPath());
+    QVERIFY(box(*form, 3)->isChecked() && box(*form, 3)->isEnabled());
+}
+
+void TestForm1::addGreysOutTheAppliedBoxes()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir);
+    child<QLineEdit>(*form, "Text1")->setText(path);
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+
+    QVERIFY(catcher.shown);
+    QCOMPARE(catcher.shown->title, QStringLiteral("Velmora"));
+    QCOMPARE(catcher.shown->text, QStringLiteral("В игру успешно добавлены :\nStretch Bus"));
+    QCOMPARE(catcher.shown->icon, QMessageBox::Information);
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+    for (int i = 0; i < 8; ++i) {
+        const bool applied = i == 0 || i == 2;
+        QCOMPARE(box(*form, i)->isChecked(), applied);
+        QCOMPARE(box(*form, i)->isEnabled(), !applied);
+    }
+
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QVERIFY(box(*form, 0)->isChecked());
+
+    // The greyed boxes still count; a second Add adds only the new vehicle.
+    QTest::mouseClick(box(*form, 7), Qt::LeftButton);
+    MessageBoxCatcher second;
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    QVERIFY(second.shown);
+    QCOMPARE(second.shown->text,
+             QStringLiteral("В игру успешно добавлены :\nStretch Bus Fbi Rancher"));
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 7})));
+}
+
+void TestForm1::failedAddChangesNoBox_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+
+    QByteArray broken = stockFixture();
+    broken.replace("\n161,", "\n161,,");
+    QTest::newRow("no file") << QByteArray() << QStringLiteral("Ошибка! Файл не найден! ");
+    QTest::newRow("Bus line not stock")
+        << broken
+        << QStringLiteral(
+               "Ошибка! Строка машины Bus в файле отличается от стандартной.\nФайл не изменён.");
+}
+
+void TestForm1::failedAddChangesNoBox()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("default.ide");
+    if (!content.isEmpty())
+        writeBytes(path, content);
+    child<QLineEdit>(*form, "Text1")->setText(path);
+    QTest::mouseClick(box(*form, 1), Qt::LeftButton);
+    QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+
+    QVERIFY(catcher.shown);
+    QCOMPARE(catcher.shown->title, QStringLiteral("Velmora"));
+    QCOMPARE(catcher.shown->text, message);
+    QCOMPARE(catcher.shown->icon, QMessageBox::Critical);
+    QCOMPARE(catcher.shown->buttons, 1);
+    QCOMPARE(readBytes(path), content);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(box(*form, i)->isChecked(), i == 1 || i == 2);
+        QVERIFY(box(*form, i)->isEnabled());
+    }
+}
+
+void TestForm1::addUsesTheTypedPath()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir);
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->selectAll();
+    QTest::keyClick(text1, Qt::Key_Delete);
+    QTest::keyClicks(text1, path);
+    QTest::mouseClick(box(*form, 4), Qt::LeftButton);
+
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    QVERIFY(catcher.shown);
+    QCOMPARE(catcher.shown->text, QStringLiteral("В игру успешно добавлены :\n\nAmbulance"));
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({4})));
+
+    text1->clear();
+    MessageBoxCatcher empty;
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    QVERIFY(empty.shown);
+    QCOMPARE(empty.shown->text, QStringLiteral("Ошибка! Файл не найден! "));
+}
+
+void TestForm1::browse_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("file chosen") << false;
+    QTest::newRow("cancelled") << true;
+}
+
+void TestForm1::browse()
+{
+    QFETCH(bool, cancel);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir);
+    auto dialog = std::make_unique<ScriptedDialog>(cancel ? QString() : path);
+    ScriptedDialog *script = dialog.get();
+    form->setCommonDialog(std::move(dialog));
+
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    QCOMPARE(script->shown, 1);
+    const QString shownPath = cancel ? Form1::defaultPath() : path;
+    QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), shownPath);
+
+    QTest::mouseClick(box(*form, 6), Qt::LeftButton);
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    QVERIFY(catcher.shown);
+    QCOMPARE(catcher.shown->icon, cancel ? QMessageBox::Critical : QMessageBox::Information);
+    QCOMPARE(readBytes(path) == stockFixture(), cancel);
+}
+
+void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
+{
+    QTemporaryDir dir;
+    for (const char *name :
+         {"default.ide", "Default.ide", "DEFAULT.IDE", "gta_vc.dat", "default.ide.bak"})
+        writeBytes(dir.filePath(name), "x");
+
+    const std::unique_ptr<QFileDialog> dialog = CommonDialog::createDialog(form.get());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Открыть "));
+    QCOMPARE(dialog->nameFilters(), QStringList{"Default.ide (default.ide)"});
+
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    QVERIFY(model);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    dialog->setDirectory(dir.path());
+    dialog->show();
+    QVERIFY(loaded.wait(5000) || !loaded.isEmpty());
+
+    auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    QVERIFY(list);
+    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
+    QStringList listed;
+    for (int row = 0; row < 3; ++row)
+        listed.append(list->model()->index(row, 0, list->rootIndex()).data().toString());
+    listed.sort();
+    QCOMPARE(listed, (QStringList{"DEFAULT.IDE", "Default.ide", "default.ide"}));
+}
+
+void TestForm1::controlsKeepTheirAccessibleNames()
+{
+    const QList<QPair<QString, QString>> controls{
+        {"Command1", "Обзор"}, {"Command2", "Добавить"}, {"Check3_0", "Лимузин (Stretch)"}};
+    for (const auto &[name, text] : controls) {
+        QAccessibleInterface *face =
+            QAccessible::queryAccessibleInterface(child<QWidget>(*form, name));
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), text);
+    }
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

@@ -7,15 +7,15 @@
 
 namespace velmora {
 
-namespace {
-
 // The stock file is about 70 KB. Anything far larger is not a definitions
 // file, and reading it whole could exhaust memory.
+namespace {
 constexpr qint64 MaximumFileSize = qint64(512) * 1024 * 1024;
+}
 
 // Only regular files are read: opening a FIFO would block, and a device has
 // no end to read to.
-std::optional<QByteArray> readWhole(const QString &path)
+std::optional<QByteArray> readDefinitions(const QString &path)
 {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || info.size() > MaximumFileSize)
@@ -32,7 +32,7 @@ std::optional<QByteArray> readWhole(const QString &path)
 // QSaveFile writes beside the file and renames over it, so the file is always
 // either the old content or the new. Writing to the resolved path keeps a
 // symbolic link a link, pointing at its patched target.
-bool writeWhole(const QString &path, const QByteArray &content)
+bool writeDefinitions(const QString &path, const QList<QByteArrayView> &pieces)
 {
     const QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty())
@@ -47,14 +47,14 @@ bool writeWhole(const QString &path, const QByteArray &content)
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
+    for (QByteArrayView piece : pieces) {
+        if (file.write(piece.data(), piece.size()) != piece.size()) {
+            file.cancelWriting();
+            return false;
+        }
     }
     return file.commit();
 }
-
-} // namespace
 
 QString successReport(const ReportSlots &reportSlots)
 {
@@ -79,7 +79,7 @@ QString lineDiffersMessage(const VehicleEntry &entry)
 
 AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots)
 {
-    const std::optional<QByteArray> original = readWhole(path);
+    const std::optional<QByteArray> original = readDefinitions(path);
     if (!original)
         return {false, fileNotFoundMessage()};
 
@@ -96,7 +96,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &rep
 
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.
-    if (patch.text != *original && !writeWhole(path, patch.text))
+    if (patch.changed && !writeDefinitions(path, patch.pieces))
         return {false, fileNotFoundMessage()};
 
     for (const VehicleEntry &entry : vehicleTable()) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace velmora {
 
@@ -15,6 +16,11 @@ struct AddOutcome {
     bool succeeded = false;
     QString message; // the success report, or the text of the error box
 };
+
+// The file at the edge of the patch. Reading takes only a regular file of a
+// sane size, whole; writing replaces the file's content in one atomic step.
+std::optional<QByteArray> readDefinitions(const QString &path);
+bool writeDefinitions(const QString &path, const QList<QByteArrayView> &pieces);
 
 // The texts that an Add can end with.
 QString successReport(const ReportSlots &reportSlots);

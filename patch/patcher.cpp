@@ -1,7 +1,8 @@
 #include "patcher.h"
 
-#include <QByteArrayView>
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 namespace velmora {
@@ -27,73 +28,113 @@ qsizetype lineEnd(QByteArrayView text, qsizetype from)
     return end;
 }
 
-// The first occurrence of key in the text as it stands after the earlier
-// edits. Replacement lines hold no other entry's key and every edit covers a
-// whole line, so no occurrence can start inside a replacement or straddle an
-// edit's border: skipping the occurrences that lie inside replaced spans of the
-// original gives the same answer as searching the changed text, without
-// copying it after each entry.
-qsizetype firstOccurrence(QByteArrayView original, QByteArrayView key,
-                          const std::vector<Edit> &edits)
+bool keyAt(QByteArrayView text, qsizetype at, std::string_view key)
 {
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype found = original.indexOf(key, from);
-        if (found < 0)
-            return -1;
-        bool replaced = false;
-        for (const Edit &edit : edits) {
-            if (found >= edit.position && found < edit.position + edit.length) {
-                replaced = true;
-                from = edit.position + edit.length;
-                break;
+    return at + qsizetype(key.size()) <= text.size() &&
+           std::memcmp(text.data() + at, key.data(), key.size()) == 0;
+}
+
+// The first occurrence of every selected key, found in one pass over the
+// text: eight searches through a large file cost more than reading it.
+std::array<qsizetype, VehicleCount> firstOccurrences(QByteArrayView text, Selection selected)
+{
+    std::array<qsizetype, VehicleCount> first;
+    first.fill(-1);
+    std::array<bool, 256> startsAKey{};
+    for (const VehicleEntry &entry : vehicleTable()) {
+        if (selected.test(std::size_t(entry.index)))
+            startsAKey[static_cast<unsigned char>(entry.key.front())] = true;
+    }
+
+    std::size_t missing = selected.count();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    for (qsizetype at = 0; missing > 0 && at < text.size(); ++at) {
+        if (!startsAKey[bytes[at]])
+            continue;
+        for (const VehicleEntry &entry : vehicleTable()) {
+            const auto index = std::size_t(entry.index);
+            if (selected.test(index) && first[index] < 0 && keyAt(text, at, entry.key)) {
+                first[index] = at;
+                --missing;
             }
         }
-        if (!replaced)
-            return found;
     }
+    return first;
+}
+
+// Where the key first occurs in the text as earlier edits left it. Replacement
+// lines hold no other entry's key and every edit covers a whole line, so no
+// occurrence can start inside a replacement or straddle an edit's border: an
+// occurrence inside a replaced span of the original is simply gone, and the
+// search goes on after that span.
+qsizetype occurrenceAfterEdits(QByteArrayView text, std::string_view key, qsizetype found,
+                               const std::vector<Edit> &edits)
+{
+    const std::string_view haystack(text.data(), std::size_t(text.size()));
+    while (found >= 0) {
+        const auto inside = std::find_if(edits.begin(), edits.end(), [&](const Edit &edit) {
+            return found >= edit.position && found < edit.position + edit.length;
+        });
+        if (inside == edits.end())
+            return found;
+        const std::size_t next = haystack.find(key, std::size_t(inside->position + inside->length));
+        found = next == std::string_view::npos ? -1 : qsizetype(next);
+    }
+    return -1;
 }
 
 } // namespace
 
+QByteArray PatchResult::text() const
+{
+    QByteArray joined;
+    qsizetype size = 0;
+    for (QByteArrayView piece : pieces)
+        size += piece.size();
+    joined.reserve(size);
+    for (QByteArrayView piece : pieces)
+        joined.append(piece);
+    return joined;
+}
+
 PatchResult patchDefinitions(const QByteArray &original, Selection selected)
 {
+    using Status = PatchResult::Status;
     const QByteArrayView text(original);
+    const std::array<qsizetype, VehicleCount> first = firstOccurrences(text, selected);
     std::vector<Edit> edits;
-    qsizetype grown = 0;
 
     for (const VehicleEntry &entry : vehicleTable()) {
-        if (!selected.test(static_cast<std::size_t>(entry.index)))
+        const auto index = std::size_t(entry.index);
+        if (!selected.test(index))
             continue;
 
-        const qsizetype at = firstOccurrence(text, view(entry.key), edits);
+        const qsizetype at = occurrenceAfterEdits(text, entry.key, first[index], edits);
         if (at < 0)
-            return {PatchResult::Status::KeyMissing, {}, entry.index};
+            return {Status::KeyMissing, {}, false, entry.index};
 
         const bool startsLine = at == 0 || text[at - 1] == '\n';
         const QByteArrayView line = text.sliced(at, lineEnd(text, at) - at);
         if (startsLine && line == view(entry.replacementLine))
             continue; // this vehicle is in the game already
         if (!startsLine || line.size() != entry.spanLength)
-            return {PatchResult::Status::LineDiffers, {}, entry.index};
+            return {Status::LineDiffers, {}, false, entry.index};
 
         edits.push_back({at, line.size(), entry.replacementLine});
-        grown += static_cast<qsizetype>(entry.replacementLine.size()) - line.size();
     }
 
     std::sort(edits.begin(), edits.end(),
               [](const Edit &a, const Edit &b) { return a.position < b.position; });
 
-    QByteArray patched;
-    patched.reserve(original.size() + grown);
+    QList<QByteArrayView> pieces;
     qsizetype copied = 0;
     for (const Edit &edit : edits) {
-        patched.append(text.sliced(copied, edit.position - copied));
-        patched.append(view(edit.replacement));
+        pieces.append(text.sliced(copied, edit.position - copied));
+        pieces.append(view(edit.replacement));
         copied = edit.position + edit.length;
     }
-    patched.append(text.sliced(copied));
-    return {PatchResult::Status::Patched, patched, -1};
+    pieces.append(text.sliced(copied));
+    return {Status::Patched, pieces, !edits.empty(), -1};
 }
 
 } // namespace velmora

@@ -3,6 +3,8 @@
 #include "vehicletable.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <bitset>
 
 namespace velmora {
@@ -18,8 +20,14 @@ struct PatchResult {
     };
 
     Status status = Status::Patched;
-    QByteArray text;      // the patched text; empty unless Patched
+    // The patched text as consecutive pieces: views into the original (which
+    // must outlive them) and into the replacement lines. Empty unless Patched.
+    // Kept in pieces so that a large file is written without another copy.
+    QList<QByteArrayView> pieces;
+    bool changed = false; // whether the text differs from the original
     int failedIndex = -1; // the entry that stopped the patch, when not Patched
+
+    QByteArray text() const; // the pieces joined
 };
 
 // Applies the selected entries, in index order, to the definitions file's
@@ -30,5 +38,7 @@ struct PatchResult {
 // other shape stops the whole patch, so the text is either patched throughout
 // or not at all.
 PatchResult patchDefinitions(const QByteArray &original, Selection selected);
+// The result points into the original: a temporary would leave it dangling.
+PatchResult patchDefinitions(QByteArray &&original, Selection selected) = delete;
 
 } // namespace velmora

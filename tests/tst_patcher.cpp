@@ -64,8 +64,8 @@ void TestPatcher::replacesExactlyTheSelectedStockLines()
     const PatchResult result = patchDefinitions(stock, selected);
 
     QCOMPARE(result.status, Status::Patched);
-    QCOMPARE(result.text.size(), stock.size() + growth);
-    QCOMPARE(result.text, expectedAfterAdd(stock, selected));
+    QCOMPARE(result.text().size(), stock.size() + growth);
+    QCOMPARE(result.text(), expectedAfterAdd(stock, selected));
 }
 
 void TestPatcher::keepsEveryOtherByte_data()
@@ -99,7 +99,7 @@ void TestPatcher::keepsEveryOtherByte()
     QCOMPARE(result.status, Status::Patched);
 
     // Put every stock line back: what remains must be the input, byte for byte.
-    QByteArray restored = result.text;
+    QByteArray restored = result.text();
     for (const VehicleEntry &entry : vehicleTable()) {
         const qsizetype at = restored.indexOf(bytes(entry.replacementLine));
         QVERIFY(at >= 0);
@@ -110,15 +110,17 @@ void TestPatcher::keepsEveryOtherByte()
 
 void TestPatcher::applyingAgainChangesNothing()
 {
-    const QByteArray once = patchDefinitions(stockFixture(), selectionOf({0, 2, 5})).text;
+    const QByteArray stock = stockFixture();
+    const QByteArray once = patchDefinitions(stock, selectionOf({0, 2, 5})).text();
 
     const PatchResult again = patchDefinitions(once, allEntries());
     QCOMPARE(again.status, Status::Patched);
-    QCOMPARE(again.text, expectedAfterAdd(stockFixture(), allEntries()));
+    QCOMPARE(again.text(), expectedAfterAdd(stockFixture(), allEntries()));
 
-    const PatchResult thrice = patchDefinitions(again.text, allEntries());
+    const QByteArray twice = again.text();
+    const PatchResult thrice = patchDefinitions(twice, allEntries());
     QCOMPARE(thrice.status, Status::Patched);
-    QCOMPARE(thrice.text, again.text);
+    QCOMPARE(thrice.text(), again.text());
 }
 
 void TestPatcher::refusesWhatIsNotAStockLine_data()
@@ -168,7 +170,7 @@ void TestPatcher::refusesWhatIsNotAStockLine()
     const PatchResult result = patchDefinitions(text, selected);
     QCOMPARE(result.status, status);
     QCOMPARE(result.failedIndex, failedIndex);
-    QVERIFY(result.text.isEmpty());
+    QVERIFY(result.text().isEmpty());
 }
 
 // A stock line may hold another vehicle's id among its numbers; once that line
@@ -185,7 +187,7 @@ void TestPatcher::searchesTheTextAsEarlierEntriesLeftIt()
 
     const PatchResult both = patchDefinitions(text, selectionOf({0, 2}));
     QCOMPARE(both.status, Status::Patched);
-    QCOMPARE(both.text, expectedAfterAdd(text, selectionOf({0, 2})));
+    QCOMPARE(both.text(), expectedAfterAdd(text, selectionOf({0, 2})));
 
     const PatchResult busAlone = patchDefinitions(text, selectionOf({2}));
     QCOMPARE(busAlone.status, Status::LineDiffers);

@@ -1,0 +1,109 @@
+// velmora-bench: the Add against its floor (reading the file whole and writing
+// it back unchanged through the same atomic write), and the first show of the
+// window against a bare window of the same size. Compare the pairs within one
+// run: the machine's noise moves both alike.
+#include "addoperation.h"
+#include "fixture.h"
+#include "form1.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
+#include <QSize>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace velmora;
+
+namespace {
+
+constexpr qsizetype StockSize = 70 * 1024;
+constexpr qsizetype LargeSize = qsizetype(64) * 1024 * 1024;
+
+const QByteArray &shapedFile(qsizetype size)
+{
+    static const QByteArray stock = testing::stockShapedFile(StockSize);
+    static const QByteArray large = testing::stockShapedFile(LargeSize);
+    return size == StockSize ? stock : large;
+}
+
+// Each iteration starts from a fresh stock-shaped copy, outside the timing,
+// so that every Add patches stock lines.
+template <typename Operation>
+void onFreshCopies(benchmark::State &state, qsizetype size, Operation operation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    const QByteArray &content = shapedFile(size);
+    for (auto _ : state) {
+        state.PauseTiming();
+        testing::writeBytes(path, content);
+        state.ResumeTiming();
+        if (!operation(path))
+            state.SkipWithError("the operation failed");
+    }
+    state.SetBytesProcessed(state.iterations() * content.size());
+}
+
+void add(benchmark::State &state, qsizetype size)
+{
+    onFreshCopies(state, size, [](const QString &path) {
+        ReportSlots reportSlots;
+        return addVehicles(path, testing::allEntries(), reportSlots).succeeded;
+    });
+}
+
+void floor(benchmark::State &state, qsizetype size)
+{
+    onFreshCopies(state, size, [](const QString &path) {
+        const std::optional<QByteArray> content = readDefinitions(path);
+        return content && writeDefinitions(path, {QByteArrayView(*content)});
+    });
+}
+
+// Shows the window and runs the event loop until its first frame is painted.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+    bool painted = false;
+};
+
+template <typename Window> void firstShow(benchmark::State &state)
+{
+    const QSize size = Form1().size();
+    for (auto _ : state) {
+        Window window;
+        if constexpr (std::is_same_v<Window, QMainWindow>)
+            window.setFixedSize(size);
+        FirstPaint watcher;
+        window.installEventFilter(&watcher);
+        window.show();
+        while (!watcher.painted)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(add, stock, StockSize)->Name("Add/stock")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(floor, stock, StockSize)->Name("Floor/stock")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(add, 64MiB, LargeSize)->Name("Add/64MiB")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(floor, 64MiB, LargeSize)->Name("Floor/64MiB")->Unit(benchmark::kMillisecond);
+BENCHMARK(firstShow<Form1>)->Name("Window/first-show")->Unit(benchmark::kMillisecond);
+BENCHMARK(firstShow<QMainWindow>)->Name("Window/bare")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

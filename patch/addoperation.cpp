@@ -45,7 +45,10 @@ bool writeDefinitions(const QString &path, const QList<QByteArrayView> &pieces)
 
     QSaveFile file(target);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: QSaveFile misses an error in the flush of its write buffer
+    // and commits a file cut short when the disk fills up. Written unbuffered,
+    // every failed or short write is seen here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     for (QByteArrayView piece : pieces) {
         if (file.write(piece.data(), piece.size()) != piece.size()) {

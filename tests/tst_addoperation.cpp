@@ -60,6 +60,7 @@ private slots:
     void badInput();
     void symbolicLinkStaysALink();
     void keepsPermissions();
+    void failedWriteLeavesFileAndNoTemporary_data();
     void failedWriteLeavesFileAndNoTemporary();
 };
 
@@ -239,6 +240,13 @@ void TestAddOperation::badInput_data()
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         return path;
     });
+    if (!isRoot()) { // root reads whatever the permission bits say
+        fails("no read permission", [](const QString &dir) {
+            const QString path = stockFileIn(dir);
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+            return path;
+        });
+    }
     fails("too large to be the definitions file", [](const QString &dir) {
         const QString path = stockFileIn(dir);
         QFile(path).resize(qint64(600) * 1024 * 1024); // sparse, so it costs no disk
@@ -339,28 +347,38 @@ void TestAddOperation::keepsPermissions()
     QCOMPARE(QFile::permissions(path), permissions);
 }
 
-// A disk that fills up part-way, made with a file-size limit so that it holds
-// for root too.
+void TestAddOperation::failedWriteLeavesFileAndNoTemporary_data()
+{
+    QTest::addColumn<qint64>("limit");
+
+    const qint64 patchedSize = expectedAfterAdd(stockShapedFile(256 * 1024), allEntries()).size();
+    QTest::newRow("no room at all") << qint64(0);
+    QTest::newRow("full part-way") << qint64(64 * 1024);
+    QTest::newRow("one byte short") << patchedSize - 1;
+}
+
+// A disk that fills up, made with a file-size limit so that it holds for
+// root too: the write fails, and the file must not notice.
 void TestAddOperation::failedWriteLeavesFileAndNoTemporary()
 {
 #ifndef Q_OS_UNIX
     QSKIP("the file-size limit is a POSIX facility");
 #endif
+    QFETCH(qint64, limit);
+
     QTemporaryDir dir;
-    const QByteArray text = stockShapedFile(256 * 1024);
-    const QString path = stockFileIn(dir.path(), text);
+    const QString path = stockFileIn(dir.path(), stockShapedFile(256 * 1024));
     const auto before = snapshotOf(dir.path());
 
     QProcess child;
     child.start(QStringLiteral(VELMORA_ADD_CHILD),
-                {path, QString::number(allEntries().to_ulong()), QString::number(64 * 1024)});
+                {path, QString::number(allEntries().to_ulong()), QString::number(limit)});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
              QStringLiteral("Ошибка! Файл не найден! "));
     QCOMPARE(snapshotOf(dir.path()), before);
-    Q_UNUSED(isRoot);
 }
 
 QTEST_GUILESS_MAIN(TestAddOperation)

@@ -26,11 +26,6 @@ private slots:
 
 namespace {
 
-QByteArray bytes(std::string_view s)
-{
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // The fixture with one entry's stock line replaced by other text.
 QByteArray withLine(int index, const QByteArray &line)
 {
@@ -101,7 +96,7 @@ void TestPatcher::keepsEveryOtherByte()
     // Put every stock line back: what remains must be the input, byte for byte.
     QByteArray restored = result.text();
     for (const VehicleEntry &entry : vehicleTable()) {
-        const qsizetype at = restored.indexOf(bytes(entry.replacementLine));
+        const qsizetype at = restored.indexOf(bytesOf(entry.replacementLine));
         QVERIFY(at >= 0);
         restored.replace(at, qsizetype(entry.replacementLine.size()), stockLine(text, entry));
     }
@@ -133,7 +128,7 @@ void TestPatcher::refusesWhatIsNotAStockLine_data()
     const QByteArray stock = stockFixture();
     const QByteArray stretch = stockLine(stock, vehicleEntry(0));
     const QByteArray bus = stockLine(stock, vehicleEntry(2));
-    const QByteArray patriotLine = bytes(vehicleEntry(1).replacementLine);
+    const QByteArray patriotLine = bytesOf(vehicleEntry(1).replacementLine);
     QByteArray commentFirst = stock;
     commentFirst.insert(commentFirst.indexOf("objs"), "# id 139 belongs to the limousine\r\n");
     QByteArray noRancher = stock;

@@ -1,8 +1,10 @@
+#include "fixture.h"
 #include "vehicletable.h"
 
 #include <QTest>
 
 using namespace velmora;
+using velmora::testing::bytesOf;
 
 class TestVehicleTable : public QObject {
     Q_OBJECT
@@ -15,15 +17,6 @@ private slots:
     void reportLabelsCarryTheirSeparator();
     void keysOccurOnlyAtTheStartOfTheirOwnLine();
 };
-
-namespace {
-
-QByteArray bytes(std::string_view s)
-{
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-} // namespace
 
 void TestVehicleTable::indicesRunFromZeroToSeven()
 {
@@ -62,11 +55,11 @@ void TestVehicleTable::replacementLines()
     QFETCH(QByteArrayList, fields);
 
     const VehicleEntry &entry = vehicleEntry(std::size_t(index));
-    const QByteArray line = bytes(entry.replacementLine);
+    const QByteArray line = bytesOf(entry.replacementLine);
 
     QCOMPARE(line.size(), length);
     QCOMPARE(line.size() - entry.spanLength, growth);
-    QVERIFY(line.startsWith(bytes(entry.key) + ","));
+    QVERIFY(line.startsWith(bytesOf(entry.key) + ","));
 
     for (char c : line) {
         QVERIFY2(c >= ' ' && c <= '~',
@@ -106,13 +99,13 @@ void TestVehicleTable::keysOccurOnlyAtTheStartOfTheirOwnLine()
     QList<qsizetype> lineStarts;
     for (const VehicleEntry &entry : vehicleTable()) {
         lineStarts.append(all.size());
-        all.append(bytes(entry.replacementLine));
+        all.append(bytesOf(entry.replacementLine));
     }
 
     for (const VehicleEntry &entry : vehicleTable()) {
         QList<qsizetype> found;
-        for (qsizetype at = all.indexOf(bytes(entry.key)); at >= 0;
-             at = all.indexOf(bytes(entry.key), at + 1))
+        for (qsizetype at = all.indexOf(bytesOf(entry.key)); at >= 0;
+             at = all.indexOf(bytesOf(entry.key), at + 1))
             found.append(at);
         QCOMPARE(found, QList<qsizetype>{lineStarts[entry.index]});
     }

@@ -6,15 +6,6 @@
 
 namespace velmora::testing {
 
-namespace {
-
-QByteArray bytesOf(std::string_view s)
-{
-    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-} // namespace
-
 QByteArray stockFixture()
 {
     return readBytes(QStringLiteral(VELMORA_TEST_DATA_DIR "/default.ide"));
@@ -56,6 +47,11 @@ QByteArray expectedAfterAdd(QByteArray text, Selection selected)
         text.replace(at + 1, line.size(), bytesOf(entry.replacementLine));
     }
     return text;
+}
+
+QByteArray bytesOf(std::string_view s)
+{
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 Selection selectionOf(std::initializer_list<int> indices)

@@ -25,6 +25,9 @@ QByteArray stockLine(const QByteArray &text, const VehicleEntry &entry);
 // replacement, found as a whole line rather than by the patcher's search.
 QByteArray expectedAfterAdd(QByteArray text, Selection selected);
 
+// A table field as bytes.
+QByteArray bytesOf(std::string_view s);
+
 Selection selectionOf(std::initializer_list<int> indices);
 Selection allEntries();
 

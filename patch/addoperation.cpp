@@ -50,11 +50,31 @@ bool writeDefinitions(const QString &path, const QList<QByteArrayView> &pieces)
     // every failed or short write is seen here.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
+    // Small pieces (the replacement lines and the stretches between them) are
+    // gathered into one write; large stretches go out as they are, uncopied.
+    constexpr qsizetype ChunkSize = 64 * 1024;
+    QByteArray gathered;
+    auto writeOut = [&file](QByteArrayView bytes) {
+        return file.write(bytes.data(), bytes.size()) == bytes.size();
+    };
+    bool written = true;
     for (QByteArrayView piece : pieces) {
-        if (file.write(piece.data(), piece.size()) != piece.size()) {
-            file.cancelWriting();
-            return false;
+        if (!written)
+            break;
+        if (gathered.size() + piece.size() > ChunkSize && !gathered.isEmpty()) {
+            written = writeOut(gathered);
+            gathered.clear();
         }
+        if (piece.size() >= ChunkSize)
+            written = written && writeOut(piece);
+        else
+            gathered.append(piece);
+    }
+    if (written && !gathered.isEmpty())
+        written = writeOut(gathered);
+    if (!written) {
+        file.cancelWriting();
+        return false;
     }
     return file.commit();
 }

@@ -35,22 +35,41 @@ bool keyAt(QByteArrayView text, qsizetype at, std::string_view key)
 }
 
 // The first occurrence of every selected key, found in one pass over the
-// text: eight searches through a large file cost more than reading it.
+// text: eight searches through a large file cost more than reading it. Each
+// distinct first byte of a key has a cursor that memchr moves on, so stretches
+// without any such byte are skipped at memchr's speed.
 std::array<qsizetype, VehicleCount> firstOccurrences(QByteArrayView text, Selection selected)
 {
     std::array<qsizetype, VehicleCount> first;
     first.fill(-1);
-    std::array<bool, 256> startsAKey{};
+
+    struct Cursor {
+        char byte;
+        const char *next;
+    };
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    auto seek = [end](char byte, const char *from) {
+        const void *found = from < end ? std::memchr(from, byte, std::size_t(end - from)) : nullptr;
+        return found ? static_cast<const char *>(found) : end;
+    };
+    std::vector<Cursor> cursors;
     for (const VehicleEntry &entry : vehicleTable()) {
-        if (selected.test(std::size_t(entry.index)))
-            startsAKey[static_cast<unsigned char>(entry.key.front())] = true;
+        const char byte = entry.key.front();
+        if (selected.test(std::size_t(entry.index)) &&
+            std::none_of(cursors.begin(), cursors.end(),
+                         [byte](const Cursor &c) { return c.byte == byte; }))
+            cursors.push_back({byte, seek(byte, begin)});
     }
 
     std::size_t missing = selected.count();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    for (qsizetype at = 0; missing > 0 && at < text.size(); ++at) {
-        if (!startsAKey[bytes[at]])
-            continue;
+    while (missing > 0) {
+        const auto cursor =
+            std::min_element(cursors.begin(), cursors.end(),
+                             [](const Cursor &a, const Cursor &b) { return a.next < b.next; });
+        if (cursor == cursors.end() || cursor->next == end)
+            break;
+        const qsizetype at = cursor->next - begin;
         for (const VehicleEntry &entry : vehicleTable()) {
             const auto index = std::size_t(entry.index);
             if (selected.test(index) && first[index] < 0 && keyAt(text, at, entry.key)) {
@@ -58,6 +77,7 @@ std::array<qsizetype, VehicleCount> firstOccurrences(QByteArrayView text, Select
                 --missing;
             }
         }
+        cursor->next = seek(cursor->byte, cursor->next + 1);
     }
     return first;
 }

@@ -7,8 +7,13 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QSize>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -73,12 +78,36 @@ public:
     bool painted = false;
 };
 
+// The same kinds and number of stock Qt controls as Form1 has, with default
+// fonts and no code of ours: what any window with these controls costs.
+class PlainControls : public QMainWindow {
+public:
+    PlainControls()
+    {
+        menuBar()->addMenu(QStringLiteral("?"))->addAction(QStringLiteral("x"));
+        auto *client = new QWidget(this);
+        setCentralWidget(client);
+        auto *banner = new QLabel(client);
+        banner->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.png")));
+        banner->setScaledContents(true);
+        banner->setGeometry(15, 20, 473, 153);
+        new QLineEdit(QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide"),
+                      client);
+        new QPushButton(QStringLiteral("Обзор"), client);
+        for (int i = 0; i < 8; ++i) {
+            auto *box = new QCheckBox(QStringLiteral("Фургон мороженого (Mr Whoope)"), client);
+            box->move(24, 256 + 24 * i);
+        }
+        new QPushButton(QStringLiteral("Добавить"), client);
+    }
+};
+
 template <typename Window> void firstShow(benchmark::State &state)
 {
     const QSize size = Form1().size();
     for (auto _ : state) {
         Window window;
-        if constexpr (std::is_same_v<Window, QMainWindow>)
+        if constexpr (!std::is_same_v<Window, Form1>)
             window.setFixedSize(size);
         FirstPaint watcher;
         window.installEventFilter(&watcher);
@@ -96,6 +125,7 @@ BENCHMARK_CAPTURE(add, 64MiB, LargeSize)->Name("Add/64MiB")->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(floor, 64MiB, LargeSize)->Name("Floor/64MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<Form1>)->Name("Window/first-show")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<QMainWindow>)->Name("Window/bare")->Unit(benchmark::kMillisecond);
+BENCHMARK(firstShow<PlainControls>)->Name("Window/plain-controls")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char *argv[])
 {

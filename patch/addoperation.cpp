@@ -7,11 +7,38 @@
 
 namespace velmora {
 
+namespace {
+
 // The stock file is about 70 KB. Anything far larger is not a definitions
 // file, and reading it whole could exhaust memory.
-namespace {
 constexpr qint64 MaximumFileSize = qint64(512) * 1024 * 1024;
+
+// Small pieces (the replacement lines and the stretches between them) are
+// gathered into one write; large stretches go out as they are, uncopied.
+bool writePieces(QIODevice &device, const QList<QByteArrayView> &pieces)
+{
+    constexpr qsizetype ChunkSize = 64 * 1024;
+    QByteArray gathered;
+    auto writeOut = [&device](QByteArrayView bytes) {
+        return device.write(bytes.data(), bytes.size()) == bytes.size();
+    };
+    auto flush = [&] {
+        const bool written = gathered.isEmpty() || writeOut(gathered);
+        gathered.clear();
+        return written;
+    };
+    for (QByteArrayView piece : pieces) {
+        if (gathered.size() + piece.size() > ChunkSize && !flush())
+            return false;
+        if (piece.size() < ChunkSize)
+            gathered.append(piece);
+        else if (!writeOut(piece))
+            return false;
+    }
+    return flush();
 }
+
+} // namespace
 
 // Only regular files are read: opening a FIFO would block, and a device has
 // no end to read to.
@@ -50,29 +77,7 @@ bool writeDefinitions(const QString &path, const QList<QByteArrayView> &pieces)
     // every failed or short write is seen here.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    // Small pieces (the replacement lines and the stretches between them) are
-    // gathered into one write; large stretches go out as they are, uncopied.
-    constexpr qsizetype ChunkSize = 64 * 1024;
-    QByteArray gathered;
-    auto writeOut = [&file](QByteArrayView bytes) {
-        return file.write(bytes.data(), bytes.size()) == bytes.size();
-    };
-    bool written = true;
-    for (QByteArrayView piece : pieces) {
-        if (!written)
-            break;
-        if (gathered.size() + piece.size() > ChunkSize && !gathered.isEmpty()) {
-            written = writeOut(gathered);
-            gathered.clear();
-        }
-        if (piece.size() >= ChunkSize)
-            written = written && writeOut(piece);
-        else
-            gathered.append(piece);
-    }
-    if (written && !gathered.isEmpty())
-        written = writeOut(gathered);
-    if (!written) {
+    if (!writePieces(file, pieces)) {
         file.cancelWriting();
         return false;
     }

@@ -44,7 +44,8 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
     const QByteArray patched = expectedAfterAdd(old, allEntries());
 
     // How long an Add takes here, start-up included, so that the kills fall
-    // anywhere from before the read to after the rename.
+    // anywhere from before the read to after the rename, with room to spare
+    // for a busier machine later in the run.
     QVERIFY(writeBytes(path, old));
     QElapsedTimer clock;
     clock.start();
@@ -63,7 +64,7 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
         QVERIFY(writeBytes(path, old));
         QProcess child;
         QVERIFY(runChild(child, path));
-        QThread::usleep(random.bounded(quint32(fullRun + fullRun / 8)));
+        QThread::usleep(random.bounded(quint32(fullRun + fullRun * 2 / 5)));
         child.kill();
         QVERIFY(child.waitForFinished(60000));
 

@@ -25,13 +25,6 @@ const QString header = QStringLiteral("В игру успешно добавле
 // Lays out the files of one case under dir and returns the path to give Add.
 using Setup = std::function<QString(const QString &dir)>;
 
-QString stockFileIn(const QString &dir, const QByteArray &content = stockFixture())
-{
-    const QString path = dir + QStringLiteral("/default.ide");
-    writeBytes(path, content);
-    return path;
-}
-
 bool isRoot()
 {
 #ifdef Q_OS_UNIX

@@ -92,13 +92,6 @@ QCheckBox *box(const QWidget &form, int index)
     return child<QCheckBox>(form, QStringLiteral("Check3_%1").arg(index));
 }
 
-QString stockFileIn(const QTemporaryDir &dir)
-{
-    const QString path = dir.filePath(QStringLiteral("default.ide"));
-    writeBytes(path, stockFixture());
-    return path;
-}
-
 } // namespace
 
 class TestForm1 : public QObject {
@@ -125,6 +118,9 @@ private slots:
     void controlsKeepTheirAccessibleNames();
 
 private:
+    // Presses Add and returns the box it showed, closed as the user would.
+    std::optional<ShownBox> pressAdd();
+
     std::unique_ptr<Form1> form;
 };
 
@@ -134,6 +130,13 @@ void TestForm1::init()
     form->show();
     QApplication::setActiveWindow(form.get());
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
+}
+
+std::optional<ShownBox> TestForm1::pressAdd()
+{
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    return catcher.shown;
 }
 
 void TestForm1::cleanup()
@@ -288,18 +291,17 @@ void TestForm1::infoBoxesFromAnywhere()
 void TestForm1::addGreysOutTheAppliedBoxes()
 {
     QTemporaryDir dir;
-    const QString path = stockFileIn(dir);
+    const QString path = stockFileIn(dir.path());
     child<QLineEdit>(*form, "Text1")->setText(path);
     QTest::mouseClick(box(*form, 0), Qt::LeftButton);
     QTest::mouseClick(box(*form, 2), Qt::LeftButton);
 
-    MessageBoxCatcher catcher;
-    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    const std::optional<ShownBox> shown = pressAdd();
 
-    QVERIFY(catcher.shown);
-    QCOMPARE(catcher.shown->title, QStringLiteral("Velmora"));
-    QCOMPARE(catcher.shown->text, QStringLiteral("В игру успешно добавлены :\nStretch Bus"));
-    QCOMPARE(catcher.shown->icon, QMessageBox::Information);
+    QVERIFY(shown);
+    QCOMPARE(shown->title, QStringLiteral("Velmora"));
+    QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\nStretch Bus"));
+    QCOMPARE(shown->icon, QMessageBox::Information);
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
     for (int i = 0; i < 8; ++i) {
         const bool applied = i == 0 || i == 2;
@@ -312,11 +314,9 @@ void TestForm1::addGreysOutTheAppliedBoxes()
 
     // The greyed boxes still count; a second Add adds only the new vehicle.
     QTest::mouseClick(box(*form, 7), Qt::LeftButton);
-    MessageBoxCatcher second;
-    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
-    QVERIFY(second.shown);
-    QCOMPARE(second.shown->text,
-             QStringLiteral("В игру успешно добавлены :\nStretch Bus Fbi Rancher"));
+    const std::optional<ShownBox> again = pressAdd();
+    QVERIFY(again);
+    QCOMPARE(again->text, QStringLiteral("В игру успешно добавлены :\nStretch Bus Fbi Rancher"));
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 7})));
 }
 
@@ -347,14 +347,13 @@ void TestForm1::failedAddChangesNoBox()
     QTest::mouseClick(box(*form, 1), Qt::LeftButton);
     QTest::mouseClick(box(*form, 2), Qt::LeftButton);
 
-    MessageBoxCatcher catcher;
-    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    const std::optional<ShownBox> shown = pressAdd();
 
-    QVERIFY(catcher.shown);
-    QCOMPARE(catcher.shown->title, QStringLiteral("Velmora"));
-    QCOMPARE(catcher.shown->text, message);
-    QCOMPARE(catcher.shown->icon, QMessageBox::Critical);
-    QCOMPARE(catcher.shown->buttons, 1);
+    QVERIFY(shown);
+    QCOMPARE(shown->title, QStringLiteral("Velmora"));
+    QCOMPARE(shown->text, message);
+    QCOMPARE(shown->icon, QMessageBox::Critical);
+    QCOMPARE(shown->buttons, 1);
     QCOMPARE(readBytes(path), content);
     for (int i = 0; i < 8; ++i) {
         QCOMPARE(box(*form, i)->isChecked(), i == 1 || i == 2);
@@ -365,24 +364,22 @@ void TestForm1::failedAddChangesNoBox()
 void TestForm1::addUsesTheTypedPath()
 {
     QTemporaryDir dir;
-    const QString path = stockFileIn(dir);
+    const QString path = stockFileIn(dir.path());
     auto *text1 = child<QLineEdit>(*form, "Text1");
     text1->selectAll();
     QTest::keyClick(text1, Qt::Key_Delete);
     QTest::keyClicks(text1, path);
     QTest::mouseClick(box(*form, 4), Qt::LeftButton);
 
-    MessageBoxCatcher catcher;
-    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
-    QVERIFY(catcher.shown);
-    QCOMPARE(catcher.shown->text, QStringLiteral("В игру успешно добавлены :\n\nAmbulance"));
+    const std::optional<ShownBox> shown = pressAdd();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\n\nAmbulance"));
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({4})));
 
     text1->clear();
-    MessageBoxCatcher empty;
-    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
-    QVERIFY(empty.shown);
-    QCOMPARE(empty.shown->text, QStringLiteral("Ошибка! Файл не найден! "));
+    const std::optional<ShownBox> afterClear = pressAdd();
+    QVERIFY(afterClear);
+    QCOMPARE(afterClear->text, QStringLiteral("Ошибка! Файл не найден! "));
 }
 
 void TestForm1::browse_data()
@@ -397,7 +394,7 @@ void TestForm1::browse()
     QFETCH(bool, cancel);
 
     QTemporaryDir dir;
-    const QString path = stockFileIn(dir);
+    const QString path = stockFileIn(dir.path());
     auto dialog = std::make_unique<ScriptedDialog>(cancel ? QString() : path);
     ScriptedDialog *script = dialog.get();
     form->setCommonDialog(std::move(dialog));
@@ -408,10 +405,9 @@ void TestForm1::browse()
     QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), shownPath);
 
     QTest::mouseClick(box(*form, 6), Qt::LeftButton);
-    MessageBoxCatcher catcher;
-    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
-    QVERIFY(catcher.shown);
-    QCOMPARE(catcher.shown->icon, cancel ? QMessageBox::Critical : QMessageBox::Information);
+    const std::optional<ShownBox> shown = pressAdd();
+    QVERIFY(shown);
+    QCOMPARE(shown->icon, cancel ? QMessageBox::Critical : QMessageBox::Information);
     QCOMPARE(readBytes(path) == stockFixture(), cancel);
 }
 

@@ -77,6 +77,21 @@ QFont arial(qreal pointSize, bool bold)
     return font;
 }
 
+// Names a control and puts it at its place in the layout.
+template <typename Control> Control *place(Control *control, const QString &name, Twips box)
+{
+    control->setObjectName(name);
+    control->setGeometry(fromTwips(box));
+    return control;
+}
+
+template <typename Control>
+Control *place(Control *control, const QString &name, Twips box, const QFont &font)
+{
+    control->setFont(font);
+    return place(control, name, box);
+}
+
 QString title()
 {
     return QStringLiteral("Velmora");
@@ -136,34 +151,19 @@ void Form1::createControls()
     client->setPalette(palette);
     setCentralWidget(client);
 
-    Image1 = new QLabel(client);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(fromTwips(Image1Box));
+    Image1 = place(new QLabel(client), "Image1", Image1Box);
     Image1->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.png")));
     Image1->setScaledContents(true);
 
-    Text1 = new QLineEdit(defaultPath(), client);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setGeometry(fromTwips(Text1Box));
-    Text1->setFont(arial(11.25, false));
-
-    Command1 = new QPushButton(QStringLiteral("Обзор"), client);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(fromTwips(Command1Box));
-    Command1->setFont(arial(12, true));
-
-    for (const CheckBoxPlace &place : CheckBoxPlaces) {
-        auto *box = new QCheckBox(captionOf(vehicleEntry(place.index)), client);
-        box->setObjectName(QStringLiteral("Check3_%1").arg(place.index));
-        box->setGeometry(fromTwips(place.box));
-        box->setFont(arial(9.75, true));
-        Check3[place.index] = box;
+    Text1 = place(new QLineEdit(defaultPath(), client), "Text1", Text1Box, arial(11.25, false));
+    Command1 = place(new QPushButton(QStringLiteral("Обзор"), client), "Command1", Command1Box,
+                     arial(12, true));
+    for (const CheckBoxPlace &p : CheckBoxPlaces) {
+        Check3[p.index] = place(new QCheckBox(captionOf(vehicleEntry(p.index)), client),
+                                QStringLiteral("Check3_%1").arg(p.index), p.box, arial(9.75, true));
     }
-
-    Command2 = new QPushButton(QStringLiteral("Добавить"), client);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setGeometry(fromTwips(Command2Box));
-    Command2->setFont(arial(9.75, true));
+    Command2 = place(new QPushButton(QStringLiteral("Добавить"), client), "Command2", Command2Box,
+                     arial(9.75, true));
 }
 
 void Form1::createMenu()

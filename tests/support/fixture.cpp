@@ -25,6 +25,13 @@ QByteArray stockShapedFile(qsizetype minimumSize)
     return grown;
 }
 
+QString stockFileIn(const QString &dir, const QByteArray &content)
+{
+    const QString path = dir + QStringLiteral("/default.ide");
+    writeBytes(path, content);
+    return path;
+}
+
 QByteArray stockLine(const QByteArray &text, const VehicleEntry &entry)
 {
     const QByteArray start = "\n" + bytesOf(entry.key) + ",";

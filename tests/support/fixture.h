@@ -18,6 +18,9 @@ QByteArray stockFixture();
 // every key search runs through them.
 QByteArray stockShapedFile(qsizetype minimumSize);
 
+// Writes content as default.ide in dir and returns its path.
+QString stockFileIn(const QString &dir, const QByteArray &content = stockFixture());
+
 // The fixture's own line for an entry, line break excluded.
 QByteArray stockLine(const QByteArray &text, const VehicleEntry &entry);
 

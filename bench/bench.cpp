@@ -54,15 +54,15 @@ void add(benchmark::State &state, qsizetype size)
 {
     onFreshCopies(state, size, [](const QString &path) {
         ReportSlots reportSlots;
-        return addVehicles(path, testing::allEntries(), reportSlots).succeeded;
+        return addVehicles(path, testing::allEntries(), reportSlots).succeeded();
     });
 }
 
 void floor(benchmark::State &state, qsizetype size)
 {
     onFreshCopies(state, size, [](const QString &path) {
-        const std::optional<QByteArray> content = readDefinitions(path);
-        return content && writeDefinitions(path, {QByteArrayView(*content)});
+        const std::optional<DefinitionsFile> read = readDefinitions(path);
+        return read && replaceDefinitions(*read, {QByteArrayView(read->content)}).succeeded();
     });
 }
 

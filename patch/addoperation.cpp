@@ -1,8 +1,11 @@
 #include "addoperation.h"
 
+#include "fileplatform.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <optional>
 
 namespace velmora {
@@ -38,50 +41,91 @@ bool writePieces(QIODevice &device, const QList<QByteArrayView> &pieces)
     return flush();
 }
 
+// Whether the file still holds what was read: its size and time first, then,
+// as the cheap checks can miss a change within the same second, its bytes.
+bool unchangedSinceRead(const DefinitionsFile &read)
+{
+    const QFileInfo now(read.target);
+    if (!now.isFile() || now.size() != read.size || now.lastModified() != read.modified)
+        return false;
+    QFile file(read.target);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 ChunkSize = 1024 * 1024;
+    QByteArray chunk;
+    for (qint64 at = 0; at < read.size; at += chunk.size()) {
+        chunk = file.read(ChunkSize);
+        if (chunk.isEmpty() ||
+            QByteArrayView(read.content).sliced(at, std::min(chunk.size(), read.size - at)) !=
+                QByteArrayView(chunk))
+            return false;
+    }
+    return file.read(1).isEmpty();
+}
+
+WriteResult failedWith(WriteFailure failure, const QFileDevice &file)
+{
+    return {failure, failure == WriteFailure::Other ? file.errorString() : QString()};
+}
+
 } // namespace
 
 // Only regular files are read: opening a FIFO would block, and a device has
-// no end to read to.
-std::optional<QByteArray> readDefinitions(const QString &path)
+// no end to read to. A symbolic link is resolved once, here, so that the same
+// file is read and replaced and the link stays a link.
+std::optional<DefinitionsFile> readDefinitions(const QString &path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > MaximumFileSize)
+    if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > MaximumFileSize)
+        return std::nullopt;
+    DefinitionsFile read;
+    read.target = info.canonicalFilePath();
+    if (read.target.isEmpty())
+        return std::nullopt;
+    QFile file(read.target);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QFileInfo opened(read.target);
+    read.size = opened.size();
+    read.modified = opened.lastModified();
+    read.content = file.readAll();
+    if (file.error() != QFileDevice::NoError || read.content.size() != read.size)
         return std::nullopt;
-    return content;
+    return read;
 }
 
-// QSaveFile writes beside the file and renames over it, so the file is always
-// either the old content or the new. Writing to the resolved path keeps a
-// symbolic link a link, pointing at its patched target.
-bool writeDefinitions(const QString &path, const QList<QByteArrayView> &pieces)
+// QSaveFile writes a temporary file beside the target and renames it over the
+// target. It never falls back to writing in place: a write in place that fails
+// half-way, or is killed, leaves a file cut short.
+WriteResult replaceDefinitions(const DefinitionsFile &read, const QList<QByteArrayView> &pieces)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (target.isEmpty())
-        return false;
-
     // A file whose owner may not write it is read-only to the user, even when
     // the process (an administrator, root) could replace it anyway.
-    if (!QFileInfo(target).permissions().testFlag(QFileDevice::WriteOwner))
-        return false;
+    if (!QFileInfo(read.target).permissions().testFlag(QFileDevice::WriteOwner))
+        return {WriteFailure::NoPermission, {}};
 
-    QSaveFile file(target);
-    file.setDirectWriteFallback(true);
+    QSaveFile file(read.target);
+    file.setDirectWriteFallback(false);
     // Unbuffered: QSaveFile misses an error in the flush of its write buffer
     // and commits a file cut short when the disk fills up. Written unbuffered,
     // every failed or short write is seen here.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
+        return failedWith(platform::lastErrorKind(), file);
     if (!writePieces(file, pieces)) {
+        const WriteFailure kind = platform::lastErrorKind();
         file.cancelWriting();
-        return false;
+        return failedWith(kind, file);
     }
-    return file.commit();
+    platform::keepOwner(file.handle(), read.target);
+    if (!unchangedSinceRead(read)) {
+        file.cancelWriting();
+        return {WriteFailure::ChangedMeanwhile, {}};
+    }
+    if (!file.commit())
+        return failedWith(platform::lastErrorKind(), file);
+    return {};
 }
 
 QString successReport(const ReportSlots &reportSlots)
@@ -92,46 +136,36 @@ QString successReport(const ReportSlots &reportSlots)
     return report;
 }
 
-QString fileNotFoundMessage()
-{
-    return QStringLiteral("Ошибка! Файл не найден! ");
-}
-
-QString lineDiffersMessage(const VehicleEntry &entry)
-{
-    const QString name = reportLabelOf(entry).trimmed();
-    return QStringLiteral("Ошибка! Строка машины %1 в файле отличается от стандартной.\n"
-                          "Файл не изменён.")
-        .arg(name);
-}
-
 AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots)
 {
-    const std::optional<QByteArray> original = readDefinitions(path);
-    if (!original)
-        return {false, fileNotFoundMessage()};
+    using Status = AddOutcome::Status;
+    const std::optional<DefinitionsFile> read = readDefinitions(path);
+    if (!read)
+        return {Status::FileNotFound, {}, -1, {}};
 
-    const PatchResult patch = patchDefinitions(*original, selected);
+    const PatchResult patch = patchDefinitions(read->content, selected);
     switch (patch.status) {
     case PatchResult::Status::KeyMissing:
-        return {false, fileNotFoundMessage()};
+        return {Status::FileNotFound, {}, -1, {}};
     case PatchResult::Status::LineDiffers:
-        return {false,
-                lineDiffersMessage(vehicleEntry(static_cast<std::size_t>(patch.failedIndex)))};
+        return {Status::LineDiffers, {}, patch.failedIndex, {}};
     case PatchResult::Status::Patched:
         break;
     }
 
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.
-    if (patch.changed && !writeDefinitions(path, patch.pieces))
-        return {false, fileNotFoundMessage()};
+    if (patch.changed) {
+        const WriteResult written = replaceDefinitions(*read, patch.pieces);
+        if (!written.succeeded())
+            return {Status::NotWritten, {}, -1, written};
+    }
 
     for (const VehicleEntry &entry : vehicleTable()) {
         if (selected.test(static_cast<std::size_t>(entry.index)))
             reportSlots[static_cast<std::size_t>(entry.index)] = reportLabelOf(entry);
     }
-    return {true, successReport(reportSlots)};
+    return {Status::Added, successReport(reportSlots), -1, {}};
 }
 
 } // namespace velmora

@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <optional>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -37,6 +39,8 @@ bool isRoot()
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(AddOutcome::Status)
+Q_DECLARE_METATYPE(WriteFailure)
 
 class TestAddOperation : public QObject {
     Q_OBJECT
@@ -46,15 +50,18 @@ private slots:
     void writesTheVehiclesAndReports();
     void labelsAccumulateAcrossAdds();
     void repeatedAddIsHarmless();
-    void refusalNamesTheVehicle_data();
-    void refusalNamesTheVehicle();
+    void refusesALineThatIsNotStock_data();
+    void refusesALineThatIsNotStock();
     void failureKeepsEarlierLabelsAndSetsNone();
     void badInput_data();
     void badInput();
     void symbolicLinkStaysALink();
     void keepsPermissions();
-    void failedWriteLeavesFileAndNoTemporary_data();
-    void failedWriteLeavesFileAndNoTemporary();
+    void keepsTheOwner();
+    void changeByAnotherProgramIsNotOverwritten_data();
+    void changeByAnotherProgramIsNotOverwritten();
+    void writeFailureNamesTheReason_data();
+    void writeFailureNamesTheReason();
 };
 
 void TestAddOperation::writesTheVehiclesAndReports_data()
@@ -81,8 +88,8 @@ void TestAddOperation::writesTheVehiclesAndReports()
 
     const AddOutcome outcome = addVehicles(path, selected, reportSlots);
 
-    QVERIFY(outcome.succeeded);
-    QCOMPARE(outcome.message, report);
+    QVERIFY(outcome.succeeded());
+    QCOMPARE(outcome.report, report);
     // Byte-exact: the selected lines swapped, nothing added after the text.
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selected));
     for (std::size_t i = 0; i < VehicleCount; ++i)
@@ -97,9 +104,9 @@ void TestAddOperation::labelsAccumulateAcrossAdds()
     const QString path = stockFileIn(dir.path());
     ReportSlots reportSlots;
 
-    QCOMPARE(addVehicles(path, selectionOf({2}), reportSlots).message, header + " Bus");
-    QCOMPARE(addVehicles(path, selectionOf({0}), reportSlots).message, header + "Stretch Bus");
-    QCOMPARE(addVehicles(path, Selection(), reportSlots).message, header + "Stretch Bus");
+    QCOMPARE(addVehicles(path, selectionOf({2}), reportSlots).report, header + " Bus");
+    QCOMPARE(addVehicles(path, selectionOf({0}), reportSlots).report, header + "Stretch Bus");
+    QCOMPARE(addVehicles(path, Selection(), reportSlots).report, header + "Stretch Bus");
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
 }
 
@@ -112,32 +119,27 @@ void TestAddOperation::repeatedAddIsHarmless()
     const QByteArray once = expectedAfterAdd(stockFixture(), selectionOf({0, 2}));
 
     ReportSlots window;
-    QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded);
-    QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded);
+    QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded());
+    QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded());
     QCOMPARE(readBytes(path), once);
 
     ReportSlots afterRestart;
     const AddOutcome outcome = addVehicles(path, selectionOf({0, 2, 3}), afterRestart);
-    QVERIFY(outcome.succeeded);
-    QCOMPARE(outcome.message, header + "Stretch Bus Mr Whoopee");
+    QVERIFY(outcome.succeeded());
+    QCOMPARE(outcome.report, header + "Stretch Bus Mr Whoopee");
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
 }
 
-void TestAddOperation::refusalNamesTheVehicle_data()
+void TestAddOperation::refusesALineThatIsNotStock_data()
 {
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("name");
-
-    const char *names[] = {"Stretch",   "Patriot", "Bus",       "Mr Whoopee",
-                           "Ambulance", "Fbi Car", "Pizza boy", "Fbi Rancher"};
-    for (int i = 0; i < 8; ++i)
-        QTest::addRow("%s", names[i]) << i << QString::fromLatin1(names[i]);
+    for (const VehicleEntry &entry : vehicleTable())
+        QTest::addRow("%s", reportLabelOf(entry).trimmed().toUtf8().constData()) << entry.index;
 }
 
-void TestAddOperation::refusalNamesTheVehicle()
+void TestAddOperation::refusesALineThatIsNotStock()
 {
     QFETCH(int, index);
-    QFETCH(QString, name);
 
     QByteArray text = stockFixture();
     const QByteArray line = stockLine(text, vehicleEntry(std::size_t(index)));
@@ -148,10 +150,8 @@ void TestAddOperation::refusalNamesTheVehicle()
     ReportSlots reportSlots;
     const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots);
 
-    QVERIFY(!outcome.succeeded);
-    QCOMPARE(outcome.message,
-             QStringLiteral("Ошибка! Строка машины ") + name +
-                 QStringLiteral(" в файле отличается от стандартной.\nФайл не изменён."));
+    QCOMPARE(outcome.status, AddOutcome::Status::LineDiffers);
+    QCOMPARE(outcome.failedIndex, index);
     QCOMPARE(readBytes(path), text);
 }
 
@@ -160,67 +160,66 @@ void TestAddOperation::failureKeepsEarlierLabelsAndSetsNone()
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
     ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, selectionOf({1}), reportSlots).succeeded);
+    QVERIFY(addVehicles(path, selectionOf({1}), reportSlots).succeeded());
 
     QByteArray noRancher = readBytes(path);
     noRancher.replace("\n220,", "\n22O,");
     writeBytes(path, noRancher);
 
     const AddOutcome failed = addVehicles(path, selectionOf({0, 7}), reportSlots);
-    QVERIFY(!failed.succeeded);
-    QCOMPARE(failed.message, QStringLiteral("Ошибка! Файл не найден! "));
+    QCOMPARE(failed.status, AddOutcome::Status::FileNotFound);
     QCOMPARE(readBytes(path), noRancher);
     QCOMPARE(reportSlots[1], QStringLiteral(" Patriot"));
     QVERIFY(reportSlots[0].isEmpty()); // Stretch never reached the file
 
-    QCOMPARE(addVehicles(path, Selection(), reportSlots).message, header + " Patriot");
+    QCOMPARE(addVehicles(path, Selection(), reportSlots).report, header + " Patriot");
 }
 
 // Every kind of path and file a user can point the program at. A failure
 // must leave every file as it was, and nothing may hang.
 void TestAddOperation::badInput_data()
 {
+    using Status = AddOutcome::Status;
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<Selection>("selected");
-    QTest::addColumn<bool>("succeeds");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<WriteFailure>("failure");
 
-    const QString notFound = QStringLiteral("Ошибка! Файл не найден! ");
     const Selection two = selectionOf({0, 2});
-    auto fails = [&](const char *name, Setup setup, Selection selected = selectionOf({0, 2})) {
-        QTest::newRow(name) << setup << selected << false << notFound;
+    auto notFound = [&](const char *name, Setup setup, Selection selected = selectionOf({0, 2})) {
+        QTest::newRow(name) << setup << selected << Status::FileNotFound << WriteFailure::None;
     };
 
-    fails("empty path", [](const QString &) { return QString(); });
-    fails(
+    notFound("empty path", [](const QString &) { return QString(); });
+    notFound(
         "empty path, nothing ticked", [](const QString &) { return QString(); }, Selection());
-    fails("spaces only", [](const QString &dir) {
+    notFound("spaces only", [](const QString &dir) {
         stockFileIn(dir);
         return QStringLiteral("   ");
     });
-    fails("missing file", [](const QString &dir) { return dir + "/default.ide"; });
-    fails("missing folder", [](const QString &dir) { return dir + "/data/default.ide"; });
-    fails("a folder", [](const QString &dir) {
+    notFound("missing file", [](const QString &dir) { return dir + "/default.ide"; });
+    notFound("missing folder", [](const QString &dir) { return dir + "/data/default.ide"; });
+    notFound("a folder", [](const QString &dir) {
         QDir(dir).mkdir("default.ide");
         return dir + "/default.ide";
     });
-    fails("parent is a file", [](const QString &dir) {
+    notFound("parent is a file", [](const QString &dir) {
         stockFileIn(dir);
         return dir + "/default.ide/default.ide";
     });
-    fails("link that points nowhere", [](const QString &dir) {
+    notFound("link that points nowhere", [](const QString &dir) {
         QFile::link(dir + "/gone.ide", dir + "/default.ide");
         return dir + "/default.ide";
     });
-    fails("empty file", [](const QString &dir) { return stockFileIn(dir, QByteArray()); });
-    fails("binary file without keys", [](const QString &dir) {
+    notFound("empty file", [](const QString &dir) { return stockFileIn(dir, QByteArray()); });
+    notFound("binary file without keys", [](const QString &dir) {
         QByteArray noise;
         for (int i = 0; i < 4096; ++i)
             noise.append(char((i * 37 + 11) % 256 & 0xEF)); // no ASCII digit 1..9 run
         noise.replace('1', 'x');
         return stockFileIn(dir, noise);
     });
-    fails(
+    notFound(
         "only some of the keys",
         [](const QString &dir) {
             QByteArray text = stockFixture();
@@ -228,66 +227,63 @@ void TestAddOperation::badInput_data()
             return stockFileIn(dir, text);
         },
         allEntries());
-    fails("read-only file", [](const QString &dir) {
-        const QString path = stockFileIn(dir);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-        return path;
-    });
     if (!isRoot()) { // root reads whatever the permission bits say
-        fails("no read permission", [](const QString &dir) {
+        notFound("no read permission", [](const QString &dir) {
             const QString path = stockFileIn(dir);
             QFile::setPermissions(path, QFileDevice::WriteOwner);
             return path;
         });
     }
-    fails("too large to be the definitions file", [](const QString &dir) {
+    notFound("too large to be the definitions file", [](const QString &dir) {
         const QString path = stockFileIn(dir);
         QFile(path).resize(qint64(600) * 1024 * 1024); // sparse, so it costs no disk
         return path;
     });
 #ifdef Q_OS_UNIX
-    fails("a FIFO", [](const QString &dir) {
+    notFound("a FIFO", [](const QString &dir) {
         const QString path = dir + "/default.ide";
         mkfifo(QFile::encodeName(path).constData(), 0644);
         return path;
     });
-    fails("a device", [](const QString &) { return QStringLiteral("/dev/zero"); });
+    notFound("a device", [](const QString &) { return QStringLiteral("/dev/zero"); });
 #endif
-    QTest::newRow("binary with a key inside")
-        << Setup([](const QString &dir) {
-               return stockFileIn(dir, QByteArray("\x01\x02"
-                                                  "139\x00\xff",
-                                                  7));
-           })
-        << selectionOf({0}) << false
-        << QStringLiteral("Ошибка! Строка машины Stretch в файле отличается от стандартной.\n"
-                          "Файл не изменён.");
+    QTest::newRow("read-only file") << Setup([](const QString &dir) {
+        const QString path = stockFileIn(dir);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        return path;
+    }) << two << Status::NotWritten << WriteFailure::NoPermission;
+    QTest::newRow("binary with a key inside") << Setup([](const QString &dir) {
+        return stockFileIn(dir, QByteArray("\x01\x02"
+                                           "139\x00\xff",
+                                           7));
+    }) << selectionOf({0}) << Status::LineDiffers
+                                              << WriteFailure::None;
     QTest::newRow("empty file, nothing ticked")
         << Setup([](const QString &dir) { return stockFileIn(dir, QByteArray()); }) << Selection()
-        << true << header;
+        << Status::Added << WriteFailure::None;
     QTest::newRow("Cyrillic folder") << Setup([](const QString &dir) {
         const QString folder = dir + QStringLiteral("/Игры/GTA Вайс Сити/data");
         QDir().mkpath(folder);
         return stockFileIn(folder);
-    }) << two << true << header + "Stretch Bus";
+    }) << two << Status::Added << WriteFailure::None;
     QTest::newRow("symbolic link") << Setup([](const QString &dir) {
         stockFileIn(dir);
         QFile::link(dir + "/default.ide", dir + "/link.ide");
         return dir + "/link.ide";
-    }) << two << true << header + "Stretch Bus";
+    }) << two << Status::Added << WriteFailure::None;
     QTest::newRow("NUL bytes outside the lines") << Setup([](const QString &dir) {
         QByteArray text = stockFixture();
         text.prepend(QByteArray("\0\0\0\r\n", 5));
         return stockFileIn(dir, text);
-    }) << two << true << header + "Stretch Bus";
+    }) << two << Status::Added << WriteFailure::None;
 }
 
 void TestAddOperation::badInput()
 {
     QFETCH(Setup, setup);
     QFETCH(Selection, selected);
-    QFETCH(bool, succeeds);
-    QFETCH(QString, message);
+    QFETCH(AddOutcome::Status, status);
+    QFETCH(WriteFailure, failure);
 
     QTemporaryDir dir;
     const QString path = setup(dir.path());
@@ -297,9 +293,9 @@ void TestAddOperation::badInput()
     ReportSlots reportSlots;
     const AddOutcome outcome = addVehicles(path, selected, reportSlots);
 
-    QCOMPARE(outcome.succeeded, succeeds);
-    QCOMPARE(outcome.message, message);
-    if (succeeds) {
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.write.failure, failure);
+    if (outcome.succeeded()) {
         QCOMPARE(readBytes(path), expectedAfterAdd(before, selected));
     } else {
         QCOMPARE(snapshotOf(dir.path()), untouched);
@@ -318,7 +314,7 @@ void TestAddOperation::symbolicLinkStaysALink()
     QVERIFY(QFile::link(first, second));
 
     ReportSlots reportSlots;
-    QVERIFY(addVehicles(second, selectionOf({0, 2}), reportSlots).succeeded);
+    QVERIFY(addVehicles(second, selectionOf({0, 2}), reportSlots).succeeded());
 
     QVERIFY(QFileInfo(second).isSymLink());
     QVERIFY(QFileInfo(first).isSymLink());
@@ -336,42 +332,151 @@ void TestAddOperation::keepsPermissions()
     QVERIFY(QFile::setPermissions(path, permissions));
 
     ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded);
+    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
     QCOMPARE(QFile::permissions(path), permissions);
 }
 
-void TestAddOperation::failedWriteLeavesFileAndNoTemporary_data()
-{
-    QTest::addColumn<qint64>("limit");
-
-    const qint64 patchedSize = expectedAfterAdd(stockShapedFile(256 * 1024), allEntries()).size();
-    QTest::newRow("no room at all") << qint64(0);
-    QTest::newRow("full part-way") << qint64(64 * 1024);
-    QTest::newRow("one byte short") << patchedSize - 1;
-}
-
-// A disk that fills up, made with a file-size limit so that it holds for
-// root too: the write fails, and the file must not notice.
-void TestAddOperation::failedWriteLeavesFileAndNoTemporary()
+// Run with sudo on a player's file, an Add must not hand the file to root:
+// the player's next Add would fail.
+void TestAddOperation::keepsTheOwner()
 {
 #ifndef Q_OS_UNIX
-    QSKIP("the file-size limit is a POSIX facility");
+    QSKIP("a new file on Windows takes the folder's inherited owner; nothing is lost");
+#else
+    if (!isRoot())
+        QSKIP("only a privileged process can give a file to another user");
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const uid_t nobody = 65534;
+    QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
+
+    ReportSlots reportSlots;
+    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+
+    struct stat after {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_uid, nobody);
+    QCOMPARE(after.st_gid, gid_t(nobody));
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
 #endif
-    QFETCH(qint64, limit);
+}
+
+// Another program (an editor, another mod tool) changes the file while the
+// Add holds it in memory: its change must not be overwritten.
+void TestAddOperation::changeByAnotherProgramIsNotOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("otherContent");
+    QTest::addColumn<bool>("sameSizeAndTime");
+
+    QByteArray appended = stockFixture() + "# added by another tool\r\n";
+    QByteArray sameSize = stockFixture();
+    sameSize[sameSize.indexOf("car")] = 'C';
+    QTest::newRow("a line appended") << appended << false;
+    QTest::newRow("one byte, same size and time") << sameSize << true;
+}
+
+void TestAddOperation::changeByAnotherProgramIsNotOverwritten()
+{
+    QFETCH(QByteArray, otherContent);
+    QFETCH(bool, sameSizeAndTime);
 
     QTemporaryDir dir;
-    const QString path = stockFileIn(dir.path(), stockShapedFile(256 * 1024));
+    const QString path = stockFileIn(dir.path());
+    const std::optional<DefinitionsFile> read = readDefinitions(path);
+    QVERIFY(read);
+    const PatchResult patch = patchDefinitions(read->content, allEntries());
+    QVERIFY(patch.changed);
+
+    QVERIFY(writeBytes(path, otherContent));
+    if (sameSizeAndTime) {
+        // Only the bytes can tell this change apart.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(read->modified, QFileDevice::FileModificationTime));
+        file.close();
+        QCOMPARE(QFileInfo(path).lastModified(), read->modified);
+        QCOMPARE(QFileInfo(path).size(), read->size);
+    }
+    const auto before = snapshotOf(dir.path());
+
+    const WriteResult written = replaceDefinitions(*read, patch.pieces);
+
+    QCOMPARE(written.failure, WriteFailure::ChangedMeanwhile);
+    QCOMPARE(snapshotOf(dir.path()), before);
+}
+
+void TestAddOperation::writeFailureNamesTheReason_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("childOptions");
+    QTest::addColumn<WriteFailure>("failure");
+
+    const qint64 patchedSize = expectedAfterAdd(stockShapedFile(256 * 1024), allEntries()).size();
+    const auto grownFile = [](const QString &dir) {
+        return stockFileIn(dir, stockShapedFile(256 * 1024));
+    };
+    const auto fileLimit = [](qint64 limit) {
+        return QStringList{QStringLiteral("--file-size-limit"), QString::number(limit)};
+    };
+    QTest::newRow("disk full: no room at all")
+        << Setup(grownFile) << fileLimit(0) << WriteFailure::NoSpace;
+    QTest::newRow("disk full part-way")
+        << Setup(grownFile) << fileLimit(64 * 1024) << WriteFailure::NoSpace;
+    QTest::newRow("disk full one byte short")
+        << Setup(grownFile) << fileLimit(patchedSize - 1) << WriteFailure::NoSpace;
+
+    // The file is the user's to write, its folder is not: no temporary file can
+    // be made beside it, and the file must not be written in place instead.
+    QTest::newRow("folder not writable") << Setup([](const QString &dir) {
+        const QString folder = dir + "/data";
+        QDir().mkpath(folder);
+        const QString path = stockFileIn(folder);
+        const QByteArray name = QFile::encodeName(path);
+        if (chown(name.constData(), 65534, 65534) != 0)
+            return QString();
+        QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::ExeOther);
+        return path;
+    }) << QStringList{QStringLiteral("--as-nobody")}
+                                         << WriteFailure::NoPermission;
+    QTest::newRow("read-only mount") << Setup([](const QString &dir) {
+        QDir().mkpath(dir + "/data");
+        return stockFileIn(dir + "/data");
+    }) << QStringList{QStringLiteral("--read-only-mount")}
+                                     << WriteFailure::ReadOnlyMedium;
+}
+
+// Each reason a replace can fail for, made real in a child process: a full
+// disk by a file-size limit, a folder the user may not write by dropping to an
+// unprivileged user, a read-only mount in a mount namespace of the child's.
+void TestAddOperation::writeFailureNamesTheReason()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file-size limits, dropping privileges and mount namespaces are POSIX and Linux "
+          "facilities; Windows has none of them");
+#else
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, childOptions);
+    QFETCH(WriteFailure, failure);
+    if (childOptions.contains(QLatin1String("--as-nobody")) && !isRoot())
+        QSKIP("dropping to the user nobody needs root");
+
+    QTemporaryDir dir;
+    const QString path = setup(dir.path());
+    QVERIFY(!path.isEmpty());
     const auto before = snapshotOf(dir.path());
 
     QProcess child;
     child.start(QStringLiteral(VELMORA_ADD_CHILD),
-                {path, QString::number(allEntries().to_ulong()), QString::number(limit)});
+                QStringList{path, QString::number(allEntries().to_ulong())} + childOptions);
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    if (child.exitCode() == 4)
+        QSKIP("this system does not allow the child to set the case up");
     QCOMPARE(child.exitCode(), 1);
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-             QStringLiteral("Ошибка! Файл не найден! "));
+             QStringLiteral("%1 %2").arg(int(AddOutcome::Status::NotWritten)).arg(int(failure)));
     QCOMPARE(snapshotOf(dir.path()), before);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestAddOperation)

@@ -15,6 +15,8 @@ class TestCrashSafety : public QObject {
     Q_OBJECT
 
 private slots:
+    void killedAtByteLeavesOldContent_data();
+    void killedAtByteLeavesOldContent();
     void killedAddLeavesOldOrNewContent();
 };
 
@@ -31,13 +33,52 @@ bool runChild(QProcess &child, const QString &path)
 
 } // namespace
 
-// An Add killed at any moment, the way a crash or a closed laptop lid ends
-// it, must leave the definitions file whole: the old bytes or the new ones.
-void TestCrashSafety::killedAddLeavesOldOrNewContent()
+void TestCrashSafety::killedAtByteLeavesOldContent_data()
+{
+    QTest::addColumn<qint64>("byte");
+
+    const qint64 patchedSize = expectedAfterAdd(stockShapedFile(256 * 1024), allEntries()).size();
+    QTest::newRow("before the first byte") << qint64(0);
+    QTest::newRow("after the first byte") << qint64(1);
+    QTest::newRow("in the middle") << patchedSize / 2;
+    QTest::newRow("one byte short of the end") << patchedSize - 1;
+}
+
+// The kernel ends the child exactly at byte N of its write (a file-size limit
+// with SIGXFSZ at its default action), so every point of the write is hit on
+// any machine, however slow.
+void TestCrashSafety::killedAtByteLeavesOldContent()
 {
 #ifndef Q_OS_UNIX
-    QSKIP("SIGKILL is a POSIX signal");
+    QSKIP("file-size limits and SIGXFSZ are POSIX facilities; Windows has neither");
+#else
+    QFETCH(qint64, byte);
+
+    QTemporaryDir dir;
+    const QByteArray old = stockShapedFile(256 * 1024);
+    const QString path = stockFileIn(dir.path(), old);
+
+    QProcess child;
+    child.start(QStringLiteral(VELMORA_ADD_CHILD),
+                {path, QString::number(allEntries().to_ulong()), QStringLiteral("--killed-at-byte"),
+                 QString::number(byte)});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(readBytes(path), old);
+#ifdef Q_OS_LINUX
+    // The temporary file has no name until it is complete.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("default.ide")});
 #endif
+#endif
+}
+
+// An Add killed at any moment, the way a crash or a closed laptop lid ends
+// it, must leave the definitions file whole: the old bytes or the new ones.
+// A smoke test: where the kills land depends on the machine's speed.
+void TestCrashSafety::killedAddLeavesOldOrNewContent()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("default.ide"));
     const QByteArray old = stockShapedFile(16 * 1024 * 1024);

@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "addmessages.h"
 #include "commondialog.h"
 #include "infoboxes.h"
 #include "messagebox.h"
@@ -207,11 +208,11 @@ void Form1::Command2_Click()
         selected.set(i, Check3[i]->isChecked());
 
     const AddOutcome outcome = addVehicles(currentPath, selected, reportSlots);
-    if (!outcome.succeeded) {
-        showMessage(this, outcome.message, title(), QMessageBox::Critical);
+    if (!outcome.succeeded()) {
+        showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
         return;
     }
-    showMessage(this, outcome.message, title(), QMessageBox::Information);
+    showMessage(this, messageFor(outcome), title(), QMessageBox::Information);
     for (QCheckBox *box : Check3) {
         if (box->isChecked())
             box->setEnabled(false);

@@ -1,16 +1,110 @@
-// Runs one Add in a process of its own, so that tests can limit or kill it.
-// Usage: velmora-add-child PATH MASK [FSIZE_LIMIT]
-// MASK is the selection as a number (bit i = entry i). Prints the outcome's
-// message; exits 0 on success and 1 on failure.
+// Runs one Add in a process of its own, so that tests can limit, kill or
+// demote it. Usage: velmora-add-child PATH MASK [OPTION...]
+// MASK is the selection as a number (bit i = entry i). Options:
+//   --file-size-limit N   writes past byte N fail (EFBIG), as on a full disk
+//   --killed-at-byte N    the system ends the process at byte N of any write
+//   --as-nobody           drop to the unprivileged user nobody first
+//   --read-only-mount     PATH's folder becomes a read-only mount, in a mount
+//                         namespace of the child's own, holding PATH as it was
+// Prints "STATUS FAILURE" (the outcome's enum values as numbers); exits 0 on
+// success, 1 on failure, 4 when the system does not allow the setup.
 #include "addoperation.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#endif
+
+namespace {
+
+constexpr int CannotSetUp = 4;
+
+#ifdef Q_OS_UNIX
+bool limitFileSize(rlim_t limit, bool killed)
+{
+    // Ignored, SIGXFSZ turns into a failed write; at its default it ends the
+    // process exactly where the limit is, the way a crash would.
+    std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+    const rlimit fileSize{limit, limit};
+    return setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
+}
+
+bool dropToNobody()
+{
+    const passwd *nobody = getpwnam("nobody");
+    if (!nobody)
+        return false;
+    const gid_t group = nobody->pw_gid;
+    return setgroups(0, nullptr) == 0 && setgid(group) == 0 && setuid(nobody->pw_uid) == 0 &&
+           geteuid() != 0;
+}
+#endif
+
+#ifdef Q_OS_LINUX
+bool mountReadOnly(const QString &path)
+{
+    QFile original(path);
+    if (!original.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = original.readAll();
+    original.close();
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) ||
+        mount("velmora-test", folder.constData(), "tmpfs", 0, "size=16m") != 0)
+        return false;
+    QFile copy(path);
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(content) != content.size())
+        return false;
+    copy.close();
+    return mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+#endif
+
+bool setUp(const QStringList &options, const QString &path)
+{
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QString &option = options.at(i);
+#ifdef Q_OS_UNIX
+        if ((option == QLatin1String("--file-size-limit") ||
+             option == QLatin1String("--killed-at-byte")) &&
+            i + 1 < options.size()) {
+            if (!limitFileSize(options.at(++i).toULongLong(),
+                               option == QLatin1String("--killed-at-byte")))
+                return false;
+            continue;
+        }
+        if (option == QLatin1String("--as-nobody")) {
+            if (!dropToNobody())
+                return false;
+            continue;
+        }
+#endif
+#ifdef Q_OS_LINUX
+        if (option == QLatin1String("--read-only-mount")) {
+            if (!mountReadOnly(path))
+                return false;
+            continue;
+        }
+#endif
+        Q_UNUSED(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -18,24 +112,12 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-
-    if (args.size() > 3) {
-#ifdef Q_OS_UNIX
-        // A full disk, as root sees it too: writes past the limit fail with
-        // EFBIG instead of killing the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = args.at(3).toULongLong();
-        const rlimit fileSize{limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            return 3;
-#else
-        return 3;
-#endif
-    }
+    if (!setUp(args.mid(3), args.at(1)))
+        return CannotSetUp;
 
     velmora::ReportSlots reportSlots;
     const velmora::Selection selected(args.at(2).toULongLong());
     const velmora::AddOutcome outcome = velmora::addVehicles(args.at(1), selected, reportSlots);
-    QTextStream(stdout) << outcome.message;
-    return outcome.succeeded ? 0 : 1;
+    QTextStream(stdout) << int(outcome.status) << ' ' << int(outcome.write.failure);
+    return outcome.succeeded() ? 0 : 1;
 }

@@ -1,10 +1,26 @@
 #include "fixture.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 namespace velmora::testing {
+
+namespace {
+
+// Streamed, so that a huge file costs no more memory than a small one.
+QByteArray hashOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "unreadable";
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+} // namespace
 
 QByteArray stockFixture()
 {
@@ -87,7 +103,7 @@ QMap<QString, QByteArray> snapshotOf(const QString &dir)
         else if (info.isDir())
             state += "folder";
         else if (info.isFile())
-            state += "file " + readBytes(info.filePath());
+            state += "file " + QByteArray::number(info.size()) + ' ' + hashOf(info.filePath());
         else
             state += "special";
         entries.insert(info.filePath(), state);

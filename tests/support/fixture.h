@@ -35,7 +35,7 @@ Selection selectionOf(std::initializer_list<int> indices);
 Selection allEntries();
 
 // Everything under dir that a failed Add must leave alone: every entry's
-// name, kind, permissions and bytes (or link target).
+// name, kind, permissions and content (size and hash) or link target.
 QMap<QString, QByteArray> snapshotOf(const QString &dir);
 
 QByteArray readBytes(const QString &path);

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Cross-builds Qt's qtbase for 64-bit Windows from Debian's own source package
+# (with Debian's patches), just the parts Velmora uses, and installs it into a
+# cache outside the clone. A cached build with the same version and options is
+# reused. Prints the install folder as its last line.
+#
+# Usage: scripts/build-qt-windows.sh            (needs root or sudo for apt)
+#        VELMORA_QT_CACHE=DIR scripts/build-qt-windows.sh
+set -euo pipefail
+project=$(cd "$(dirname "$0")/.." && pwd)
+
+qt_version=6.4.2
+source_package=qt6-base
+
+# Every option that changes what is built; part of the cache key.
+options=(
+    -DBUILD_SHARED_LIBS=ON
+    -DCMAKE_BUILD_TYPE=Release
+    -DQT_BUILD_EXAMPLES=OFF
+    -DQT_BUILD_TESTS=OFF
+    -DQT_BUILD_BENCHMARKS=OFF
+    -DQT_GENERATE_SBOM=OFF
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON
+    -DFEATURE_png=ON -DFEATURE_ico=ON -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF
+    -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF
+    -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF
+    -DFEATURE_pkg_config=OFF
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF
+    -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+    -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF
+    -DFEATURE_system_jpeg=OFF -DFEATURE_system_libb2=OFF
+    -DFEATURE_icu=OFF -DFEATURE_glib=OFF
+    # The source package leaves out wintab.h.
+    -DFEATURE_tabletevent=OFF
+    # Qt 6.4.2's windows plugin fails to link DirectWrite 3 without Direct2D.
+    -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
+)
+key=$(printf '%s\n' "$qt_version" "${options[@]}" "$(sha256sum "$project/cmake/mingw-w64-x86_64.cmake")" \
+    | sha256sum | cut -c1-12)
+cache=${VELMORA_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora}
+prefix=$cache/qt-$qt_version-mingw64-$key
+
+if [ -f "$prefix/.complete" ]; then
+    echo "Qt $qt_version for Windows: reusing $prefix" >&2
+    echo "$prefix"
+    exit 0
+fi
+
+"$project/scripts/deps.sh" g++-mingw-w64-x86-64-posix dpkg-dev >&2
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+# apt's source packages through a sources list of our own, made from the
+# machine's binary sources, so that the machine's configuration stays as it is.
+work=$cache/work-$key
+rm -rf "$work"
+mkdir -p "$work/apt/lists/partial" "$work/apt/sources.list.d"
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list" >>"$work/apt/sources.list"
+done
+for sources in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$sources" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$sources" >"$work/apt/sources.list.d/$(basename "$sources")"
+done
+touch "$work/apt/sources.list"
+apt_options=(
+    -o "Dir::Etc::SourceList=$work/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
+    -o "Dir::State::Lists=$work/apt/lists"
+    -o "Debug::NoLocking=1"
+)
+echo "== Qt for Windows: fetching the $source_package source package" >&2
+"${sudo[@]}" apt-get "${apt_options[@]}" update >&2
+# The same Debian version as the host tools (moc, rcc) that the build uses.
+debian_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev-tools)
+case $debian_version in
+$qt_version+*) ;;
+*) echo "the host's Qt is $debian_version, not $qt_version" >&2; exit 1 ;;
+esac
+(cd "$work" && apt-get "${apt_options[@]}" source --only-source "$source_package=$debian_version" >&2)
+source_dir=$(find "$work" -maxdepth 1 -type d -name "$source_package-$qt_version*" | head -n 1)
+[ -n "$source_dir" ] || { echo "no $source_package source unpacked in $work" >&2; exit 1; }
+
+echo "== Qt for Windows: configuring (log in $work/configure.log)" >&2
+cmake -G Ninja -S "$source_dir" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$project/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_QMAKE_TARGET_MKSPEC=win32-g++ \
+    "${options[@]}" >"$work/configure.log" 2>&1 || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+
+echo "== Qt for Windows: building on $(nproc) cores (this takes a while the first time)" >&2
+start=$SECONDS
+cmake --build "$work/build" --parallel "$(nproc)" 2>&1 \
+    | awk '/^\[[0-9]+\/[0-9]+\]/ { n++; if (n % 200 == 0) { print; fflush() } next } { print }' >&2
+cmake --install "$work/build" >/dev/null
+touch "$prefix/.complete"
+echo "== Qt for Windows: built in $((SECONDS - start)) s, installed in $prefix" >&2
+rm -rf "$work"
+echo "$prefix"

@@ -1,3 +1,4 @@
+#include "application.h"
 #include "commondialog.h"
 #include "fixture.h"
 #include "form1.h"
@@ -7,12 +8,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -70,13 +75,15 @@ private:
 class ScriptedDialog : public CommonDialog {
 public:
     explicit ScriptedDialog(QString answer) : answer(std::move(answer)) {}
-    QString showOpen(QWidget *) override
+    QString showOpen(QWidget *, const QString &currentPath) override
     {
         ++shown;
+        startPath = currentPath;
         return answer;
     }
     QString answer;
     int shown = 0;
+    QString startPath;
 };
 
 template <typename T> T *child(const QWidget &form, const QString &name)
@@ -98,6 +105,7 @@ class TestForm1 : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -115,7 +123,17 @@ private slots:
     void browse_data();
     void browse();
     void fileDialogListsOnlyTheDefinitionsFile();
-    void controlsKeepTheirAccessibleNames();
+    void controlsHaveAccessibleNames_data();
+    void controlsHaveAccessibleNames();
+    void pastedPathSpellings_data();
+    void pastedPathSpellings();
+    void droppedFileGivesItsPath();
+    void browseStartsWhereTheFileIs_data();
+    void browseStartsWhereTheFileIs();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
+    void qtTextsAreRussian();
+    void versionComesFromTheBuild();
 
 private:
     // Presses Add and returns the box it showed, closed as the user would.
@@ -124,11 +142,16 @@ private:
     std::unique_ptr<Form1> form;
 };
 
+void TestForm1::initTestCase()
+{
+    QVERIFY(setUpApplication(*qApp));
+}
+
 void TestForm1::init()
 {
     form = std::make_unique<Form1>();
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
 }
 
@@ -401,6 +424,7 @@ void TestForm1::browse()
 
     QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
     QCOMPARE(script->shown, 1);
+    QCOMPARE(script->startPath, Form1::defaultPath());
     const QString shownPath = cancel ? Form1::defaultPath() : path;
     QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), shownPath);
 
@@ -418,7 +442,7 @@ void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
          {"default.ide", "Default.ide", "DEFAULT.IDE", "gta_vc.dat", "default.ide.bak"})
         writeBytes(dir.filePath(name), "x");
 
-    const std::unique_ptr<QFileDialog> dialog = CommonDialog::createDialog(form.get());
+    const std::unique_ptr<QFileDialog> dialog = CommonDialog::createDialog(form.get(), QString());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Открыть "));
     QCOMPARE(dialog->nameFilters(), QStringList{"Default.ide (default.ide)"});
 
@@ -439,16 +463,194 @@ void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
     QCOMPARE(listed, (QStringList{"DEFAULT.IDE", "Default.ide", "default.ide"}));
 }
 
-void TestForm1::controlsKeepTheirAccessibleNames()
+void TestForm1::controlsHaveAccessibleNames_data()
 {
-    const QList<QPair<QString, QString>> controls{
-        {"Command1", "Обзор"}, {"Command2", "Добавить"}, {"Check3_0", "Лимузин (Stretch)"}};
-    for (const auto &[name, text] : controls) {
-        QAccessibleInterface *face =
-            QAccessible::queryAccessibleInterface(child<QWidget>(*form, name));
-        QVERIFY(face);
-        QCOMPARE(face->text(QAccessible::Name), text);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::newRow("path box") << "Text1" << QStringLiteral("Путь к файлу default.ide");
+    QTest::newRow("banner") << "Image1" << QStringLiteral("Velmora");
+    QTest::newRow("Browse") << "Command1" << QStringLiteral("Обзор");
+    QTest::newRow("Add") << "Command2" << QStringLiteral("Добавить");
+    QTest::newRow("a check box") << "Check3_0" << QStringLiteral("Лимузин (Stretch)");
+}
+
+void TestForm1::controlsHaveAccessibleNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(child<QWidget>(*form, name));
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Name), spoken);
+}
+
+// How a path reaches the box: typed, pasted from Explorer's "Copy as path",
+// copied with a stray space or line break, or as a file manager's URL.
+void TestForm1::pastedPathSpellings_data()
+{
+    QTest::addColumn<QString>("spelling"); // %1 stands for the file's path
+
+    QTest::newRow("as it is") << "%1";
+    QTest::newRow("in double quotes") << "\"%1\"";
+    QTest::newRow("spaces around") << "  %1   ";
+    QTest::newRow("trailing line break") << "%1\n";
+    QTest::newRow("trailing CR LF") << "%1\r\n";
+    QTest::newRow("quoted, with spaces and a line break") << " \"%1\"\r\n";
+    QTest::newRow("file URL") << "file://%1";
+}
+
+void TestForm1::pastedPathSpellings()
+{
+    QFETCH(QString, spelling);
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("GTA Vice City/data"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = stockFileIn(folder);
+    QString typed = spelling.arg(QDir::toNativeSeparators(path));
+    if (spelling.startsWith(QLatin1String("file:")))
+        typed = QUrl::fromLocalFile(path).toString();
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(typed);
+    const QString shownBefore = text1->text();
+    QTest::mouseClick(box(*form, 1), Qt::LeftButton);
+
+    const std::optional<ShownBox> shown = pressAdd();
+
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\n Patriot"));
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({1})));
+    QCOMPARE(text1->text(), shownBefore);
+}
+
+void TestForm1::droppedFileGivesItsPath()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = text1->rect().center();
+
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text1, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text1, &drop);
+
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(text1->text(), QDir::toNativeSeparators(path));
+}
+
+void TestForm1::browseStartsWhereTheFileIs_data()
+{
+    QTest::addColumn<QString>("given");    // under the temporary folder
+    QTest::addColumn<QString>("folder");   // where the dialog opens, empty for home
+    QTest::addColumn<QString>("selected"); // the file selected in it, if any
+
+    QTest::newRow("file there") << "data/default.ide"
+                                << "data"
+                                << "data/default.ide";
+    QTest::newRow("folder there, file not") << "data/missing.ide"
+                                            << "data" << QString();
+    QTest::newRow("quoted") << "\"data/default.ide\""
+                            << "data"
+                            << "data/default.ide";
+    QTest::newRow("folder not there") << "nowhere/default.ide" << QString() << QString();
+}
+
+void TestForm1::browseStartsWhereTheFileIs()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, folder);
+    QFETCH(QString, selected);
+
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("data")));
+    stockFileIn(dir.filePath("data"));
+    const QString quote = given.startsWith('"') ? QStringLiteral("\"") : QString();
+    given.remove('"');
+    child<QLineEdit>(*form, "Text1")->setText(quote + dir.filePath(given) + quote);
+    auto dialog = std::make_unique<ScriptedDialog>(QString());
+    ScriptedDialog *script = dialog.get();
+    form->setCommonDialog(std::move(dialog));
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+
+    const std::unique_ptr<QFileDialog> shown =
+        CommonDialog::createDialog(form.get(), script->startPath);
+
+    const QString expectedFolder = folder.isEmpty() ? QDir::homePath() : dir.filePath(folder);
+    QCOMPARE(QFileInfo(shown->directory().absolutePath()).canonicalFilePath(),
+             QFileInfo(expectedFolder).canonicalFilePath());
+    if (!selected.isEmpty()) {
+        QCOMPARE(shown->selectedFiles().size(), 1);
+        QCOMPARE(QFileInfo(shown->selectedFiles().constFirst()).canonicalFilePath(),
+                 QFileInfo(dir.filePath(selected)).canonicalFilePath());
     }
+    // Cancel keeps the path as it was.
+    QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), quote + dir.filePath(given) + quote);
+}
+
+void TestForm1::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Return on Browse") << "Command1" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter on Browse")
+        << "Command1" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space on Browse") << "Command1" << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("Return on Add") << "Command2" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter on Add")
+        << "Command2" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
+void TestForm1::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    auto dialog = std::make_unique<ScriptedDialog>(QString());
+    ScriptedDialog *script = dialog.get();
+    form->setCommonDialog(std::move(dialog));
+    auto *pressed = child<QPushButton>(*form, button);
+    pressed->setFocus();
+
+    MessageBoxCatcher catcher;
+    QTest::keyClick(pressed, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    if (button == QLatin1String("Command1")) {
+        QCOMPARE(script->shown, 1);
+    } else {
+        QVERIFY(catcher.shown);
+        QCOMPARE(catcher.shown->text, QStringLiteral("Ошибка! Файл не найден! "));
+    }
+}
+
+// The program speaks Russian, and so do the texts that Qt itself provides.
+void TestForm1::qtTextsAreRussian()
+{
+    const std::unique_ptr<QFileDialog> dialog = CommonDialog::createDialog(form.get(), QString());
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QVERIFY(buttons->button(QDialogButtonBox::Cancel));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    const std::unique_ptr<QMenu> menu(
+        child<QLineEdit>(*form, "Text1")->createStandardContextMenu());
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text().section(QLatin1Char('\t'), 0, 0)); // less the shortcut
+    QVERIFY2(texts.contains(QStringLiteral("&Отменить действие")), qPrintable(texts.join('|')));
+}
+
+void TestForm1::versionComesFromTheBuild()
+{
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral(VELMORA_PROJECT_VERSION));
+    QCOMPARE(QApplication::applicationName(), QStringLiteral("Velmora"));
 }
 
 QTEST_MAIN(TestForm1)

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace velmora {
 
@@ -17,7 +18,7 @@ QString CommonDialog::filter()
     return QStringLiteral("Default.ide (default.ide)");
 }
 
-std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent)
+std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const QString &currentPath)
 {
     auto dialog = std::make_unique<QFileDialog>(parent, dialogTitle());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -30,12 +31,21 @@ std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent)
     // native dialog elsewhere may not.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
 #endif
+
+    const QFileInfo current(currentPath);
+    if (!currentPath.isEmpty() && current.absoluteDir().exists()) {
+        dialog->setDirectory(current.absoluteDir());
+        if (current.isFile())
+            dialog->selectFile(current.fileName());
+    } else {
+        dialog->setDirectory(QDir::home());
+    }
     return dialog;
 }
 
-QString CommonDialog::showOpen(QWidget *parent)
+QString CommonDialog::showOpen(QWidget *parent, const QString &currentPath)
 {
-    const std::unique_ptr<QFileDialog> dialog = createDialog(parent);
+    const std::unique_ptr<QFileDialog> dialog = createDialog(parent, currentPath);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());

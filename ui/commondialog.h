@@ -17,12 +17,14 @@ public:
     static QString dialogTitle();
     static QString filter();
 
-    // The dialog as Browse shows it, for showOpen() and for inspection.
-    static std::unique_ptr<QFileDialog> createDialog(QWidget *parent);
+    // The dialog as Browse shows it, for showOpen() and for inspection. It
+    // opens in the folder of currentPath, with the file selected, where they
+    // exist; otherwise in the user's home folder.
+    static std::unique_ptr<QFileDialog> createDialog(QWidget *parent, const QString &currentPath);
 
     // Shows the dialog modally. Returns the chosen file's full path, or an
     // empty string when the user cancelled.
-    virtual QString showOpen(QWidget *parent);
+    virtual QString showOpen(QWidget *parent, const QString &currentPath);
 };
 
 } // namespace velmora

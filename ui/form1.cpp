@@ -2,15 +2,19 @@
 
 #include "addmessages.h"
 #include "commondialog.h"
+#include "definitionspath.h"
 #include "infoboxes.h"
 #include "messagebox.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -98,6 +102,26 @@ QString title()
     return QStringLiteral("Velmora");
 }
 
+// The banner drawn for this density: the @2x picture wherever one screen pixel
+// is smaller than a layout pixel, so that it is scaled down, never up.
+QPixmap banner(qreal devicePixelRatio)
+{
+    if (devicePixelRatio <= 1.0)
+        return QPixmap(QStringLiteral(":/velmora/banner.png"));
+    QPixmap sharp(QStringLiteral(":/velmora/banner@2x.png"));
+    sharp.setDevicePixelRatio(2.0);
+    return sharp;
+}
+
+// The local file of a drop that carries one, else nothing.
+QString droppedFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
+        return {};
+    const QUrl url = mime->urls().constFirst();
+    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent) : QMainWindow(parent), CommonDialog1(std::make_unique<CommonDialog>())
@@ -153,10 +177,14 @@ void Form1::createControls()
     setCentralWidget(client);
 
     Image1 = place(new QLabel(client), "Image1", Image1Box);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.png")));
+    Image1->setPixmap(banner(devicePixelRatioF()));
     Image1->setScaledContents(true);
+    Image1->setAccessibleName(title());
 
     Text1 = place(new QLineEdit(defaultPath(), client), "Text1", Text1Box, arial(11.25, false));
+    Text1->setAccessibleName(QStringLiteral("Путь к файлу default.ide"));
+    // A file dropped from a file manager gives its path, not its URL.
+    Text1->installEventFilter(this);
     Command1 = place(new QPushButton(QStringLiteral("Обзор"), client), "Command1", Command1Box,
                      arial(12, true));
     for (const CheckBoxPlace &p : CheckBoxPlaces) {
@@ -165,6 +193,32 @@ void Form1::createControls()
     }
     Command2 = place(new QPushButton(QStringLiteral("Добавить"), client), "Command2", Command2Box,
                      arial(9.75, true));
+    // As on Windows, Enter presses the focused button, not only Space.
+    for (QPushButton *button : {Command1, Command2})
+        button->setAutoDefault(true);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != Text1)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (droppedFile(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString file = droppedFile(drop->mimeData());
+        if (file.isEmpty())
+            return false;
+        Text1->setText(file);
+        drop->acceptProposedAction();
+        return true;
+    }
+    return false;
 }
 
 void Form1::createMenu()
@@ -207,7 +261,7 @@ void Form1::Command2_Click()
     for (std::size_t i = 0; i < VehicleCount; ++i)
         selected.set(i, Check3[i]->isChecked());
 
-    const AddOutcome outcome = addVehicles(currentPath, selected, reportSlots);
+    const AddOutcome outcome = addVehicles(definitionsPath(currentPath), selected, reportSlots);
     if (!outcome.succeeded()) {
         showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
         return;
@@ -222,7 +276,7 @@ void Form1::Command2_Click()
 void Form1::Command1_Click()
 {
     // A cancelled dialog leaves the path as it was.
-    const QString chosen = CommonDialog1->showOpen(this);
+    const QString chosen = CommonDialog1->showOpen(this, definitionsPath(currentPath));
     if (!chosen.isEmpty())
         Text1->setText(chosen);
 }

@@ -32,6 +32,9 @@ public:
 
     static QString defaultPath();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void Command2_Click();
     void Command1_Click();

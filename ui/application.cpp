@@ -1,0 +1,25 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QTranslator>
+
+namespace velmora {
+
+bool setUpApplication(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.png")));
+
+    // The program speaks Russian whatever the system's language, and so must
+    // the file dialog and the text box's menu that Qt provides.
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral(":/velmora/translations/qtbase_ru.qm"))) {
+        delete translator;
+        return false;
+    }
+    return QApplication::installTranslator(translator);
+}
+
+} // namespace velmora

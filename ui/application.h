@@ -1,0 +1,12 @@
+#pragma once
+
+class QApplication;
+
+namespace velmora {
+
+// What the application carries whatever window it shows: its name and
+// version, its icon, and Qt's own texts in Russian. Returns whether the
+// Russian translation was loaded.
+bool setUpApplication(QApplication &app);
+
+} // namespace velmora

@@ -14,6 +14,9 @@ namespace velmora::platform {
 
 #ifdef Q_OS_WIN
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
+constexpr DWORD DiskQuotaExceeded = 1295;
+
 WriteFailure lastErrorKind()
 {
     switch (GetLastError()) {
@@ -22,7 +25,7 @@ WriteFailure lastErrorKind()
         return WriteFailure::NoPermission;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case DiskQuotaExceeded:
     case ERROR_FILE_TOO_LARGE:
         return WriteFailure::NoSpace;
     case ERROR_WRITE_PROTECT:

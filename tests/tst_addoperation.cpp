@@ -27,14 +27,12 @@ const QString header = QStringLiteral("В игру успешно добавле
 // Lays out the files of one case under dir and returns the path to give Add.
 using Setup = std::function<QString(const QString &dir)>;
 
+#ifdef Q_OS_UNIX
 bool isRoot()
 {
-#ifdef Q_OS_UNIX
     return geteuid() == 0;
-#else
-    return false;
-#endif
 }
+#endif
 
 } // namespace
 
@@ -207,10 +205,13 @@ void TestAddOperation::badInput_data()
         stockFileIn(dir);
         return dir + "/default.ide/default.ide";
     });
+#ifdef Q_OS_UNIX
+    // On Windows QFile::link makes a shortcut (.lnk), not a symbolic link.
     notFound("link that points nowhere", [](const QString &dir) {
         QFile::link(dir + "/gone.ide", dir + "/default.ide");
         return dir + "/default.ide";
     });
+#endif
     notFound("empty file", [](const QString &dir) { return stockFileIn(dir, QByteArray()); });
     notFound("binary file without keys", [](const QString &dir) {
         QByteArray noise;
@@ -227,19 +228,22 @@ void TestAddOperation::badInput_data()
             return stockFileIn(dir, text);
         },
         allEntries());
-    if (!isRoot()) { // root reads whatever the permission bits say
+#ifdef Q_OS_UNIX
+    // Windows' permissions are the read-only attribute alone: a file cannot
+    // be made unreadable there. Root reads whatever the bits say.
+    if (!isRoot()) {
         notFound("no read permission", [](const QString &dir) {
             const QString path = stockFileIn(dir);
             QFile::setPermissions(path, QFileDevice::WriteOwner);
             return path;
         });
     }
+    // Sparse here, so it costs no disk; NTFS would write all 600 MiB.
     notFound("too large to be the definitions file", [](const QString &dir) {
         const QString path = stockFileIn(dir);
-        QFile(path).resize(qint64(600) * 1024 * 1024); // sparse, so it costs no disk
+        QFile(path).resize(qint64(600) * 1024 * 1024);
         return path;
     });
-#ifdef Q_OS_UNIX
     notFound("a FIFO", [](const QString &dir) {
         const QString path = dir + "/default.ide";
         mkfifo(QFile::encodeName(path).constData(), 0644);
@@ -266,11 +270,13 @@ void TestAddOperation::badInput_data()
         QDir().mkpath(folder);
         return stockFileIn(folder);
     }) << two << Status::Added << WriteFailure::None;
+#ifdef Q_OS_UNIX
     QTest::newRow("symbolic link") << Setup([](const QString &dir) {
         stockFileIn(dir);
         QFile::link(dir + "/default.ide", dir + "/link.ide");
         return dir + "/link.ide";
     }) << two << Status::Added << WriteFailure::None;
+#endif
     QTest::newRow("NUL bytes outside the lines") << Setup([](const QString &dir) {
         QByteArray text = stockFixture();
         text.prepend(QByteArray("\0\0\0\r\n", 5));
@@ -306,6 +312,10 @@ void TestAddOperation::badInput()
 
 void TestAddOperation::symbolicLinkStaysALink()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, and a symbolic link there needs a "
+          "privilege that players' accounts rarely have");
+#endif
     QTemporaryDir dir;
     const QString target = stockFileIn(dir.path());
     const QString first = dir.filePath("first.ide");
@@ -330,10 +340,17 @@ void TestAddOperation::keepsPermissions()
                              QFileDevice::ReadUser | QFileDevice::WriteUser |
                              QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, permissions));
+    // Windows keeps only the read-only attribute, here off: the file must not
+    // come back read-only.
+    const QFileDevice::Permissions before = QFile::permissions(path);
+#ifdef Q_OS_UNIX
+    QCOMPARE(before, permissions);
+#endif
 
     ReportSlots reportSlots;
     QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
-    QCOMPARE(QFile::permissions(path), permissions);
+    QCOMPARE(QFile::permissions(path), before);
+    QVERIFY(QFileInfo(path).isWritable());
 }
 
 // Run with sudo on a player's file, an Add must not hand the file to root:
@@ -425,6 +442,7 @@ void TestAddOperation::writeFailureNamesTheReason_data()
     QTest::newRow("disk full one byte short")
         << Setup(grownFile) << fileLimit(patchedSize - 1) << WriteFailure::NoSpace;
 
+#ifdef Q_OS_UNIX
     // The file is the user's to write, its folder is not: no temporary file can
     // be made beside it, and the file must not be written in place instead.
     QTest::newRow("folder not writable") << Setup([](const QString &dir) {
@@ -438,6 +456,7 @@ void TestAddOperation::writeFailureNamesTheReason_data()
         return path;
     }) << QStringList{QStringLiteral("--as-nobody")}
                                          << WriteFailure::NoPermission;
+#endif
     QTest::newRow("read-only mount") << Setup([](const QString &dir) {
         QDir().mkpath(dir + "/data");
         return stockFileIn(dir + "/data");
@@ -466,7 +485,7 @@ void TestAddOperation::writeFailureNamesTheReason()
     const auto before = snapshotOf(dir.path());
 
     QProcess child;
-    child.start(QStringLiteral(VELMORA_ADD_CHILD),
+    child.start(addChildProgram(),
                 QStringList{path, QString::number(allEntries().to_ulong())} + childOptions);
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);

@@ -26,8 +26,7 @@ constexpr int Kills = 120;
 
 bool runChild(QProcess &child, const QString &path)
 {
-    child.start(QStringLiteral(VELMORA_ADD_CHILD),
-                {path, QString::number(allEntries().to_ulong())});
+    child.start(addChildProgram(), {path, QString::number(allEntries().to_ulong())});
     return child.waitForStarted(30000);
 }
 
@@ -59,9 +58,8 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
     const QString path = stockFileIn(dir.path(), old);
 
     QProcess child;
-    child.start(QStringLiteral(VELMORA_ADD_CHILD),
-                {path, QString::number(allEntries().to_ulong()), QStringLiteral("--killed-at-byte"),
-                 QString::number(byte)});
+    child.start(addChildProgram(), {path, QString::number(allEntries().to_ulong()),
+                                    QStringLiteral("--killed-at-byte"), QString::number(byte)});
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 

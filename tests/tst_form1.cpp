@@ -20,7 +20,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -438,9 +437,18 @@ void TestForm1::browse()
 void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
 {
     QTemporaryDir dir;
-    for (const char *name :
-         {"default.ide", "Default.ide", "DEFAULT.IDE", "gta_vc.dat", "default.ide.bak"})
-        writeBytes(dir.filePath(name), "x");
+    // Each spelling of the name in a folder of its own: on a file system that
+    // ignores case (Windows) they would be one file.
+    const QStringList spellings{"default.ide", "Default.ide", "DEFAULT.IDE"};
+    const auto folderOf = [&](const QString &name) {
+        return dir.filePath(QString::number(spellings.indexOf(name)));
+    };
+    for (const QString &name : spellings) {
+        QVERIFY(QDir().mkpath(folderOf(name)));
+        const QString folder = folderOf(name);
+        for (const QString &file : {name, QStringLiteral("gta_vc.dat"), name + ".bak"})
+            writeBytes(folder + '/' + file, "x");
+    }
 
     const std::unique_ptr<QFileDialog> dialog = CommonDialog::createDialog(form.get(), QString());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Открыть "));
@@ -448,19 +456,14 @@ void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
 
     auto *model = dialog->findChild<QFileSystemModel *>();
     QVERIFY(model);
-    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
-    dialog->setDirectory(dir.path());
-    dialog->show();
-    QVERIFY(loaded.wait(5000) || !loaded.isEmpty());
-
     auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
     QVERIFY(list);
-    QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 3);
-    QStringList listed;
-    for (int row = 0; row < 3; ++row)
-        listed.append(list->model()->index(row, 0, list->rootIndex()).data().toString());
-    listed.sort();
-    QCOMPARE(listed, (QStringList{"DEFAULT.IDE", "Default.ide", "default.ide"}));
+    dialog->show();
+    for (const QString &name : spellings) {
+        dialog->setDirectory(folderOf(name));
+        QTRY_COMPARE(list->model()->rowCount(list->rootIndex()), 1);
+        QCOMPARE(list->model()->index(0, 0, list->rootIndex()).data().toString(), name);
+    }
 }
 
 void TestForm1::controlsHaveAccessibleNames_data()

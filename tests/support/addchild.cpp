@@ -98,8 +98,9 @@ bool setUp(const QStringList &options, const QString &path)
             continue;
         }
 #endif
+        Q_UNUSED(option);
         Q_UNUSED(path);
-        return false;
+        return false; // not known, or not on this system
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "fixture.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -24,7 +25,7 @@ QByteArray hashOf(const QString &path)
 
 QByteArray stockFixture()
 {
-    return readBytes(QStringLiteral(VELMORA_TEST_DATA_DIR "/default.ide"));
+    return readBytes(QStringLiteral(":/velmora-tests/default.ide"));
 }
 
 QByteArray stockShapedFile(qsizetype minimumSize)
@@ -109,6 +110,16 @@ QMap<QString, QByteArray> snapshotOf(const QString &dir)
         entries.insert(info.filePath(), state);
     }
     return entries;
+}
+
+QString addChildProgram()
+{
+#ifdef Q_OS_WIN
+    const QLatin1String suffix(".exe");
+#else
+    const QLatin1String suffix("");
+#endif
+    return QCoreApplication::applicationDirPath() + QLatin1String("/velmora-add-child") + suffix;
 }
 
 QByteArray readBytes(const QString &path)

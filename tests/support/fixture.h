@@ -38,6 +38,9 @@ Selection allEntries();
 // name, kind, permissions and content (size and hash) or link target.
 QMap<QString, QByteArray> snapshotOf(const QString &dir);
 
+// The program that runs one Add in a child process (see addchild.cpp).
+QString addChildProgram();
+
 QByteArray readBytes(const QString &path);
 bool writeBytes(const QString &path, const QByteArray &bytes);
 

@@ -1,0 +1,37 @@
+# What velmora.exe needs beside it on a player's machine: the Qt DLLs, the
+# platform and style plugins, and the MinGW runtime, all stripped. Used by the
+# install (and so by CPack's zip and installer).
+install(TARGETS velmora RUNTIME DESTINATION .)
+
+install(FILES
+    $<TARGET_FILE:Qt6::Core>
+    $<TARGET_FILE:Qt6::Gui>
+    $<TARGET_FILE:Qt6::Widgets>
+    DESTINATION .)
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+# PNG, the only image format the program reads, is built into Qt Gui; the
+# Russian translation is compiled into the program.
+
+foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+        OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${runtime_path}" OR NOT EXISTS "${runtime_path}")
+        message(FATAL_ERROR "MinGW runtime ${runtime} not found")
+    endif()
+    install(FILES ${runtime_path} DESTINATION .)
+endforeach()
+
+# Debian's DLLs carry their symbols (libstdc++ alone is 24 MB): strip them.
+install(CODE "
+    file(GLOB_RECURSE velmora_binaries
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\"
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.exe\")
+    foreach(binary IN LISTS velmora_binaries)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${binary}\"
+            RESULT_VARIABLE stripped)
+        if(NOT stripped EQUAL 0)
+            message(FATAL_ERROR \"could not strip \${binary}\")
+        endif()
+    endforeach()
+")

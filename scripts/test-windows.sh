@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Cross-builds Velmora and its tests for Windows and runs every test under
+# Wine. The first run also builds Qt for Windows (see build-qt-windows.sh);
+# later runs reuse it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev wine64 fonts-liberation
+VELMORA_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
+export VELMORA_QT_WINDOWS
+
+cmake --preset windows
+cmake --build --preset windows
+# A throwaway Wine prefix for every run.
+rm -rf build/windows/wineprefix build/windows/wineprefix.lock
+ctest --preset windows -j "$(nproc)"

@@ -36,7 +36,7 @@ options=(
     # Qt 6.4.2's windows plugin fails to link DirectWrite 3 without Direct2D.
     -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
 )
-key=$(printf '%s\n' "$qt_version" "${options[@]}" "$(sha256sum "$project/cmake/mingw-w64-x86_64.cmake")" \
+key=$(printf '%s\n' "$qt_version" "${options[@]}" "$(sha256sum <"$project/cmake/mingw-w64-x86_64.cmake")" \
     | sha256sum | cut -c1-12)
 cache=${VELMORA_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora}
 prefix=$cache/qt-$qt_version-mingw64-$key

@@ -63,9 +63,16 @@ bool unchangedSinceRead(const DefinitionsFile &read)
     return file.read(1).isEmpty();
 }
 
-WriteResult failedWith(WriteFailure failure, const QFileDevice &file)
+WriteResult failedWith(const platform::SystemError &error, const QFileDevice &file)
 {
-    return {failure, failure == WriteFailure::Other ? file.errorString() : QString()};
+    if (error.kind != WriteFailure::Other)
+        return {error.kind, {}};
+    // Qt's text where it has one; for some failures (a name too long for the
+    // temporary file) it has lost the reason and says only "Unknown error".
+    QString text = file.errorString();
+    if ((text.isEmpty() || text == QLatin1String("Unknown error")) && !error.text.isEmpty())
+        text = error.text;
+    return {WriteFailure::Other, text};
 }
 
 } // namespace
@@ -112,11 +119,11 @@ WriteResult replaceDefinitions(const DefinitionsFile &read, const QList<QByteArr
     // and commits a file cut short when the disk fills up. Written unbuffered,
     // every failed or short write is seen here.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failedWith(platform::lastErrorKind(), file);
+        return failedWith(platform::lastError(), file);
     if (!writePieces(file, pieces)) {
-        const WriteFailure kind = platform::lastErrorKind();
+        const WriteResult failed = failedWith(platform::lastError(), file);
         file.cancelWriting();
-        return failedWith(kind, file);
+        return failed;
     }
     platform::keepOwner(file.handle(), read.target);
     if (!unchangedSinceRead(read)) {
@@ -124,7 +131,7 @@ WriteResult replaceDefinitions(const DefinitionsFile &read, const QList<QByteArr
         return {WriteFailure::ChangedMeanwhile, {}};
     }
     if (!file.commit())
-        return failedWith(platform::lastErrorKind(), file);
+        return failedWith(platform::lastError(), file);
     return {};
 }
 

@@ -17,9 +17,11 @@ namespace velmora::platform {
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW's headers lack.
 constexpr DWORD DiskQuotaExceeded = 1295;
 
-WriteFailure lastErrorKind()
+namespace {
+
+WriteFailure kindOf(DWORD code)
 {
-    switch (GetLastError()) {
+    switch (code) {
     case ERROR_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
         return WriteFailure::NoPermission;
@@ -35,14 +37,24 @@ WriteFailure lastErrorKind()
     }
 }
 
+} // namespace
+
+SystemError lastError()
+{
+    const DWORD code = GetLastError();
+    return {kindOf(code), code == 0 ? QString() : qt_error_string(int(code))};
+}
+
 // Windows gives a new file the folder's inherited owner; nothing to restore.
 void keepOwner(int, const QString &) {}
 
 #else
 
-WriteFailure lastErrorKind()
+namespace {
+
+WriteFailure kindOf(int code)
 {
-    switch (errno) {
+    switch (code) {
     case EACCES:
     case EPERM:
         return WriteFailure::NoPermission;
@@ -55,6 +67,14 @@ WriteFailure lastErrorKind()
     default:
         return WriteFailure::Other;
     }
+}
+
+} // namespace
+
+SystemError lastError()
+{
+    const int code = errno;
+    return {kindOf(code), code == 0 ? QString() : qt_error_string(code)};
 }
 
 void keepOwner(int handle, const QString &target)

@@ -4,9 +4,14 @@
 
 namespace velmora::platform {
 
-// The kind of the error that the last failed file call left behind (errno, or
+struct SystemError {
+    WriteFailure kind = WriteFailure::Other;
+    QString text; // the system's own words for it; empty when there was none
+};
+
+// The error that the last failed file call left behind (errno, or
 // GetLastError on Windows). Call it straight after the failure.
-WriteFailure lastErrorKind();
+SystemError lastError();
 
 // Gives the not yet committed file behind handle the owner and group of
 // target, where the process may (root on Linux); elsewhere it does nothing.

@@ -60,6 +60,7 @@ private slots:
     void changeByAnotherProgramIsNotOverwritten();
     void writeFailureNamesTheReason_data();
     void writeFailureNamesTheReason();
+    void otherWriteFailureGivesTheSystemsText();
 };
 
 void TestAddOperation::writesTheVehiclesAndReports_data()
@@ -496,6 +497,27 @@ void TestAddOperation::writeFailureNamesTheReason()
              QStringLiteral("%1 %2").arg(int(AddOutcome::Status::NotWritten)).arg(int(failure)));
     QCOMPARE(snapshotOf(dir.path()), before);
 #endif
+}
+
+// A file whose name is as long as the system allows: it can be read, but the
+// temporary file's longer name cannot be made. No reason of our own fits, so
+// the system's text is the reason.
+void TestAddOperation::otherWriteFailureGivesTheSystemsText()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString(251, QLatin1Char('d')) + QStringLiteral(".ide"));
+    QVERIFY(writeBytes(path, stockFixture()));
+    const auto before = snapshotOf(dir.path());
+
+    ReportSlots reportSlots;
+    const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots);
+
+    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(outcome.write.failure, WriteFailure::Other);
+    qInfo("the system says: %s", qPrintable(outcome.write.systemError));
+    QVERIFY(!outcome.write.systemError.isEmpty());
+    QVERIFY(outcome.write.systemError != QLatin1String("Unknown error"));
+    QCOMPARE(snapshotOf(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestAddOperation)

@@ -200,25 +200,19 @@ void Form1::createControls()
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != Text1)
+    const QEvent::Type type = event->type();
+    if (watched != Text1 ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
         return QMainWindow::eventFilter(watched, event);
-    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-        auto *drag = static_cast<QDropEvent *>(event);
-        if (droppedFile(drag->mimeData()).isEmpty())
-            return false;
-        drag->acceptProposedAction();
-        return true;
-    }
-    if (event->type() == QEvent::Drop) {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QString file = droppedFile(drop->mimeData());
-        if (file.isEmpty())
-            return false;
+    // Drag events are all drop events.
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QString file = droppedFile(drop->mimeData());
+    if (file.isEmpty())
+        return false; // dropped text: the box's own handling
+    if (type == QEvent::Drop)
         Text1->setText(file);
-        drop->acceptProposedAction();
-        return true;
-    }
-    return false;
+    drop->acceptProposedAction();
+    return true;
 }
 
 void Form1::createMenu()

@@ -46,17 +46,18 @@ bool writePieces(QIODevice &device, const QList<QByteArrayView> &pieces)
 bool unchangedSinceRead(const DefinitionsFile &read)
 {
     const QFileInfo now(read.target);
-    if (!now.isFile() || now.size() != read.size || now.lastModified() != read.modified)
+    if (!now.isFile() || now.size() != read.content.size() || now.lastModified() != read.modified)
         return false;
     QFile file(read.target);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     constexpr qint64 ChunkSize = 1024 * 1024;
     QByteArray chunk;
-    for (qint64 at = 0; at < read.size; at += chunk.size()) {
+    const qint64 size = read.content.size();
+    for (qint64 at = 0; at < size; at += chunk.size()) {
         chunk = file.read(ChunkSize);
         if (chunk.isEmpty() ||
-            QByteArrayView(read.content).sliced(at, std::min(chunk.size(), read.size - at)) !=
+            QByteArrayView(read.content).sliced(at, std::min(chunk.size(), size - at)) !=
                 QByteArrayView(chunk))
             return false;
     }
@@ -95,10 +96,9 @@ std::optional<DefinitionsFile> readDefinitions(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QFileInfo opened(read.target);
-    read.size = opened.size();
     read.modified = opened.lastModified();
     read.content = file.readAll();
-    if (file.error() != QFileDevice::NoError || read.content.size() != read.size)
+    if (file.error() != QFileDevice::NoError || read.content.size() != opened.size())
         return std::nullopt;
     return read;
 }

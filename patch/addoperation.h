@@ -51,7 +51,6 @@ struct AddOutcome {
 struct DefinitionsFile {
     QString target; // the resolved file: a symbolic link is patched at its target
     QByteArray content;
-    qint64 size = 0;
     QDateTime modified;
 };
 

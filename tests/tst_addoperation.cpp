@@ -413,7 +413,7 @@ void TestAddOperation::changeByAnotherProgramIsNotOverwritten()
         QVERIFY(file.setFileTime(read->modified, QFileDevice::FileModificationTime));
         file.close();
         QCOMPARE(QFileInfo(path).lastModified(), read->modified);
-        QCOMPARE(QFileInfo(path).size(), read->size);
+        QCOMPARE(QFileInfo(path).size(), read->content.size());
     }
     const auto before = snapshotOf(dir.path());
 

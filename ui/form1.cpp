@@ -256,11 +256,10 @@ void Form1::Command2_Click()
         selected.set(i, Check3[i]->isChecked());
 
     const AddOutcome outcome = addVehicles(definitionsPath(currentPath), selected, reportSlots);
-    if (!outcome.succeeded()) {
-        showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
+    showMessage(this, messageFor(outcome), title(),
+                outcome.succeeded() ? QMessageBox::Information : QMessageBox::Critical);
+    if (!outcome.succeeded())
         return;
-    }
-    showMessage(this, messageFor(outcome), title(), QMessageBox::Information);
     for (QCheckBox *box : Check3) {
         if (box->isChecked())
             box->setEnabled(false);

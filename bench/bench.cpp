@@ -1,7 +1,8 @@
-// velmora-bench: the Add against its floor (reading the file whole and writing
-// it back unchanged through the same atomic write), and the first show of the
-// window against a bare window of the same size. Compare the pairs within one
-// run: the machine's noise moves both alike.
+// velmora-bench: the Add against its floor (reading the file whole under the
+// lock and writing it back unchanged through the same flushed, atomic
+// replace), and the first show of the window against a bare window of the
+// same size. Compare the pairs within one run: the machine's noise moves both
+// alike.
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"
@@ -61,8 +62,9 @@ void add(benchmark::State &state, qsizetype size)
 void floor(benchmark::State &state, qsizetype size)
 {
     onFreshCopies(state, size, [](const QString &path) {
-        const std::optional<DefinitionsFile> read = readDefinitions(path);
-        return read && replaceDefinitions(*read, {QByteArrayView(read->content)}).succeeded();
+        LockedFile file;
+        return LockedFile::open(path, DefaultLockWait, file) == LockedFile::Status::Opened &&
+               file.replace({QByteArrayView(file.content())}).succeeded();
     });
 }
 

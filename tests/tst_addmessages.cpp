@@ -1,6 +1,15 @@
 #include "addmessages.h"
+#include "application.h"
+#include "fixture.h"
 
+#include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#endif
 
 using namespace velmora;
 
@@ -10,9 +19,20 @@ class TestAddMessages : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void textOfEachOutcome_data();
     void textOfEachOutcome();
+    void systemsTextSurvivesQtsRussian();
 };
+
+// The program runs with Qt's Russian loaded, which turns Qt's own English
+// texts into Russian ones: a message must not depend on them.
+void TestAddMessages::initTestCase()
+{
+    QVERIFY(setUpApplication(*qApp));
+    QVERIFY(QCoreApplication::translate("QIODevice", "Unknown error") !=
+            QLatin1String("Unknown error"));
+}
 
 void TestAddMessages::textOfEachOutcome_data()
 {
@@ -52,6 +72,14 @@ void TestAddMessages::textOfEachOutcome_data()
     QTest::newRow("changed meanwhile")
         << notWritten(WriteFailure::ChangedMeanwhile)
         << writeError.arg(QStringLiteral("файл изменён другой программой"));
+    QTest::newRow("busy") << notWritten(WriteFailure::Busy)
+                          << writeError.arg(QStringLiteral("файл занят другой программой"));
+    QTest::newRow("gone") << notWritten(WriteFailure::Gone)
+                          << writeError.arg(
+                                 QStringLiteral("файл удалён или перемещён другой программой"));
+    QTest::newRow("name too long")
+        << notWritten(WriteFailure::NameTooLong)
+        << writeError.arg(QStringLiteral("слишком длинный путь к файлу"));
     QTest::newRow("anything else: the system's text as it comes")
         << notWritten(WriteFailure::Other, QStringLiteral("Input/output error"))
         << writeError.arg(QStringLiteral("Input/output error"));
@@ -64,5 +92,24 @@ void TestAddMessages::textOfEachOutcome()
     QCOMPARE(messageFor(outcome), text);
 }
 
-QTEST_GUILESS_MAIN(TestAddMessages)
+// A real failure that no reason of ours fits: a new file where one exists.
+void TestAddMessages::systemsTextSurvivesQtsRussian()
+{
+    QTemporaryDir dir;
+    const QString existing = testing::stockFileIn(dir.path());
+
+    const WriteResult failed = createNewFile(existing, "bytes");
+
+    QCOMPARE(failed.failure, WriteFailure::Other);
+    qInfo("the system says: %s", qPrintable(failed.systemError));
+    QVERIFY(!failed.systemError.isEmpty());
+    QVERIFY(failed.systemError != QCoreApplication::translate("QIODevice", "Unknown error"));
+#ifdef Q_OS_UNIX
+    QCOMPARE(failed.systemError, QString::fromLocal8Bit(strerror(EEXIST)));
+#endif
+    const AddOutcome outcome{AddOutcome::Status::NotWritten, {}, -1, failed};
+    QVERIFY(messageFor(outcome).contains(failed.systemError));
+}
+
+QTEST_MAIN(TestAddMessages)
 #include "tst_addmessages.moc"

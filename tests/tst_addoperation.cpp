@@ -56,11 +56,8 @@ private slots:
     void symbolicLinkStaysALink();
     void keepsPermissions();
     void keepsTheOwner();
-    void changeByAnotherProgramIsNotOverwritten_data();
-    void changeByAnotherProgramIsNotOverwritten();
     void writeFailureNamesTheReason_data();
     void writeFailureNamesTheReason();
-    void otherWriteFailureGivesTheSystemsText();
 };
 
 void TestAddOperation::writesTheVehiclesAndReports_data()
@@ -379,50 +376,6 @@ void TestAddOperation::keepsTheOwner()
 #endif
 }
 
-// Another program (an editor, another mod tool) changes the file while the
-// Add holds it in memory: its change must not be overwritten.
-void TestAddOperation::changeByAnotherProgramIsNotOverwritten_data()
-{
-    QTest::addColumn<QByteArray>("otherContent");
-    QTest::addColumn<bool>("sameSizeAndTime");
-
-    QByteArray appended = stockFixture() + "# added by another tool\r\n";
-    QByteArray sameSize = stockFixture();
-    sameSize[sameSize.indexOf("car")] = 'C';
-    QTest::newRow("a line appended") << appended << false;
-    QTest::newRow("one byte, same size and time") << sameSize << true;
-}
-
-void TestAddOperation::changeByAnotherProgramIsNotOverwritten()
-{
-    QFETCH(QByteArray, otherContent);
-    QFETCH(bool, sameSizeAndTime);
-
-    QTemporaryDir dir;
-    const QString path = stockFileIn(dir.path());
-    const std::optional<DefinitionsFile> read = readDefinitions(path);
-    QVERIFY(read);
-    const PatchResult patch = patchDefinitions(read->content, allEntries());
-    QVERIFY(patch.changed);
-
-    QVERIFY(writeBytes(path, otherContent));
-    if (sameSizeAndTime) {
-        // Only the bytes can tell this change apart.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(read->modified, QFileDevice::FileModificationTime));
-        file.close();
-        QCOMPARE(QFileInfo(path).lastModified(), read->modified);
-        QCOMPARE(QFileInfo(path).size(), read->content.size());
-    }
-    const auto before = snapshotOf(dir.path());
-
-    const WriteResult written = replaceDefinitions(*read, patch.pieces);
-
-    QCOMPARE(written.failure, WriteFailure::ChangedMeanwhile);
-    QCOMPARE(snapshotOf(dir.path()), before);
-}
-
 void TestAddOperation::writeFailureNamesTheReason_data()
 {
     QTest::addColumn<Setup>("setup");
@@ -493,31 +446,10 @@ void TestAddOperation::writeFailureNamesTheReason()
     if (child.exitCode() == 4)
         QSKIP("this system does not allow the child to set the case up");
     QCOMPARE(child.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
              QStringLiteral("%1 %2").arg(int(AddOutcome::Status::NotWritten)).arg(int(failure)));
     QCOMPARE(snapshotOf(dir.path()), before);
 #endif
-}
-
-// A file whose name is as long as the system allows: it can be read, but the
-// temporary file's longer name cannot be made. No reason of our own fits, so
-// the system's text is the reason.
-void TestAddOperation::otherWriteFailureGivesTheSystemsText()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QString(251, QLatin1Char('d')) + QStringLiteral(".ide"));
-    QVERIFY(writeBytes(path, stockFixture()));
-    const auto before = snapshotOf(dir.path());
-
-    ReportSlots reportSlots;
-    const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots);
-
-    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
-    QCOMPARE(outcome.write.failure, WriteFailure::Other);
-    qInfo("the system says: %s", qPrintable(outcome.write.systemError));
-    QVERIFY(!outcome.write.systemError.isEmpty());
-    QVERIFY(outcome.write.systemError != QLatin1String("Unknown error"));
-    QCOMPARE(snapshotOf(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestAddOperation)

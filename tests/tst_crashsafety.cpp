@@ -122,7 +122,7 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
         for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
             if (name == QLatin1String("default.ide"))
                 continue;
-            QVERIFY2(name.startsWith(QLatin1String("default.ide.")), qPrintable(name));
+            QVERIFY2(name.startsWith(QLatin1String(".velmora-")), qPrintable(name));
             QVERIFY(QFile::remove(dir.filePath(name)));
             ++leftovers;
         }

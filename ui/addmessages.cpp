@@ -15,6 +15,12 @@ QString reasonFor(const WriteResult &write)
         return QStringLiteral("диск доступен только для чтения");
     case WriteFailure::ChangedMeanwhile:
         return QStringLiteral("файл изменён другой программой");
+    case WriteFailure::Busy:
+        return QStringLiteral("файл занят другой программой");
+    case WriteFailure::Gone:
+        return QStringLiteral("файл удалён или перемещён другой программой");
+    case WriteFailure::NameTooLong:
+        return QStringLiteral("слишком длинный путь к файлу");
     case WriteFailure::None:
     case WriteFailure::Other:
         break;

@@ -6,17 +6,27 @@
 //   --as-nobody           drop to the unprivileged user nobody first
 //   --read-only-mount     PATH's folder becomes a read-only mount, in a mount
 //                         namespace of the child's own, holding PATH as it was
-// Prints "STATUS FAILURE" (the outcome's enum values as numbers); exits 0 on
-// success, 1 on failure, 4 when the system does not allow the setup.
+//   --bind-mounted        a copy of PATH is bind-mounted over it, in a mount
+//                         namespace of the child's own: PATH is busy
+//   --one-file-left       room for opening one more file, the definitions file
+//   --pause-before-replace  holding the lock, after the last check, print
+//                         "paused" and wait for a line on standard input
+//   --lock-wait MS        how long to wait for another Add's lock
+// Prints "STATUS FAILURE\tSYSTEM TEXT" (the outcome's enum values as numbers);
+// exits 0 on success, 1 on failure, 4 when the system does not allow the setup.
 #include "addoperation.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -70,13 +80,56 @@ bool mountReadOnly(const QString &path)
     copy.close();
     return mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
+
+bool bindMountCopyOver(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    if (!QFile::copy(path, copy))
+        return false;
+    const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount(QFile::encodeName(copy).constData(),
+                               QFile::encodeName(path).constData(), nullptr, MS_BIND, nullptr) == 0;
+    QFile::remove(copy); // the mount keeps it
+    return mounted;
+}
 #endif
 
-bool setUp(const QStringList &options, const QString &path)
+bool setUp(const QStringList &options, const QString &path, velmora::AddOptions &add)
 {
     for (qsizetype i = 0; i < options.size(); ++i) {
         const QString &option = options.at(i);
+        if (option == QLatin1String("--pause-before-replace")) {
+            add.hooks.beforeReplace = [] {
+                std::fputs("paused\n", stdout);
+                std::fflush(stdout);
+                std::string line;
+                std::getline(std::cin, line);
+            };
+            continue;
+        }
+        if (option == QLatin1String("--lock-wait") && i + 1 < options.size()) {
+            add.lockWait = std::chrono::milliseconds(options.at(++i).toLongLong());
+            continue;
+        }
 #ifdef Q_OS_UNIX
+        if (option == QLatin1String("--one-file-left")) {
+            int highest = 0;
+            for (int fd = 0; fd < 4096; ++fd) {
+                if (fcntl(fd, F_GETFD) != -1)
+                    highest = fd;
+            }
+            // Gaps below the highest would leave more room than one file.
+            for (int fd = 0; fd < highest; ++fd) {
+                if (fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDONLY) < 0)
+                    return false;
+            }
+            const rlim_t limit = rlim_t(highest) + 2;
+            const rlimit files{limit, limit};
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+                return false;
+            continue;
+        }
         if ((option == QLatin1String("--file-size-limit") ||
              option == QLatin1String("--killed-at-byte")) &&
             i + 1 < options.size()) {
@@ -97,6 +150,11 @@ bool setUp(const QStringList &options, const QString &path)
                 return false;
             continue;
         }
+        if (option == QLatin1String("--bind-mounted")) {
+            if (!bindMountCopyOver(path))
+                return false;
+            continue;
+        }
 #endif
         Q_UNUSED(option);
         Q_UNUSED(path);
@@ -113,12 +171,15 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    if (!setUp(args.mid(3), args.at(1)))
+    velmora::AddOptions options;
+    if (!setUp(args.mid(3), args.at(1), options))
         return CannotSetUp;
 
     velmora::ReportSlots reportSlots;
     const velmora::Selection selected(args.at(2).toULongLong());
-    const velmora::AddOutcome outcome = velmora::addVehicles(args.at(1), selected, reportSlots);
-    QTextStream(stdout) << int(outcome.status) << ' ' << int(outcome.write.failure);
+    const velmora::AddOutcome outcome =
+        velmora::addVehicles(args.at(1), selected, reportSlots, options);
+    QTextStream(stdout) << int(outcome.status) << ' ' << int(outcome.write.failure) << '\t'
+                        << outcome.write.systemError;
     return outcome.succeeded() ? 0 : 1;
 }

@@ -122,6 +122,16 @@ QString addChildProgram()
     return QCoreApplication::applicationDirPath() + QLatin1String("/velmora-add-child") + suffix;
 }
 
+QStringList addChildArguments(const QString &path, Selection selected, const QStringList &options)
+{
+    return QStringList{path, QString::number(selected.to_ulong())} + options;
+}
+
+QString childVerdict(AddOutcome::Status status, WriteFailure failure)
+{
+    return QStringLiteral("%1 %2").arg(int(status)).arg(int(failure));
+}
+
 QByteArray readBytes(const QString &path)
 {
     if (!QFileInfo(path).isFile())

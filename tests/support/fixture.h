@@ -1,6 +1,6 @@
 #pragma once
 
-#include "patcher.h"
+#include "addoperation.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -38,8 +38,14 @@ Selection allEntries();
 // name, kind, permissions and content (size and hash) or link target.
 QMap<QString, QByteArray> snapshotOf(const QString &dir);
 
-// The program that runs one Add in a child process (see addchild.cpp).
+// The program that runs one Add in a child process (see addchild.cpp), and
+// its arguments for one Add.
 QString addChildProgram();
+QStringList addChildArguments(const QString &path, Selection selected,
+                              const QStringList &options = {});
+
+// What the child prints for an outcome, before its tab and the system's text.
+QString childVerdict(AddOutcome::Status status, WriteFailure failure = WriteFailure::None);
 
 QByteArray readBytes(const QString &path);
 bool writeBytes(const QString &path, const QByteArray &bytes);

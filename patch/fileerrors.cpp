@@ -1,0 +1,132 @@
+#include "fileerrors.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace velmora {
+
+WriteFailure failureOfWindowsError(std::uint32_t code)
+{
+    // The codes by number: MinGW's headers lack some, and other systems all.
+    switch (code) {
+    case 0:
+        return WriteFailure::None;
+    case 5:    // ERROR_ACCESS_DENIED
+    case 1314: // ERROR_PRIVILEGE_NOT_HELD
+        return WriteFailure::NoPermission;
+    case 39:   // ERROR_HANDLE_DISK_FULL
+    case 112:  // ERROR_DISK_FULL
+    case 223:  // ERROR_FILE_TOO_LARGE
+    case 1295: // ERROR_DISK_QUOTA_EXCEEDED
+        return WriteFailure::NoSpace;
+    case 19: // ERROR_WRITE_PROTECT
+        return WriteFailure::ReadOnlyMedium;
+    case 32:  // ERROR_SHARING_VIOLATION
+    case 33:  // ERROR_LOCK_VIOLATION
+    case 170: // ERROR_BUSY
+        return WriteFailure::Busy;
+    case 2:   // ERROR_FILE_NOT_FOUND
+    case 3:   // ERROR_PATH_NOT_FOUND
+    case 267: // ERROR_DIRECTORY
+        return WriteFailure::Gone;
+    case 206: // ERROR_FILENAME_EXCED_RANGE
+        return WriteFailure::NameTooLong;
+    default:
+        return WriteFailure::Other;
+    }
+}
+
+#ifndef Q_OS_WIN
+
+WriteFailure failureOfErrno(int code)
+{
+    switch (code) {
+    case 0:
+        return WriteFailure::None;
+    case EACCES:
+    case EPERM:
+        return WriteFailure::NoPermission;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return WriteFailure::NoSpace;
+    case EROFS:
+        return WriteFailure::ReadOnlyMedium;
+    case EBUSY:
+    case ETXTBSY:
+        return WriteFailure::Busy;
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+        return WriteFailure::Gone;
+    case ENAMETOOLONG:
+        return WriteFailure::NameTooLong;
+    default:
+        return WriteFailure::Other;
+    }
+}
+
+#endif
+
+namespace {
+
+#ifndef Q_OS_WIN
+// The GNU strerror_r returns its text, the POSIX one fills the buffer.
+[[maybe_unused]] QString strerrorText(const char *returned, const char *)
+{
+    return QString::fromLocal8Bit(returned);
+}
+[[maybe_unused]] QString strerrorText(int returned, const char *buffer)
+{
+    return returned == 0 ? QString::fromLocal8Bit(buffer) : QString();
+}
+#endif
+
+// Never Qt's "Unknown error": once Qt's Russian is loaded it no longer reads
+// as such, and it says nothing. The system's text is in the user's language.
+QString systemText(std::uint32_t code)
+{
+    QString text;
+#ifdef Q_OS_WIN
+    wchar_t *buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+            FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t *>(&buffer), 0, nullptr);
+    if (length > 0 && buffer)
+        text = QString::fromWCharArray(buffer, int(length));
+    LocalFree(buffer);
+#else
+    char buffer[256] = {};
+    text = strerrorText(strerror_r(int(code), buffer, sizeof buffer), buffer);
+#endif
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.isEmpty())
+        text = QStringLiteral("системная ошибка %1").arg(code);
+    return text;
+}
+
+} // namespace
+
+WriteResult lastSystemFailure()
+{
+#ifdef Q_OS_WIN
+    const std::uint32_t code = GetLastError();
+    WriteFailure failure = failureOfWindowsError(code);
+#else
+    const int code = errno;
+    WriteFailure failure = failureOfErrno(code);
+#endif
+    // A call that failed without saying why failed all the same.
+    if (failure == WriteFailure::None)
+        failure = WriteFailure::Other;
+    return {failure, failure == WriteFailure::Other ? systemText(std::uint32_t(code)) : QString()};
+}
+
+} // namespace velmora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace velmora {
+
+// Why a file could not be replaced (or, for Busy, not even read).
+enum class WriteFailure {
+    None,
+    NoPermission,     // read-only file, or the system refuses the file or its folder
+    NoSpace,          // disk or quota full, or a file-size limit
+    ReadOnlyMedium,   // read-only mount or write-protected medium
+    ChangedMeanwhile, // another program changed the file after it was read
+    Busy,             // another program holds the file
+    Gone,             // deleted or moved, or a folder put in its place, after the read
+    NameTooLong,      // the path or a name in it is longer than the system allows
+    Other,            // see the system's own text
+};
+
+struct WriteResult {
+    WriteFailure failure = WriteFailure::None;
+    QString systemError; // the system's own words, for Other
+    bool succeeded() const { return failure == WriteFailure::None; }
+};
+
+// What an error code of Windows' GetLastError means for a write that came
+// after a successful read. Pure, and built everywhere so that its table is
+// checked on every system.
+WriteFailure failureOfWindowsError(std::uint32_t code);
+
+#ifndef Q_OS_WIN
+// The same for an errno value.
+WriteFailure failureOfErrno(int code);
+#endif
+
+// The failure for the error the last system call left behind (errno, or
+// GetLastError on Windows), with the system's own text where no reason of
+// ours fits. Call it straight after the failed call.
+WriteResult lastSystemFailure();
+
+} // namespace velmora

@@ -1,0 +1,558 @@
+#include "addoperation.h"
+#include "fixture.h"
+#include "safefile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+// What another program does to the file at path.
+using Meddle = std::function<void(const QString &path)>;
+
+bool isRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                               QDir::NoDotAndDotDot);
+}
+
+// Replaces path by a new file, the way an editor's atomic save does.
+void renameOver(const QString &path, const QByteArray &content)
+{
+    const QString other = path + QStringLiteral(".other");
+    writeBytes(other, content);
+    std::filesystem::rename(std::filesystem::path(other.toStdWString()),
+                            std::filesystem::path(path.toStdWString()));
+}
+
+QByteArray editedInPlace()
+{
+    QByteArray edited = stockFixture();
+    edited[edited.indexOf("car")] = 'C';
+    return edited;
+}
+
+// Overwrites bytes of the file where they are, neither truncating nor
+// replacing it.
+void overwriteInPlace(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.write(content);
+}
+
+// A program run for the set-up of a real device; whether it exited 0.
+bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput().trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A child that runs one Add and, holding the file's lock, stops before its
+// rename until it is told to go on.
+class PausedAdd {
+public:
+    bool start(const QString &path, Selection selected)
+    {
+        child.start(addChildProgram(), addChildArguments(path, selected,
+                                                         {QStringLiteral("--pause-before-replace")}));
+        while (child.waitForReadyRead(60000)) {
+            if (child.readAllStandardOutput().contains("paused"))
+                return true;
+        }
+        return false;
+    }
+    bool goOn()
+    {
+        child.write("\n");
+        child.closeWriteChannel();
+        return child.waitForFinished(60000) && child.exitStatus() == QProcess::NormalExit &&
+               child.exitCode() == 0;
+    }
+    void kill()
+    {
+        child.kill();
+        child.waitForFinished(60000);
+    }
+    QProcess child;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(WriteFailure)
+Q_DECLARE_METATYPE(Meddle)
+
+class TestSafeFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void errnoMeansWhatItSays_data();
+    void errnoMeansWhatItSays();
+    void windowsErrorMeansWhatItSays_data();
+    void windowsErrorMeansWhatItSays();
+    void changeAfterTheReadIsRefused_data();
+    void changeAfterTheReadIsRefused();
+    void changeInTheLastMomentIsGivenBack_data();
+    void changeInTheLastMomentIsGivenBack();
+    void keepsEveryModeBit_data();
+    void keepsEveryModeBit();
+    void longNamesArePatched_data();
+    void longNamesArePatched();
+    void mountPointSaysBusy();
+    void otherFailureGivesTheSystemsText();
+    void failedFlushLeavesTheOldBytes();
+    void twoAddsAtOnceBothLand_data();
+    void twoAddsAtOnceBothLand();
+    void lockHeldTooLongSaysBusy();
+    void killedHolderDoesNotBlock();
+    void newFileNeverReplacesOne();
+};
+
+void TestSafeFile::errnoMeansWhatItSays_data()
+{
+#ifdef Q_OS_UNIX
+    QTest::addColumn<int>("code");
+    QTest::addColumn<WriteFailure>("failure");
+    const std::pair<int, WriteFailure> table[] = {
+        {EACCES, WriteFailure::NoPermission},  {EPERM, WriteFailure::NoPermission},
+        {ENOSPC, WriteFailure::NoSpace},       {EDQUOT, WriteFailure::NoSpace},
+        {EFBIG, WriteFailure::NoSpace},        {EROFS, WriteFailure::ReadOnlyMedium},
+        {EBUSY, WriteFailure::Busy},           {ETXTBSY, WriteFailure::Busy},
+        {ENOENT, WriteFailure::Gone},          {ENOTDIR, WriteFailure::Gone},
+        {EISDIR, WriteFailure::Gone},          {ENAMETOOLONG, WriteFailure::NameTooLong},
+        {EIO, WriteFailure::Other},            {EMFILE, WriteFailure::Other},
+    };
+    for (const auto &[code, failure] : table)
+        QTest::addRow("%s", strerror(code)) << code << failure;
+#endif
+}
+
+void TestSafeFile::errnoMeansWhatItSays()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("errno values are the POSIX side; the Windows table is the test beside this one");
+#else
+    QFETCH(int, code);
+    QFETCH(WriteFailure, failure);
+    QCOMPARE(failureOfErrno(code), failure);
+#endif
+}
+
+void TestSafeFile::windowsErrorMeansWhatItSays_data()
+{
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<WriteFailure>("failure");
+    const std::tuple<const char *, quint32, WriteFailure> table[] = {
+        {"ERROR_ACCESS_DENIED", 5, WriteFailure::NoPermission},
+        {"ERROR_PRIVILEGE_NOT_HELD", 1314, WriteFailure::NoPermission},
+        {"ERROR_DISK_FULL", 112, WriteFailure::NoSpace},
+        {"ERROR_HANDLE_DISK_FULL", 39, WriteFailure::NoSpace},
+        {"ERROR_DISK_QUOTA_EXCEEDED", 1295, WriteFailure::NoSpace},
+        {"ERROR_FILE_TOO_LARGE", 223, WriteFailure::NoSpace},
+        {"ERROR_WRITE_PROTECT", 19, WriteFailure::ReadOnlyMedium},
+        {"ERROR_SHARING_VIOLATION", 32, WriteFailure::Busy},
+        {"ERROR_LOCK_VIOLATION", 33, WriteFailure::Busy},
+        {"ERROR_FILE_NOT_FOUND", 2, WriteFailure::Gone},
+        {"ERROR_PATH_NOT_FOUND", 3, WriteFailure::Gone},
+        {"ERROR_DIRECTORY", 267, WriteFailure::Gone},
+        {"ERROR_FILENAME_EXCED_RANGE", 206, WriteFailure::NameTooLong},
+        {"ERROR_IO_DEVICE", 1117, WriteFailure::Other},
+        {"ERROR_CRC", 23, WriteFailure::Other},
+    };
+    for (const auto &[name, code, failure] : table)
+        QTest::newRow(name) << code << failure;
+}
+
+void TestSafeFile::windowsErrorMeansWhatItSays()
+{
+    QFETCH(quint32, code);
+    QFETCH(WriteFailure, failure);
+    QCOMPARE(failureOfWindowsError(code), failure);
+}
+
+// Another program (an editor, another mod tool) changes the file while the
+// Add holds it in memory: its change must not be overwritten.
+void TestSafeFile::changeAfterTheReadIsRefused_data()
+{
+    QTest::addColumn<Meddle>("meddle");
+    QTest::addColumn<WriteFailure>("failure");
+
+    QTest::newRow("a line appended") << Meddle([](const QString &path) {
+        writeBytes(path, stockFixture() + "# added by another tool\r\n");
+    }) << WriteFailure::ChangedMeanwhile;
+    QTest::newRow("one byte, same size and time") << Meddle([](const QString &path) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        overwriteInPlace(path, editedInPlace());
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }) << WriteFailure::ChangedMeanwhile;
+    QTest::newRow("replaced by an editor's save") << Meddle([](const QString &path) {
+        renameOver(path, stockFixture());
+    }) << WriteFailure::ChangedMeanwhile;
+    QTest::newRow("deleted") << Meddle([](const QString &path) { QFile::remove(path); })
+                             << WriteFailure::Gone;
+    QTest::newRow("moved away") << Meddle([](const QString &path) {
+        QFile::rename(path, path + QStringLiteral(".moved"));
+    }) << WriteFailure::Gone;
+    QTest::newRow("a folder in its place") << Meddle([](const QString &path) {
+        QFile::remove(path);
+        QDir().mkdir(path);
+    }) << WriteFailure::Gone;
+}
+
+void TestSafeFile::changeAfterTheReadIsRefused()
+{
+    QFETCH(Meddle, meddle);
+    QFETCH(WriteFailure, failure);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    LockedFile file;
+    QCOMPARE(LockedFile::open(path, DefaultLockWait, file), LockedFile::Status::Opened);
+    const PatchResult patch = patchDefinitions(file.content(), allEntries());
+    QVERIFY(patch.changed);
+
+    meddle(path);
+    const auto theirs = snapshotOf(dir.path());
+
+    QCOMPARE(file.replace(patch.pieces).failure, failure);
+    QCOMPARE(snapshotOf(dir.path()), theirs);
+}
+
+// The same, in the last instant: after every check, just before the rename.
+// The other program's file must be what is left.
+void TestSafeFile::changeInTheLastMomentIsGivenBack_data()
+{
+    QTest::addColumn<Meddle>("meddle");
+    QTest::addColumn<QByteArray>("theirs");
+
+    const QByteArray appended = stockFixture() + "# added by another tool\r\n";
+    QTest::newRow("edited in place") << Meddle([](const QString &path) {
+        overwriteInPlace(path, editedInPlace());
+    }) << editedInPlace();
+    QTest::newRow("a line appended") << Meddle([](const QString &path) {
+        QFile file(path);
+        if (file.open(QIODevice::Append))
+            file.write("# added by another tool\r\n");
+    }) << appended;
+    QTest::newRow("replaced by an editor's save") << Meddle([appended](const QString &path) {
+        renameOver(path, appended);
+    }) << appended;
+}
+
+void TestSafeFile::changeInTheLastMomentIsGivenBack()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows cannot swap two names in one step, so the last instant before the move is "
+          "not covered there (the README says so)");
+#endif
+    QFETCH(Meddle, meddle);
+    QFETCH(QByteArray, theirs);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    ReportSlots reportSlots;
+    AddOptions options;
+    options.hooks.beforeReplace = [&] { meddle(path); };
+
+    const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots, options);
+
+    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(outcome.write.failure, WriteFailure::ChangedMeanwhile);
+    QCOMPARE(readBytes(path), theirs);
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+}
+
+void TestSafeFile::keepsEveryModeBit_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<bool>("givenToNobody");
+
+    QTest::newRow("set-user-id 04755") << 04755u << false;
+    QTest::newRow("set-group-id 02664") << 02664u << false;
+    QTest::newRow("sticky 01644") << 01644u << false;
+    QTest::newRow("plain 0640") << 0640u << false;
+    QTest::newRow("set-user-id, owned by nobody") << 04755u << true;
+}
+
+void TestSafeFile::keepsEveryModeBit()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no mode bits beyond the read-only attribute, which keepsPermissions "
+          "covers");
+#else
+    QFETCH(uint, mode);
+    QFETCH(bool, givenToNobody);
+    if (givenToNobody && !isRoot())
+        QSKIP("only root can give a file to another user");
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QByteArray name = QFile::encodeName(path);
+    if (givenToNobody)
+        QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(chmod(name.constData(), mode), 0);
+
+    ReportSlots reportSlots;
+    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+
+    struct stat after {};
+    QCOMPARE(stat(name.constData(), &after), 0);
+    QCOMPARE(uint(after.st_mode & 07777), mode);
+    if (givenToNobody)
+        QCOMPARE(after.st_uid, uid_t(65534));
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
+#endif
+}
+
+// The temporary file's name does not grow with the file's, so a name as long
+// as the system allows is patched like any other.
+void TestSafeFile::longNamesArePatched_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("250 bytes") << QString(246, QLatin1Char('d')) + QStringLiteral(".ide");
+    QTest::newRow("255 bytes") << QString(251, QLatin1Char('d')) + QStringLiteral(".ide");
+#ifdef Q_OS_UNIX
+    // Windows counts a name in UTF-16 units; 254 bytes is what Linux allows.
+    QTest::newRow("Cyrillic, 254 bytes") << QString(125, QChar(0x0434)) + QStringLiteral(".ide");
+#endif
+}
+
+void TestSafeFile::longNamesArePatched()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QVERIFY(writeBytes(path, stockFixture()));
+
+    ReportSlots reportSlots;
+    const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots);
+
+    QVERIFY2(outcome.succeeded(), qPrintable(outcome.write.systemError));
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
+    QCOMPARE(entriesOf(dir.path()), QStringList{name});
+}
+
+// A file that is a mount point (bind-mounted, as some mod managers do) cannot
+// be renamed over.
+void TestSafeFile::mountPointSaysBusy()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("bind mounts are Linux's");
+#else
+    if (!isRoot())
+        QSKIP("a bind mount needs root");
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const auto before = snapshotOf(dir.path());
+
+    QProcess child;
+    child.start(addChildProgram(),
+                addChildArguments(path, allEntries(), {QStringLiteral("--bind-mounted")}));
+    QVERIFY(child.waitForFinished(60000));
+    if (child.exitCode() == 4)
+        QSKIP("this system does not allow the child a mount namespace");
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Busy));
+    QCOMPARE(snapshotOf(dir.path()), before);
+#endif
+}
+
+// No reason of ours fits a process out of file handles: the message carries
+// the system's own text for it.
+void TestSafeFile::otherFailureGivesTheSystemsText()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a limit on open files is a POSIX facility");
+#else
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const auto before = snapshotOf(dir.path());
+
+    QProcess child;
+    child.start(addChildProgram(),
+                addChildArguments(path, allEntries(), {QStringLiteral("--one-file-left")}));
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(output.section(QLatin1Char('\t'), 0, 0),
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Other));
+    QCOMPARE(output.section(QLatin1Char('\t'), 1), QString::fromLocal8Bit(strerror(EMFILE)));
+    QCOMPARE(snapshotOf(dir.path()), before);
+#endif
+}
+
+// A disk whose storage runs out at write-back, as thin or over-committed
+// storage, a failing disk or a stick pulled at the flush do: an ext4 image
+// on a loop device whose backing tmpfs is full. The write itself succeeds
+// into the page cache; only the flush fails. Nothing may be renamed then, and
+// after a remount the disk must hold the old bytes.
+void TestSafeFile::failedFlushLeavesTheOldBytes()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("loop devices and ext4 are Linux's");
+#else
+    if (!isRoot())
+        QSKIP("mounting a loop device needs root");
+    QTemporaryDir base;
+    const QString store = base.filePath(QStringLiteral("store"));
+    const QString disk = base.filePath(QStringLiteral("disk"));
+    QVERIFY(QDir().mkpath(store) && QDir().mkpath(disk));
+    if (!run("mount", {"-t", "tmpfs", "-o", "size=24m", "velmora-store", store}))
+        QSKIP("this system does not allow mounting a tmpfs");
+    QByteArray device;
+    struct Cleanup {
+        ~Cleanup()
+        {
+            run("umount", {disk});
+            if (!device.isEmpty())
+                run("losetup", {"-d", QString::fromLocal8Bit(device)});
+            run("umount", {store});
+        }
+        const QString &store, &disk;
+        QByteArray &device;
+    } cleanup{store, disk, device};
+
+    const QString image = store + QStringLiteral("/image");
+    QVERIFY(run("truncate", {"-s", "16M", image}));
+    // Every block of the file system's own written now, so that only new
+    // data finds the backing store full.
+    QVERIFY(run("mkfs.ext4", {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}));
+    if (!run("losetup", {"-f", "--show", image}, &device))
+        QSKIP("no loop device is free here");
+    QVERIFY(run("mount", {QString::fromLocal8Bit(device), disk}));
+
+    const QByteArray old = stockShapedFile(1024 * 1024);
+    const QString path = stockFileIn(disk, old);
+    QVERIFY(run("sync", {}));
+    run("dd", {"if=/dev/zero", "of=" + store + "/fill", "bs=1M"}); // fails when full, as meant
+
+    QProcess child;
+    child.start(addChildProgram(), addChildArguments(path, allEntries()));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::NoSpace));
+
+    QVERIFY(run("umount", {disk}));
+    QVERIFY(run("mount", {"-o", "ro", QString::fromLocal8Bit(device), disk}));
+    QCOMPARE(readBytes(path), old);
+    QCOMPARE(entriesOf(disk), (QStringList{QStringLiteral("default.ide"),
+                                           QStringLiteral("lost+found")}));
+#endif
+}
+
+// Two windows on one file, one adding the limousine, the other the bus,
+// pressing Add together: the second waits for the first and patches its
+// result, so both vehicles land.
+void TestSafeFile::twoAddsAtOnceBothLand_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<int>("pairs");
+    QTest::newRow("stock size") << qsizetype(70 * 1024) << 40;
+    QTest::newRow("64 MiB") << qsizetype(64) * 1024 * 1024 << 6;
+}
+
+void TestSafeFile::twoAddsAtOnceBothLand()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(int, pairs);
+
+    QTemporaryDir dir;
+    const QByteArray old = stockShapedFile(size);
+    const QByteArray both = expectedAfterAdd(old, selectionOf({0, 2}));
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    for (int pair = 0; pair < pairs; ++pair) {
+        QVERIFY(writeBytes(path, old));
+        QProcess stretch, bus;
+        stretch.start(addChildProgram(), addChildArguments(path, selectionOf({0})));
+        bus.start(addChildProgram(), addChildArguments(path, selectionOf({2})));
+        for (QProcess *child : {&stretch, &bus}) {
+            QVERIFY(child->waitForFinished(120000));
+            QVERIFY2(child->exitCode() == 0, child->readAllStandardOutput().constData());
+        }
+        QVERIFY2(readBytes(path) == both, qPrintable(QStringLiteral("pair %1").arg(pair)));
+    }
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+}
+
+void TestSafeFile::lockHeldTooLongSaysBusy()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    PausedAdd first;
+    QVERIFY(first.start(path, selectionOf({0})));
+
+    ReportSlots reportSlots;
+    AddOptions briefly;
+    briefly.lockWait = std::chrono::milliseconds(300);
+    const AddOutcome outcome = addVehicles(path, selectionOf({2}), reportSlots, briefly);
+
+    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(outcome.write.failure, WriteFailure::Busy);
+    QCOMPARE(readBytes(path), stockFixture());
+    QVERIFY(first.goOn());
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0})));
+}
+
+// A Velmora killed while it held the file leaves no lock behind.
+void TestSafeFile::killedHolderDoesNotBlock()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    PausedAdd killed;
+    QVERIFY(killed.start(path, selectionOf({0})));
+    killed.kill();
+
+    ReportSlots reportSlots;
+    AddOptions briefly;
+    briefly.lockWait = std::chrono::milliseconds(1000);
+    QVERIFY(addVehicles(path, selectionOf({2}), reportSlots, briefly).succeeded());
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({2})));
+}
+
+void TestSafeFile::newFileNeverReplacesOne()
+{
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.bak"));
+    QVERIFY(createNewFile(fresh, "new bytes").succeeded());
+    QCOMPARE(readBytes(fresh), QByteArray("new bytes"));
+
+    const QString existing = stockFileIn(dir.path());
+    QVERIFY(!createNewFile(existing, "other bytes").succeeded());
+    QCOMPARE(readBytes(existing), stockFixture());
+    QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("default.ide"),
+                                                 QStringLiteral("fresh.bak")}));
+}
+
+QTEST_GUILESS_MAIN(TestSafeFile)
+#include "tst_safefile.moc"

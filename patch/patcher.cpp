@@ -3,104 +3,160 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace velmora {
 
 namespace {
 
-struct Edit {
-    qsizetype position; // in the original text
-    qsizetype length;   // characters of the original that are replaced
-    std::string_view replacement;
-};
-
 QByteArrayView view(std::string_view s)
 {
     return QByteArrayView(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-qsizetype lineEnd(QByteArrayView text, qsizetype from)
+bool isBlank(char c)
 {
-    qsizetype end = from;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
-        ++end;
-    return end;
+    return c == ' ' || c == '\t';
 }
 
-bool keyAt(QByteArrayView text, qsizetype at, std::string_view key)
+QByteArrayView trimmed(QByteArrayView field)
 {
-    return at + qsizetype(key.size()) <= text.size() &&
-           std::memcmp(text.data() + at, key.data(), key.size()) == 0;
+    while (!field.isEmpty() && isBlank(field.front()))
+        field = field.sliced(1);
+    while (!field.isEmpty() && isBlank(field.back()))
+        field.chop(1);
+    return field;
 }
 
-// The first occurrence of every selected key, found in one pass over the
-// text: eight searches through a large file cost more than reading it. Each
-// distinct first byte of a key has a cursor that memchr moves on, so stretches
-// without any such byte are skipped at memchr's speed.
-std::array<qsizetype, VehicleCount> firstOccurrences(QByteArrayView text, Selection selected)
-{
-    std::array<qsizetype, VehicleCount> first;
-    first.fill(-1);
+// Where a field's text stands in its line.
+struct Span {
+    qsizetype from = 0, length = 0;
+};
 
-    struct Cursor {
-        char byte;
-        const char *next;
-    };
-    const char *const begin = text.data();
-    const char *const end = begin + text.size();
-    auto seek = [end](char byte, const char *from) {
-        const void *found = from < end ? std::memchr(from, byte, std::size_t(end - from)) : nullptr;
-        return found ? static_cast<const char *>(found) : end;
-    };
-    std::vector<Cursor> cursors;
-    for (const VehicleEntry &entry : vehicleTable()) {
-        const char byte = entry.key.front();
-        if (selected.test(std::size_t(entry.index)) &&
-            std::none_of(cursors.begin(), cursors.end(),
-                         [byte](const Cursor &c) { return c.byte == byte; }))
-            cursors.push_back({byte, seek(byte, begin)});
+using Fields = std::array<Span, FieldCount>;
+
+// The text of each field of a line of exactly FieldCount non-empty fields.
+std::optional<Fields> fieldsOf(QByteArrayView line)
+{
+    Fields fields{};
+    int field = 0;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at <= line.size(); ++at) {
+        if (at < line.size() && line[at] != ',')
+            continue;
+        const QByteArrayView raw = line.sliced(start, at - start);
+        const QByteArrayView text = trimmed(raw);
+        if (text.isEmpty() || field == FieldCount)
+            return std::nullopt;
+        fields[std::size_t(field++)] = {start + (text.data() - raw.data()), text.size()};
+        start = at + 1;
+    }
+    if (field != FieldCount)
+        return std::nullopt;
+    return fields;
+}
+
+QByteArrayView textOf(QByteArrayView line, Span field)
+{
+    return line.sliced(field.from, field.length);
+}
+
+// Whether a line holds the entry's values in every field but the class: the
+// stock line, whatever its spacing.
+bool holdsTheEntrysValues(QByteArrayView line, const Fields &fields, const VehicleEntry &entry)
+{
+    const QByteArrayView replacement = view(entry.replacementLine);
+    const std::optional<Fields> theirs = fieldsOf(replacement);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (f != std::size_t(TrafficClassField) &&
+            textOf(line, fields[f]) != textOf(replacement, (*theirs)[f]))
+            return false;
+    }
+    return true;
+}
+
+// What becomes of one vehicle's line.
+struct LineEdit {
+    LineState state = LineState::Missing;
+    Span replaced;              // within the text
+    QByteArrayView replacement; // what goes there
+};
+
+LineEdit editFor(qsizetype lineStart, QByteArrayView line, const VehicleEntry &entry)
+{
+    const std::optional<Fields> fields = fieldsOf(line);
+    if (!fields)
+        return {LineState::Unusable, {}, {}};
+    const Span trafficClass = (*fields)[std::size_t(TrafficClassField)];
+    const QByteArrayView now = textOf(line, trafficClass);
+    const QByteArrayView wanted = view(entry.trafficClass);
+    if (now == wanted)
+        return {LineState::InTraffic, {}, {}};
+    if (line.size() == entry.spanLength && holdsTheEntrysValues(line, *fields, entry))
+        return {LineState::Stock, {lineStart, line.size()}, view(entry.replacementLine)};
+    // The game would cut a line that grew past what it reads.
+    if (line.size() - now.size() + wanted.size() > LongestLine)
+        return {LineState::Unusable, {}, {}};
+    return {LineState::Modded, {lineStart + trafficClass.from, now.size()}, wanted};
+}
+
+// Where each line ends. memchr finds a line break many times faster than a
+// loop over the bytes, which a large file shows; each kind of break has its
+// own cursor, so that a file of CR alone is not searched to its end for an
+// LF at every line.
+class LineEnds {
+public:
+    explicit LineEnds(QByteArrayView text) : text(text) {}
+
+    qsizetype from(qsizetype start)
+    {
+        if (nextLineFeed < start)
+            nextLineFeed = find('\n', start);
+        if (nextCarriageReturn < start)
+            nextCarriageReturn = find('\r', start);
+        return std::min(nextLineFeed, nextCarriageReturn);
     }
 
-    std::size_t missing = selected.count();
-    while (missing > 0) {
-        const auto cursor =
-            std::min_element(cursors.begin(), cursors.end(),
-                             [](const Cursor &a, const Cursor &b) { return a.next < b.next; });
-        if (cursor == cursors.end() || cursor->next == end)
-            break;
-        const qsizetype at = cursor->next - begin;
+private:
+    qsizetype find(char c, qsizetype start) const
+    {
+        const void *at = std::memchr(text.data() + start, c, std::size_t(text.size() - start));
+        return at ? static_cast<const char *>(at) - text.data() : text.size();
+    }
+
+    QByteArrayView text;
+    qsizetype nextLineFeed = -1;
+    qsizetype nextCarriageReturn = -1;
+};
+
+// Every selected vehicle's line and what becomes of it, in one pass over the
+// lines, stopping once all are found.
+std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection selected)
+{
+    std::array<LineEdit, VehicleCount> edits{};
+    Selection missing = selected;
+    LineEnds lineEnds(text);
+    qsizetype start = 0;
+    while (missing.any() && start < text.size()) {
+        const qsizetype end = lineEnds.from(start);
+        const QByteArrayView line = text.sliced(start, end - start);
+        const qsizetype comma = line.indexOf(',');
+        const QByteArrayView id = comma < 0 ? QByteArrayView() : trimmed(line.first(comma));
         for (const VehicleEntry &entry : vehicleTable()) {
             const auto index = std::size_t(entry.index);
-            if (selected.test(index) && first[index] < 0 && keyAt(text, at, entry.key)) {
-                first[index] = at;
-                --missing;
+            if (missing.test(index) && id == view(entry.key)) {
+                edits[index] = editFor(start, line, entry);
+                missing.reset(index);
             }
         }
-        cursor->next = seek(cursor->byte, cursor->next + 1);
+        start = end;
+        if (start < text.size() && text[start] == '\r')
+            ++start;
+        if (start < text.size() && text[start] == '\n' && (start == end || text[end] == '\r'))
+            ++start;
     }
-    return first;
-}
-
-// Where the key first occurs in the text as earlier edits left it. Replacement
-// lines hold no other entry's key and every edit covers a whole line, so no
-// occurrence can start inside a replacement or straddle an edit's border: an
-// occurrence inside a replaced span of the original is simply gone, and the
-// search goes on after that span.
-qsizetype occurrenceAfterEdits(QByteArrayView text, std::string_view key, qsizetype found,
-                               const std::vector<Edit> &edits)
-{
-    const std::string_view haystack(text.data(), std::size_t(text.size()));
-    while (found >= 0) {
-        const auto inside = std::find_if(edits.begin(), edits.end(), [&](const Edit &edit) {
-            return found >= edit.position && found < edit.position + edit.length;
-        });
-        if (inside == edits.end())
-            return found;
-        const std::size_t next = haystack.find(key, std::size_t(inside->position + inside->length));
-        found = next == std::string_view::npos ? -1 : qsizetype(next);
-    }
-    return -1;
+    return edits;
 }
 
 } // namespace
@@ -121,40 +177,46 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected)
 {
     using Status = PatchResult::Status;
     const QByteArrayView text(original);
-    const std::array<qsizetype, VehicleCount> first = firstOccurrences(text, selected);
-    std::vector<Edit> edits;
+    const std::array<LineEdit, VehicleCount> edits = findLines(text, selected);
 
     for (const VehicleEntry &entry : vehicleTable()) {
-        const auto index = std::size_t(entry.index);
-        if (!selected.test(index))
+        const LineState state = edits[std::size_t(entry.index)].state;
+        if (!selected.test(std::size_t(entry.index)))
             continue;
-
-        const qsizetype at = occurrenceAfterEdits(text, entry.key, first[index], edits);
-        if (at < 0)
+        if (state == LineState::Missing)
             return {Status::KeyMissing, {}, false, entry.index};
-
-        const bool startsLine = at == 0 || text[at - 1] == '\n';
-        const QByteArrayView line = text.sliced(at, lineEnd(text, at) - at);
-        if (startsLine && line == view(entry.replacementLine))
-            continue; // this vehicle is in the game already
-        if (!startsLine || line.size() != entry.spanLength)
+        if (state == LineState::Unusable)
             return {Status::LineDiffers, {}, false, entry.index};
-
-        edits.push_back({at, line.size(), entry.replacementLine});
     }
 
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit &a, const Edit &b) { return a.position < b.position; });
+    // The pieces follow the file, whatever the entries' order.
+    std::vector<LineEdit> ordered;
+    for (const LineEdit &edit : edits) {
+        if (edit.state == LineState::Stock || edit.state == LineState::Modded)
+            ordered.push_back(edit);
+    }
+    std::sort(ordered.begin(), ordered.end(), [](const LineEdit &a, const LineEdit &b) {
+        return a.replaced.from < b.replaced.from;
+    });
 
     QList<QByteArrayView> pieces;
     qsizetype copied = 0;
-    for (const Edit &edit : edits) {
-        pieces.append(text.sliced(copied, edit.position - copied));
-        pieces.append(view(edit.replacement));
-        copied = edit.position + edit.length;
+    for (const LineEdit &edit : ordered) {
+        pieces.append(text.sliced(copied, edit.replaced.from - copied));
+        pieces.append(edit.replacement);
+        copied = edit.replaced.from + edit.replaced.length;
     }
     pieces.append(text.sliced(copied));
-    return {Status::Patched, pieces, !edits.empty(), -1};
+    return {Status::Patched, pieces, !ordered.empty(), -1};
+}
+
+std::array<LineState, VehicleCount> lineStates(QByteArrayView text)
+{
+    const std::array<LineEdit, VehicleCount> edits = findLines(text, Selection().set());
+    std::array<LineState, VehicleCount> states{};
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        states[i] = edits[i].state;
+    return states;
 }
 
 } // namespace velmora

@@ -12,16 +12,25 @@ namespace velmora {
 // Which vehicle entries an Add applies, by entry index.
 using Selection = std::bitset<VehicleCount>;
 
+// What a vehicle's definition line in a file is, for one entry.
+enum class LineState {
+    Missing,   // no line defines the vehicle
+    InTraffic, // its class already is the entry's: nothing to do
+    Stock,     // the stock line, of its length: replaced by the entry's line
+    Modded,    // 13 fields otherwise: only its class is replaced
+    Unusable,  // anything else (fields missing or extra, a line damaged by an old tool)
+};
+
 struct PatchResult {
     enum class Status {
         Patched,     // every selected entry is in the text now
-        KeyMissing,  // a selected key does not occur at all
-        LineDiffers, // the first occurrence of a key is not a stock line
+        KeyMissing,  // a selected vehicle has no line
+        LineDiffers, // a selected vehicle's line cannot be patched
     };
 
     Status status = Status::Patched;
     // The patched text as consecutive pieces: views into the original (which
-    // must outlive them) and into the replacement lines. Empty unless Patched.
+    // must outlive them) and into the vehicle table. Empty unless Patched.
     // Kept in pieces so that a large file is written without another copy.
     QList<QByteArrayView> pieces;
     bool changed = false; // whether the text differs from the original
@@ -30,15 +39,20 @@ struct PatchResult {
     QByteArray text() const; // the pieces joined
 };
 
-// Applies the selected entries, in index order, to the definitions file's
-// bytes. An entry is applied at the first occurrence of its key, and only if
-// that occurrence starts a line whose length (line break excluded) is the
-// entry's span: that is the stock line, and it is replaced. A line that is
-// already the entry's replacement is left alone and counts as applied. Any
-// other shape stops the whole patch, so the text is either patched throughout
-// or not at all.
+// A vehicle's line is the first line (ended by CR LF, LF or CR) whose first
+// field, the text before its first comma with blanks trimmed, is the key. No
+// other line is ever touched. The line must have 13 fields; then a line whose
+// class is the entry's already is left alone, the stock line (its length,
+// and the entry's values in every other field) is replaced by the entry's
+// line, and any other has only its class field's text replaced, keeping
+// every other byte: a mod's values and a player's spacing stay. A selected vehicle whose
+// line is missing or unusable stops the whole patch (the first by index
+// decides which), so the text is either patched throughout or not at all.
 PatchResult patchDefinitions(const QByteArray &original, Selection selected);
 // The result points into the original: a temporary would leave it dangling.
 PatchResult patchDefinitions(QByteArray &&original, Selection selected) = delete;
+
+// The state of every vehicle's line in the text, by entry index.
+std::array<LineState, VehicleCount> lineStates(QByteArrayView text);
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include <utility>
 
 #ifdef Q_OS_WIN
+#include <QCryptographicHash>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -41,7 +42,8 @@ QString temporaryName()
 
 // Small pieces (the replacement lines and the stretches between them) are
 // gathered into one write; large stretches go out as they are, uncopied.
-template <typename WriteAll> bool writePieces(const QList<QByteArrayView> &pieces, WriteAll writeAll)
+template <typename WriteAll>
+bool writePieces(const QList<QByteArrayView> &pieces, WriteAll writeAll)
 {
     QByteArray gathered;
     auto flush = [&] {
@@ -266,7 +268,10 @@ public:
     }
 
     // The name is someone else's now (renamed over the file, or linked as it).
-    void forgetName() { name.clear(); }
+    void forgetName()
+    {
+        name.clear();
+    }
 
     int folder;
     Descriptor fd;
@@ -351,8 +356,8 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
 
     const QFileInfo where(s.target);
     const QByteArray fileName = QFile::encodeName(where.fileName());
-    const Descriptor folder(
-        ::open(QFile::encodeName(where.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor folder(::open(QFile::encodeName(where.absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return lastSystemFailure();
     TemporaryFile temporary(folder.get());
@@ -364,8 +369,9 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
     // Only a privileged process may give a file away; others keep what the
     // system gave the new file, as any editor's atomic save does. Owner
     // first: a change of owner clears the set-id bits.
-    if (::fstat(fd, &fresh) == 0 && (fresh.st_uid != s.info.st_uid || fresh.st_gid != s.info.st_gid) &&
-        ::geteuid() == 0 && ::fchown(fd, s.info.st_uid, s.info.st_gid) != 0)
+    if (::fstat(fd, &fresh) == 0 &&
+        (fresh.st_uid != s.info.st_uid || fresh.st_gid != s.info.st_gid) && ::geteuid() == 0 &&
+        ::fchown(fd, s.info.st_uid, s.info.st_gid) != 0)
         return lastSystemFailure();
     if (::fchmod(fd, s.info.st_mode & 07777) != 0)
         return lastSystemFailure();
@@ -396,7 +402,8 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
         // that is exactly what was read, another program came in between:
         // give its file back.
         struct stat previous {};
-        if (::fstatat(folder.get(), temporary.name.constData(), &previous, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(folder.get(), temporary.name.constData(), &previous, AT_SYMLINK_NOFOLLOW) !=
+                0 ||
             !sameFile(previous, s.info) || !s.unchanged()) {
             // Should even that fail, their file must not be deleted with ours.
             if (!renameExchanging(folder.get(), temporary.name, fileName))
@@ -407,7 +414,8 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         // No exchange on this file system: a plain rename, and a look at the
         // replaced file afterwards.
-        if (::renameat(folder.get(), temporary.name.constData(), folder.get(), fileName.constData()) != 0)
+        if (::renameat(folder.get(), temporary.name.constData(), folder.get(),
+                       fileName.constData()) != 0)
             return lastSystemFailure();
         temporary.forgetName();
         if (!s.unchanged()) {
@@ -442,16 +450,17 @@ WriteResult createNewFile(const QString &path, QByteArrayView bytes)
 {
     const QFileInfo where(path);
     const QByteArray fileName = QFile::encodeName(where.fileName());
-    const Descriptor folder(
-        ::open(QFile::encodeName(where.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor folder(::open(QFile::encodeName(where.absolutePath()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder)
         return lastSystemFailure();
     TemporaryFile temporary(folder.get());
-    if (!temporary.create(0666) || !writeAll(temporary.fd.get(), bytes) || ::fsync(temporary.fd.get()) != 0 ||
-        !temporary.giveName())
+    if (!temporary.create(0666) || !writeAll(temporary.fd.get(), bytes) ||
+        ::fsync(temporary.fd.get()) != 0 || !temporary.giveName())
         return lastSystemFailure();
     // A link, unlike a rename, never replaces what is there.
-    if (::linkat(folder.get(), temporary.name.constData(), folder.get(), fileName.constData(), 0) != 0)
+    if (::linkat(folder.get(), temporary.name.constData(), folder.get(), fileName.constData(), 0) !=
+        0)
         return lastSystemFailure();
     ::fsync(folder.get());
     return {};
@@ -591,13 +600,18 @@ Handle openRegularFile(const QString &path, BY_HANDLE_FILE_INFORMATION &info)
     return h;
 }
 
-// One byte far past any end: Velmoras exclude each other there, while the
-// game and other programs still read the file itself.
-OVERLAPPED lockRange()
+// Velmoras exclude each other through a lock file of their own in the
+// user's temporary folder, one per definitions file. Holding the file itself
+// open while waiting would make the first Velmora's move over it fail:
+// Windows does not replace a file that is open.
+Handle lockFileFor(const QString &target)
 {
-    OVERLAPPED range{};
-    range.OffsetHigh = 0x7FFFFFFF;
-    return range;
+    const QByteArray key =
+        QCryptographicHash::hash(target.toLower().toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QString path = QDir::tempPath() + QStringLiteral("/velmora-") +
+                         QLatin1String(key.left(16)) + QStringLiteral(".lock");
+    return Handle(CreateFileW(native(path).c_str(), GENERIC_READ | GENERIC_WRITE, ShareAll, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 enum class LockResult { Locked, Unsupported, TimedOut };
@@ -605,7 +619,7 @@ enum class LockResult { Locked, Unsupported, TimedOut };
 LockResult lockExclusively(HANDLE h, Clock::time_point deadline)
 {
     for (;;) {
-        OVERLAPPED range = lockRange();
+        OVERLAPPED range{};
         if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
             return LockResult::Locked;
         const DWORD error = GetLastError();
@@ -677,6 +691,7 @@ public:
 struct LockedFile::State {
     QString target;
     QByteArray content;
+    Handle lock;
     Handle handle;
     BY_HANDLE_FILE_INFORMATION info{};
     bool replaced = false;
@@ -688,29 +703,28 @@ LockedFile::Status LockedFile::open(const QString &path, std::chrono::millisecon
     if (path.isEmpty())
         return Status::NotAFile;
     const Clock::time_point deadline = Clock::now() + wait;
+    auto state = std::make_unique<State>();
+    state->target = QFileInfo(path).canonicalFilePath();
+    if (state->target.isEmpty())
+        return Status::NotAFile;
+    // Where no lock file can be had, go on without.
+    state->lock = lockFileFor(state->target);
+    if (state->lock && lockExclusively(state->lock.get(), deadline) == LockResult::TimedOut)
+        return Status::Busy;
     for (;;) {
-        auto state = std::make_unique<State>();
-        state->target = QFileInfo(path).canonicalFilePath();
-        if (state->target.isEmpty())
-            return Status::NotAFile;
         state->handle = openRegularFile(state->target, state->info);
         if (!state->handle) {
             if (GetLastError() != ERROR_SHARING_VIOLATION)
                 return Status::NotAFile;
-        } else if (lockExclusively(state->handle.get(), deadline) == LockResult::TimedOut) {
-            return Status::Busy;
         } else {
             BY_HANDLE_FILE_INFORMATION now{};
-            const bool current = infoOfPath(state->target, now) && sameFile(now, state->info) &&
-                                 infoOf(state->handle.get(), state->info) &&
-                                 sizeOf(state->info) <= MaximumFileSize;
-            if (current &&
-                readWhole(state->handle.get(), sizeOf(state->info), state->content) &&
+            if (readWhole(state->handle.get(), sizeOf(state->info), state->content) &&
                 infoOf(state->handle.get(), now) && sameState(now, state->info)) {
                 file.d = std::move(state);
                 return Status::Opened;
             }
         }
+        // Held by another program, or written while it was read: again, for a while.
         if (Clock::now() >= deadline)
             return Status::Busy;
         QThread::msleep(PollMilliseconds);
@@ -741,16 +755,11 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
     if (hooks.beforeReplace)
         hooks.beforeReplace();
 
-    if (!temporary.moveTo(s.target, MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)
-            return lastSystemFailure();
-        // Where the system will not replace a file that is still open, let
-        // go of it (and of the lock) for the move.
-        s.handle.reset();
-        if (!temporary.moveTo(s.target, MOVEFILE_REPLACE_EXISTING))
-            return lastSystemFailure();
-    }
+    // Windows does not replace a file that is open, ours included; the lock
+    // file keeps other Velmoras out.
+    s.handle.reset();
+    if (!temporary.moveTo(s.target, MOVEFILE_REPLACE_EXISTING))
+        return lastSystemFailure();
     s.replaced = true;
     return {};
 }

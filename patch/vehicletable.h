@@ -16,7 +16,17 @@ struct VehicleEntry {
     int spanLength;                   // length of the stock line that is overwritten
     std::string_view replacementLine; // written in place of the stock line
     std::string_view reportLabel;     // carries its own leading separator
+    // The line's 8th field, the class of traffic the vehicle drives in: what
+    // the replacement line changes in the stock one, and all that it changes
+    // in a line that a player's tools reformatted or a mod changed.
+    std::string_view trafficClass;
 };
+
+// Fields of a definition line: separated by commas, blanks around them.
+inline constexpr int FieldCount = 13;
+inline constexpr int TrafficClassField = 7; // counted from 0
+// The game reads no more of a line than this.
+inline constexpr int LongestLine = 256;
 
 inline constexpr std::size_t VehicleCount = 8;
 

@@ -254,12 +254,15 @@ void TestAddOperation::badInput_data()
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         return path;
     }) << two << Status::NotWritten << WriteFailure::NoPermission;
-    QTest::newRow("binary with a key inside") << Setup([](const QString &dir) {
-        return stockFileIn(dir, QByteArray("\x01\x02"
-                                           "139\x00\xff",
-                                           7));
-    }) << selectionOf({0}) << Status::LineDiffers
-                                              << WriteFailure::None;
+    // The digits occur, but no line defines the vehicle.
+    notFound(
+        "binary with a key inside",
+        [](const QString &dir) {
+            return stockFileIn(dir, QByteArray("\x01\x02"
+                                               "139\x00\xff",
+                                               7));
+        },
+        selectionOf({0}));
     QTest::newRow("empty file, nothing ticked")
         << Setup([](const QString &dir) { return stockFileIn(dir, QByteArray()); }) << Selection()
         << Status::Added << WriteFailure::None;

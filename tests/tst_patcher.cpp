@@ -16,24 +16,32 @@ class TestPatcher : public QObject {
 private slots:
     void replacesExactlyTheSelectedStockLines_data();
     void replacesExactlyTheSelectedStockLines();
+    void eachLineShapeGetsItsBytes_data();
+    void eachLineShapeGetsItsBytes();
     void keepsEveryOtherByte_data();
     void keepsEveryOtherByte();
     void applyingAgainChangesNothing();
-    void refusesWhatIsNotAStockLine_data();
-    void refusesWhatIsNotAStockLine();
-    void searchesTheTextAsEarlierEntriesLeftIt();
+    void refusesWhatCannotBePatched_data();
+    void refusesWhatCannotBePatched();
+    void statesOfTheLines();
 };
 
 namespace {
 
 // The fixture with one entry's stock line replaced by other text.
-QByteArray withLine(int index, const QByteArray &line)
+QByteArray withLine(int index, const QByteArray &line, QByteArray text = stockFixture())
 {
-    const QByteArray stock = stockFixture();
-    QByteArray text = stock;
-    const QByteArray old = stockLine(stock, vehicleEntry(std::size_t(index)));
+    const QByteArray old = stockLine(stockFixture(), vehicleEntry(std::size_t(index)));
     text.replace(text.indexOf("\n" + old) + 1, old.size(), line);
     return text;
+}
+
+// The fixture with a line put in before the vehicles' lines.
+QByteArray withLineBefore(const QByteArray &line, const QByteArray &text)
+{
+    QByteArray changed = text;
+    changed.insert(changed.indexOf("cars\r\n") + 6, line + "\r\n");
+    return changed;
 }
 
 } // namespace
@@ -63,13 +71,101 @@ void TestPatcher::replacesExactlyTheSelectedStockLines()
     QCOMPARE(result.text(), expectedAfterAdd(stock, selected));
 }
 
+// Every shape a player's file comes in, each with the bytes it must become.
+void TestPatcher::eachLineShapeGetsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Selection>("selected");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray stock = stockFixture();
+    const Selection stretchAndBus = selectionOf({0, 2});
+    const QByteArray patched = expectedAfterAdd(stock, stretchAndBus);
+    const QByteArray bus = stockLine(stock, vehicleEntry(2));
+
+    QTest::newRow("stock with tabs") << stock << stretchAndBus << patched;
+
+    QByteArray stripped = bus;
+    stripped.chop(2);
+    QByteArray strippedPatched = stripped;
+    strippedPatched.replace("\tbig,", "\tnormal,");
+    QTest::newRow("trailing tabs stripped")
+        << withLine(2, stripped) << selectionOf({2}) << withLine(2, strippedPatched);
+
+    QTest::newRow("single spaces")
+        << withLine(0, "139, stretch, stretch, car, STRETCH, STRETCH, null, ignore, 10, 7, 0, 251, "
+                       "0.75")
+        << selectionOf({0})
+        << withLine(0, "139, stretch, stretch, car, STRETCH, STRETCH, null, richfamily, 10, 7, 0, "
+                       "251, 0.75");
+
+    QByteArray lf = stock;
+    lf.replace("\r\n", "\n");
+    QByteArray lfPatched = patched;
+    lfPatched.replace("\r\n", "\n");
+    QTest::newRow("LF line ends") << lf << stretchAndBus << lfPatched;
+    QByteArray cr = stock;
+    cr.replace("\r\n", "\r");
+    QByteArray crPatched = patched;
+    crPatched.replace("\r\n", "\r");
+    QTest::newRow("CR line ends") << cr << stretchAndBus << crPatched;
+
+    // A car mod's wheel and scale, same length as the stock line or not:
+    // the values are the player's and stay.
+    QByteArray modded = stockLine(stock, vehicleEntry(0));
+    modded.replace("251,", "252,");
+    QByteArray moddedPatched = modded;
+    moddedPatched.replace("\tignore,", "\trichfamily,");
+    QTest::newRow("modded value, stock length")
+        << withLine(0, modded) << selectionOf({0}) << withLine(0, moddedPatched);
+    QTest::newRow("modded values and length")
+        << withLine(0, "139,\tstretch,\tstretch,\tcar,\tSTRETCH,\tSTRETCH,\tnull,\tignore,\t10,"
+                       "\t7,\t0,\t251,\t1.1")
+        << selectionOf({0})
+        << withLine(0, "139,\tstretch,\tstretch,\tcar,\tSTRETCH,\tSTRETCH,\tnull,\trichfamily,"
+                       "\t10,\t7,\t0,\t251,\t1.1");
+
+    const QByteArray inTraffic = "139,stretch,stretch,car,STRETCH,STRETCH,null,richfamily,10,7,0,"
+                                 "251,0.75";
+    QTest::newRow("already in traffic, other spacing")
+        << withLine(0, inTraffic) << selectionOf({0}) << withLine(0, inTraffic);
+    QTest::newRow("the bus, already in traffic by another tool")
+        << withLine(2, "161 , bus, bus, car, BUS, BUS, null, normal, 10, 7, 0, 255, 0.9")
+        << selectionOf({2})
+        << withLine(2, "161 , bus, bus, car, BUS, BUS, null, normal, 10, 7, 0, 255, 0.9");
+
+    // Lines that only look like the vehicle's are never touched.
+    // Another vehicle's line of the limousine's length, its id starting "139".
+    QByteArray fourDigits = stockLine(stock, vehicleEntry(0));
+    fourDigits.replace("139, ", "1390,");
+    for (const QByteArray &lookAlike :
+         {fourDigits, QByteArray("# 139, the limousine, goes in rich traffic"),
+          QByteArray("139.5,\tnot,\ta,\tvehicle"),
+          QByteArray("185,\tstallion,\tstallion,\tcar,\tSTALLION,\tSTALLIO,\tnull,\tignore,\t10,"
+                     "\t7,\t0,\t139,\t0.8")}) {
+        QTest::addRow("look-alike: %s", lookAlike.left(12).constData())
+            << withLineBefore(lookAlike, stock) << stretchAndBus
+            << withLineBefore(lookAlike, patched);
+    }
+}
+
+void TestPatcher::eachLineShapeGetsItsBytes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Selection, selected);
+    QFETCH(QByteArray, expected);
+
+    const PatchResult result = patchDefinitions(text, selected);
+    QCOMPARE(result.status, Status::Patched);
+    QCOMPARE(result.text(), expected);
+    QCOMPARE(result.changed, expected != text);
+}
+
 void TestPatcher::keepsEveryOtherByte_data()
 {
     QTest::addColumn<QByteArray>("text");
 
     const QByteArray stock = stockFixture();
-    QByteArray lfOnly = stock;
-    lfOnly.replace("\r\n", "\n");
     QByteArray withNul = stock;
     withNul.insert(withNul.indexOf("objs"), QByteArray("#\0\0\xff\xfe\x80 binary\r\n", 16));
     QByteArray noFinalBreak = stock;
@@ -78,12 +174,14 @@ void TestPatcher::keepsEveryOtherByte_data()
     QByteArray keyLineLast = stock;
     keyLineLast.remove(keyLineLast.indexOf(rancher), rancher.size() + 2);
     keyLineLast.append(rancher); // ends the text, without a line break
+    QByteArray mixedBreaks = stock;
+    mixedBreaks.replace("\r\n143,", "\n143,").replace("\r\n155,", "\r155,");
 
     QTest::newRow("CR LF and CP1251") << stock;
-    QTest::newRow("LF only") << lfOnly;
     QTest::newRow("NUL and high bytes") << withNul;
     QTest::newRow("no final line break") << noFinalBreak;
     QTest::newRow("key line ends the text") << keyLineLast;
+    QTest::newRow("line breaks of every kind") << mixedBreaks;
 }
 
 void TestPatcher::keepsEveryOtherByte()
@@ -115,10 +213,11 @@ void TestPatcher::applyingAgainChangesNothing()
     const QByteArray twice = again.text();
     const PatchResult thrice = patchDefinitions(twice, allEntries());
     QCOMPARE(thrice.status, Status::Patched);
-    QCOMPARE(thrice.text(), again.text());
+    QVERIFY(!thrice.changed);
+    QCOMPARE(thrice.text(), twice);
 }
 
-void TestPatcher::refusesWhatIsNotAStockLine_data()
+void TestPatcher::refusesWhatCannotBePatched_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<Selection>("selected");
@@ -126,36 +225,35 @@ void TestPatcher::refusesWhatIsNotAStockLine_data()
     QTest::addColumn<int>("failedIndex");
 
     const QByteArray stock = stockFixture();
-    const QByteArray stretch = stockLine(stock, vehicleEntry(0));
-    const QByteArray bus = stockLine(stock, vehicleEntry(2));
     const QByteArray patriotLine = bytesOf(vehicleEntry(1).replacementLine);
-    QByteArray commentFirst = stock;
-    commentFirst.insert(commentFirst.indexOf("objs"), "# id 139 belongs to the limousine\r\n");
     QByteArray noRancher = stock;
     noRancher.remove(noRancher.indexOf("220,"), stockLine(stock, vehicleEntry(7)).size() + 2);
-    const QByteArray cutShort = stock.left(stock.indexOf("\n139,") + 1 + 40);
+    QByteArray grown = stockLine(stock, vehicleEntry(0));
+    grown.insert(grown.indexOf("0.75"), QByteArray(170, ' '));
 
-    QTest::newRow("key inside a comment")
-        << commentFirst << selectionOf({0}) << Status::LineDiffers << 0;
-    QTest::newRow("line one short")
-        << withLine(2, bus.left(bus.size() - 1)) << selectionOf({2}) << Status::LineDiffers << 2;
-    QTest::newRow("line one long")
-        << withLine(2, bus + " ") << selectionOf({2}) << Status::LineDiffers << 2;
-    // What adding twice with a tool that did not check leaves behind.
+    // What adding twice with a tool that did not check leaves behind: the
+    // line written again over the first span of itself.
     QTest::newRow("damaged by a double add") << withLine(1, patriotLine + patriotLine.mid(85))
                                              << selectionOf({1}) << Status::LineDiffers << 1;
-    QTest::newRow("key nearer the end than its span")
-        << cutShort << selectionOf({0}) << Status::LineDiffers << 0;
-    QTest::newRow("first bad entry is named")
-        << withLine(5, "147, short") << selectionOf({0, 5, 7}) << Status::LineDiffers << 5;
-    QTest::newRow("bad line stops even after good ones")
-        << withLine(6, "178" + stretch.mid(3)) << selectionOf({0, 1, 2, 3, 4, 5, 6})
-        << Status::LineDiffers << 6;
-    QTest::newRow("missing key") << noRancher << selectionOf({0, 7}) << Status::KeyMissing << 7;
+    QTest::newRow("too few fields")
+        << withLine(5, "147, fbicar, fbicar, car") << selectionOf({5}) << Status::LineDiffers << 5;
+    QTest::newRow("one field too many") << withLine(2, stockLine(stock, vehicleEntry(2)) + ",extra")
+                                        << selectionOf({2}) << Status::LineDiffers << 2;
+    QTest::newRow("an empty field")
+        << withLine(0, "139,,stretch,car,STRETCH,STRETCH,null,ignore,10,7,0,251,0.75")
+        << selectionOf({0}) << Status::LineDiffers << 0;
+    QTest::newRow("longer than the game reads")
+        << withLine(0, grown) << selectionOf({0}) << Status::LineDiffers << 0;
+    QTest::newRow("first bad entry by index is named")
+        << withLine(5, "147, short", withLine(7, "220, short")) << selectionOf({0, 5, 7})
+        << Status::LineDiffers << 5;
+    QTest::newRow("missing vehicle") << noRancher << selectionOf({0, 7}) << Status::KeyMissing << 7;
+    QTest::newRow("only in a comment") << withLineBefore("# 220, fbiranch", noRancher)
+                                       << selectionOf({7}) << Status::KeyMissing << 7;
     QTest::newRow("empty text") << QByteArray() << selectionOf({3}) << Status::KeyMissing << 3;
 }
 
-void TestPatcher::refusesWhatIsNotAStockLine()
+void TestPatcher::refusesWhatCannotBePatched()
 {
     QFETCH(QByteArray, text);
     QFETCH(Selection, selected);
@@ -168,25 +266,19 @@ void TestPatcher::refusesWhatIsNotAStockLine()
     QVERIFY(result.text().isEmpty());
 }
 
-// A stock line may hold another vehicle's id among its numbers; once that line
-// is replaced, the id no longer occurs there and the search must go on to the
-// vehicle's own line.
-void TestPatcher::searchesTheTextAsEarlierEntriesLeftIt()
+void TestPatcher::statesOfTheLines()
 {
-    const QByteArray stock = stockFixture();
-    const QByteArray stretch = stockLine(stock, vehicleEntry(0));
-    QByteArray hiding = stretch;
-    hiding.replace(hiding.lastIndexOf("40,"), 3, "161");
-    QCOMPARE(hiding.size(), stretch.size());
-    const QByteArray text = withLine(0, hiding);
+    QByteArray text = expectedAfterAdd(stockFixture(), selectionOf({0}));
+    text = withLine(1, "200, patriot", text);
+    text = withLine(
+        3, "153, mrwhoop, mrwhoop, car, MRWHOOP, WHOOPEE, null, ignore, 10, 6, 0, 239, 1", text);
+    text.remove(text.indexOf("220,"), stockLine(stockFixture(), vehicleEntry(7)).size() + 2);
 
-    const PatchResult both = patchDefinitions(text, selectionOf({0, 2}));
-    QCOMPARE(both.status, Status::Patched);
-    QCOMPARE(both.text(), expectedAfterAdd(text, selectionOf({0, 2})));
-
-    const PatchResult busAlone = patchDefinitions(text, selectionOf({2}));
-    QCOMPARE(busAlone.status, Status::LineDiffers);
-    QCOMPARE(busAlone.failedIndex, 2);
+    using State = LineState;
+    const std::array<State, VehicleCount> expected{State::InTraffic, State::Unusable, State::Stock,
+                                                   State::Modded,    State::Stock,    State::Stock,
+                                                   State::Stock,     State::Missing};
+    QCOMPARE(lineStates(text), expected);
 }
 
 QTEST_APPLESS_MAIN(TestPatcher)

@@ -26,7 +26,7 @@ namespace {
 // What another program does to the file at path.
 using Meddle = std::function<void(const QString &path)>;
 
-bool isRoot()
+[[maybe_unused]] bool isRoot()
 {
 #ifdef Q_OS_UNIX
     return geteuid() == 0;
@@ -46,8 +46,9 @@ void renameOver(const QString &path, const QByteArray &content)
 {
     const QString other = path + QStringLiteral(".other");
     writeBytes(other, content);
+    std::error_code refused;
     std::filesystem::rename(std::filesystem::path(other.toStdWString()),
-                            std::filesystem::path(path.toStdWString()));
+                            std::filesystem::path(path.toStdWString()), refused);
 }
 
 QByteArray editedInPlace()
@@ -67,7 +68,8 @@ void overwriteInPlace(const QString &path, const QByteArray &content)
 }
 
 // A program run for the set-up of a real device; whether it exited 0.
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+[[maybe_unused]] bool run(const QString &program, const QStringList &arguments,
+                          QByteArray *output = nullptr)
 {
     QProcess process;
     process.start(program, arguments);
@@ -84,8 +86,8 @@ class PausedAdd {
 public:
     bool start(const QString &path, Selection selected)
     {
-        child.start(addChildProgram(), addChildArguments(path, selected,
-                                                         {QStringLiteral("--pause-before-replace")}));
+        child.start(addChildProgram(),
+                    addChildArguments(path, selected, {QStringLiteral("--pause-before-replace")}));
         while (child.waitForReadyRead(60000)) {
             if (child.readAllStandardOutput().contains("paused"))
                 return true;
@@ -144,13 +146,13 @@ void TestSafeFile::errnoMeansWhatItSays_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<WriteFailure>("failure");
     const std::pair<int, WriteFailure> table[] = {
-        {EACCES, WriteFailure::NoPermission},  {EPERM, WriteFailure::NoPermission},
-        {ENOSPC, WriteFailure::NoSpace},       {EDQUOT, WriteFailure::NoSpace},
-        {EFBIG, WriteFailure::NoSpace},        {EROFS, WriteFailure::ReadOnlyMedium},
-        {EBUSY, WriteFailure::Busy},           {ETXTBSY, WriteFailure::Busy},
-        {ENOENT, WriteFailure::Gone},          {ENOTDIR, WriteFailure::Gone},
-        {EISDIR, WriteFailure::Gone},          {ENAMETOOLONG, WriteFailure::NameTooLong},
-        {EIO, WriteFailure::Other},            {EMFILE, WriteFailure::Other},
+        {EACCES, WriteFailure::NoPermission}, {EPERM, WriteFailure::NoPermission},
+        {ENOSPC, WriteFailure::NoSpace},      {EDQUOT, WriteFailure::NoSpace},
+        {EFBIG, WriteFailure::NoSpace},       {EROFS, WriteFailure::ReadOnlyMedium},
+        {EBUSY, WriteFailure::Busy},          {ETXTBSY, WriteFailure::Busy},
+        {ENOENT, WriteFailure::Gone},         {ENOTDIR, WriteFailure::Gone},
+        {EISDIR, WriteFailure::Gone},         {ENAMETOOLONG, WriteFailure::NameTooLong},
+        {EIO, WriteFailure::Other},           {EMFILE, WriteFailure::Other},
     };
     for (const auto &[code, failure] : table)
         QTest::addRow("%s", strerror(code)) << code << failure;
@@ -217,18 +219,28 @@ void TestSafeFile::changeAfterTheReadIsRefused_data()
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(modified, QFileDevice::FileModificationTime);
     }) << WriteFailure::ChangedMeanwhile;
-    QTest::newRow("replaced by an editor's save") << Meddle([](const QString &path) {
-        renameOver(path, stockFixture());
-    }) << WriteFailure::ChangedMeanwhile;
+#ifndef Q_OS_WIN
+    // Windows refuses to replace a file that is open, as it is while Velmora
+    // holds it: there the editor's save is what fails.
+    QTest::newRow("replaced by an editor's save")
+        << Meddle([](const QString &path) { renameOver(path, stockFixture()); })
+        << WriteFailure::ChangedMeanwhile;
+#endif
+#ifndef Q_OS_WIN
+    // Windows keeps the name of a deleted file until every program that has it
+    // open lets go, Velmora included: there the deletion comes after the Add.
     QTest::newRow("deleted") << Meddle([](const QString &path) { QFile::remove(path); })
                              << WriteFailure::Gone;
+#endif
     QTest::newRow("moved away") << Meddle([](const QString &path) {
         QFile::rename(path, path + QStringLiteral(".moved"));
     }) << WriteFailure::Gone;
+#ifndef Q_OS_WIN
     QTest::newRow("a folder in its place") << Meddle([](const QString &path) {
         QFile::remove(path);
         QDir().mkdir(path);
     }) << WriteFailure::Gone;
+#endif
 }
 
 void TestSafeFile::changeAfterTheReadIsRefused()
@@ -258,17 +270,16 @@ void TestSafeFile::changeInTheLastMomentIsGivenBack_data()
     QTest::addColumn<QByteArray>("theirs");
 
     const QByteArray appended = stockFixture() + "# added by another tool\r\n";
-    QTest::newRow("edited in place") << Meddle([](const QString &path) {
-        overwriteInPlace(path, editedInPlace());
-    }) << editedInPlace();
+    QTest::newRow("edited in place")
+        << Meddle([](const QString &path) { overwriteInPlace(path, editedInPlace()); })
+        << editedInPlace();
     QTest::newRow("a line appended") << Meddle([](const QString &path) {
         QFile file(path);
         if (file.open(QIODevice::Append))
             file.write("# added by another tool\r\n");
     }) << appended;
-    QTest::newRow("replaced by an editor's save") << Meddle([appended](const QString &path) {
-        renameOver(path, appended);
-    }) << appended;
+    QTest::newRow("replaced by an editor's save")
+        << Meddle([appended](const QString &path) { renameOver(path, appended); }) << appended;
 }
 
 void TestSafeFile::changeInTheLastMomentIsGivenBack()
@@ -466,8 +477,8 @@ void TestSafeFile::failedFlushLeavesTheOldBytes()
     QVERIFY(run("umount", {disk}));
     QVERIFY(run("mount", {"-o", "ro", QString::fromLocal8Bit(device), disk}));
     QCOMPARE(readBytes(path), old);
-    QCOMPARE(entriesOf(disk), (QStringList{QStringLiteral("default.ide"),
-                                           QStringLiteral("lost+found")}));
+    QCOMPARE(entriesOf(disk),
+             (QStringList{QStringLiteral("default.ide"), QStringLiteral("lost+found")}));
 #endif
 }
 
@@ -550,8 +561,8 @@ void TestSafeFile::newFileNeverReplacesOne()
     const QString existing = stockFileIn(dir.path());
     QVERIFY(!createNewFile(existing, "other bytes").succeeded());
     QCOMPARE(readBytes(existing), stockFixture());
-    QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("default.ide"),
-                                                 QStringLiteral("fresh.bak")}));
+    QCOMPARE(entriesOf(dir.path()),
+             (QStringList{QStringLiteral("default.ide"), QStringLiteral("fresh.bak")}));
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -69,6 +69,8 @@ void TestVehicleTable::replacementLines()
     for (QByteArray &field : actual)
         field = field.trimmed();
     QCOMPARE(actual, fields);
+    // The class is what a modded line gets in place of its own.
+    QCOMPARE(actual.at(TrafficClassField), bytesOf(entry.trafficClass));
 }
 
 void TestVehicleTable::reportLabelsCarryTheirSeparator_data()

@@ -104,18 +104,51 @@ public:
     }
 };
 
+// Form1 as the program starts it: the game looked for, then the window
+// built and its boxes set from the file found.
 template <typename Window> void firstShow(benchmark::State &state)
 {
-    const QSize size = Form1().size();
+    const QSize size = Form1(StartPaths{Form1::defaultPath(), {}}).size();
     for (auto _ : state) {
-        Window window;
-        if constexpr (!std::is_same_v<Window, Form1>)
-            window.setFixedSize(size);
+        std::unique_ptr<QMainWindow> window;
+        if constexpr (std::is_same_v<Window, Form1>) {
+            window = std::make_unique<Form1>(startPaths(systemInputs(), Form1::defaultPath()));
+        } else {
+            window = std::make_unique<Window>();
+            window->setFixedSize(size);
+        }
         FirstPaint watcher;
-        window.installEventFilter(&watcher);
-        window.show();
+        window->installEventFilter(&watcher);
+        window->show();
         while (!watcher.painted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+// What the boxes cost: the file read and every vehicle's line looked at,
+// against reading it the way the Add does.
+void showState(benchmark::State &state, qsizetype size)
+{
+    QTemporaryDir dir;
+    const QString path = testing::stockFileIn(dir.path(), shapedFile(size));
+    for (auto _ : state) {
+        const std::optional<QByteArray> content = readWholeFile(path);
+        if (!content)
+            state.SkipWithError("not read");
+        else
+            benchmark::DoNotOptimize(lineStates(*content));
+    }
+}
+
+void readAsTheAddDoes(benchmark::State &state, qsizetype size)
+{
+    QTemporaryDir dir;
+    const QString path = testing::stockFileIn(dir.path(), shapedFile(size));
+    for (auto _ : state) {
+        LockedFile file;
+        if (LockedFile::open(path, DefaultLockWait, file) != LockedFile::Status::Opened)
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(file.content().size());
     }
 }
 
@@ -125,6 +158,14 @@ BENCHMARK_CAPTURE(add, stock, StockSize)->Name("Add/stock")->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(floor, stock, StockSize)->Name("Floor/stock")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(add, 64MiB, LargeSize)->Name("Add/64MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(floor, 64MiB, LargeSize)->Name("Floor/64MiB")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(showState, stock, StockSize)->Name("State/stock")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(readAsTheAddDoes, stock, StockSize)
+    ->Name("Read/stock")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(showState, 64MiB, LargeSize)->Name("State/64MiB")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(readAsTheAddDoes, 64MiB, LargeSize)
+    ->Name("Read/64MiB")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<Form1>)->Name("Window/first-show")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<QMainWindow>)->Name("Window/bare")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<PlainControls>)->Name("Window/plain-controls")->Unit(benchmark::kMillisecond);

@@ -42,9 +42,14 @@ AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &rep
             return {Status::NotWritten, {}, -1, written};
     }
 
+    // The report never names a vehicle that the file does not hold, whatever
+    // an earlier Add in this window reported.
     for (const VehicleEntry &entry : vehicleTable()) {
-        if (selected.test(static_cast<std::size_t>(entry.index)))
-            reportSlots[static_cast<std::size_t>(entry.index)] = reportLabelOf(entry);
+        const auto index = static_cast<std::size_t>(entry.index);
+        if (selected.test(index))
+            reportSlots[index] = reportLabelOf(entry);
+        else if (patch.states[index] != LineState::InTraffic)
+            reportSlots[index].clear();
     }
     return {Status::Added, successReport(reportSlots), -1, {}};
 }

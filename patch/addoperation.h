@@ -38,8 +38,9 @@ QString successReport(const ReportSlots &reportSlots);
 
 // Reads the definitions file at path under the lock, applies the selected
 // entries and replaces the file. The reportSlots of the selected entries are
-// set only once the new content is safely on disk; on any failure the file
-// and the reportSlots are left as they were.
+// set only once the new content is safely on disk, and those of vehicles the
+// file no longer holds are cleared; on any failure the file and the
+// reportSlots are left as they were.
 AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
                        const AddOptions &options = {});
 

@@ -101,60 +101,66 @@ LineEdit editFor(qsizetype lineStart, QByteArrayView line, const VehicleEntry &e
     return {LineState::Modded, {lineStart + trafficClass.from, now.size()}, wanted};
 }
 
-// Where each line ends. memchr finds a line break many times faster than a
-// loop over the bytes, which a large file shows; each kind of break has its
-// own cursor, so that a file of CR alone is not searched to its end for an
-// LF at every line.
-class LineEnds {
-public:
-    explicit LineEnds(QByteArrayView text) : text(text) {}
-
-    qsizetype from(qsizetype start)
-    {
-        if (nextLineFeed < start)
-            nextLineFeed = find('\n', start);
-        if (nextCarriageReturn < start)
-            nextCarriageReturn = find('\r', start);
-        return std::min(nextLineFeed, nextCarriageReturn);
-    }
-
-private:
-    qsizetype find(char c, qsizetype start) const
-    {
-        const void *at = std::memchr(text.data() + start, c, std::size_t(text.size() - start));
-        return at ? static_cast<const char *>(at) - text.data() : text.size();
-    }
-
-    QByteArrayView text;
-    qsizetype nextLineFeed = -1;
-    qsizetype nextCarriageReturn = -1;
-};
-
-// Every selected vehicle's line and what becomes of it, in one pass over the
-// lines, stopping once all are found.
+// A line can only be a vehicle's if its first field starts with the first
+// digit of a key. memchr jumps from one such digit to the next, each digit
+// with a cursor of its own, so the comments, sections and filler between
+// cost next to nothing. A digit counts only where it starts a line (blanks
+// aside) and the key stands alone before the line's first comma: exactly the
+// first field, so the first hit in the file is the vehicle's line.
 std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection selected)
 {
     std::array<LineEdit, VehicleCount> edits{};
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    auto seek = [end](char digit, const char *from) {
+        const void *found =
+            from < end ? std::memchr(from, digit, std::size_t(end - from)) : nullptr;
+        return found ? static_cast<const char *>(found) : end;
+    };
+    struct Cursor {
+        char digit;
+        const char *next;
+    };
+    std::vector<Cursor> cursors;
+    for (const VehicleEntry &entry : vehicleTable()) {
+        const char digit = entry.key.front();
+        if (selected.test(std::size_t(entry.index)) &&
+            std::none_of(cursors.begin(), cursors.end(),
+                         [digit](const Cursor &c) { return c.digit == digit; }))
+            cursors.push_back({digit, seek(digit, begin)});
+    }
+
     Selection missing = selected;
-    LineEnds lineEnds(text);
-    qsizetype start = 0;
-    while (missing.any() && start < text.size()) {
-        const qsizetype end = lineEnds.from(start);
-        const QByteArrayView line = text.sliced(start, end - start);
-        const qsizetype comma = line.indexOf(',');
-        const QByteArrayView id = comma < 0 ? QByteArrayView() : trimmed(line.first(comma));
+    while (missing.any()) {
+        const auto cursor = std::min_element(
+            cursors.begin(), cursors.end(),
+            [](const Cursor &a, const Cursor &b) { return a.next < b.next; });
+        if (cursor == cursors.end() || cursor->next == end)
+            break;
+        const qsizetype at = cursor->next - begin;
+        cursor->next = seek(cursor->digit, cursor->next + 1);
+
+        qsizetype lineStart = at;
+        while (lineStart > 0 && isBlank(text[lineStart - 1]))
+            --lineStart;
+        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r')
+            continue;
         for (const VehicleEntry &entry : vehicleTable()) {
             const auto index = std::size_t(entry.index);
-            if (missing.test(index) && id == view(entry.key)) {
-                edits[index] = editFor(start, line, entry);
-                missing.reset(index);
-            }
+            const QByteArrayView key = view(entry.key);
+            if (!missing.test(index) || !text.sliced(at).startsWith(key))
+                continue;
+            qsizetype after = at + key.size();
+            while (after < text.size() && isBlank(text[after]))
+                ++after;
+            if (after == text.size() || text[after] != ',')
+                continue;
+            qsizetype lineEnd = after;
+            while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
+                ++lineEnd;
+            edits[index] = editFor(lineStart, text.sliced(lineStart, lineEnd - lineStart), entry);
+            missing.reset(index);
         }
-        start = end;
-        if (start < text.size() && text[start] == '\r')
-            ++start;
-        if (start < text.size() && text[start] == '\n' && (start == end || text[end] == '\r'))
-            ++start;
     }
     return edits;
 }
@@ -177,22 +183,28 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected)
 {
     using Status = PatchResult::Status;
     const QByteArrayView text(original);
-    const std::array<LineEdit, VehicleCount> edits = findLines(text, selected);
+    // Every vehicle's line is looked at, so that the caller knows which the
+    // file holds; only the selected ones change.
+    const std::array<LineEdit, VehicleCount> edits = findLines(text, Selection().set());
+    std::array<LineState, VehicleCount> states{};
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        states[i] = edits[i].state;
 
     for (const VehicleEntry &entry : vehicleTable()) {
-        const LineState state = edits[std::size_t(entry.index)].state;
+        const LineState state = states[std::size_t(entry.index)];
         if (!selected.test(std::size_t(entry.index)))
             continue;
         if (state == LineState::Missing)
-            return {Status::KeyMissing, {}, false, entry.index};
+            return {Status::KeyMissing, {}, false, entry.index, states};
         if (state == LineState::Unusable)
-            return {Status::LineDiffers, {}, false, entry.index};
+            return {Status::LineDiffers, {}, false, entry.index, states};
     }
 
     // The pieces follow the file, whatever the entries' order.
     std::vector<LineEdit> ordered;
-    for (const LineEdit &edit : edits) {
-        if (edit.state == LineState::Stock || edit.state == LineState::Modded)
+    for (std::size_t i = 0; i < VehicleCount; ++i) {
+        const LineEdit &edit = edits[i];
+        if (selected.test(i) && (edit.state == LineState::Stock || edit.state == LineState::Modded))
             ordered.push_back(edit);
     }
     std::sort(ordered.begin(), ordered.end(), [](const LineEdit &a, const LineEdit &b) {
@@ -207,16 +219,12 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected)
         copied = edit.replaced.from + edit.replaced.length;
     }
     pieces.append(text.sliced(copied));
-    return {Status::Patched, pieces, !ordered.empty(), -1};
+    return {Status::Patched, pieces, !ordered.empty(), -1, states};
 }
 
-std::array<LineState, VehicleCount> lineStates(QByteArrayView text)
+std::array<LineState, VehicleCount> lineStates(const QByteArray &text)
 {
-    const std::array<LineEdit, VehicleCount> edits = findLines(text, Selection().set());
-    std::array<LineState, VehicleCount> states{};
-    for (std::size_t i = 0; i < VehicleCount; ++i)
-        states[i] = edits[i].state;
-    return states;
+    return patchDefinitions(text, Selection()).states;
 }
 
 } // namespace velmora

@@ -35,6 +35,8 @@ struct PatchResult {
     QList<QByteArrayView> pieces;
     bool changed = false; // whether the text differs from the original
     int failedIndex = -1; // the entry that stopped the patch, when not Patched
+    // Every vehicle's line as the original had it, selected or not.
+    std::array<LineState, VehicleCount> states{};
 
     QByteArray text() const; // the pieces joined
 };
@@ -53,6 +55,6 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected);
 PatchResult patchDefinitions(QByteArray &&original, Selection selected) = delete;
 
 // The state of every vehicle's line in the text, by entry index.
-std::array<LineState, VehicleCount> lineStates(QByteArrayView text);
+std::array<LineState, VehicleCount> lineStates(const QByteArray &text);
 
 } // namespace velmora

@@ -48,6 +48,7 @@ private slots:
     void writesTheVehiclesAndReports();
     void labelsAccumulateAcrossAdds();
     void repeatedAddIsHarmless();
+    void reportNamesOnlyWhatTheFileHolds();
     void refusesALineThatIsNotStock_data();
     void refusesALineThatIsNotStock();
     void failureKeepsEarlierLabelsAndSetsNone();
@@ -124,6 +125,22 @@ void TestAddOperation::repeatedAddIsHarmless()
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.report, header + "Stretch Bus Mr Whoopee");
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
+}
+
+// Another program put the bus's stock line back: a later report must not
+// say the bus is in the game.
+void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    ReportSlots reportSlots;
+    QVERIFY(addVehicles(path, selectionOf({1, 2}), reportSlots).succeeded());
+    QVERIFY(writeBytes(path, expectedAfterAdd(stockFixture(), selectionOf({1}))));
+
+    const AddOutcome outcome = addVehicles(path, selectionOf({0}), reportSlots);
+
+    QCOMPARE(outcome.report, header + "Stretch Patriot");
+    QVERIFY(reportSlots[2].isEmpty());
 }
 
 void TestAddOperation::refusesALineThatIsNotStock_data()

@@ -74,15 +74,17 @@ private:
 class ScriptedDialog : public CommonDialog {
 public:
     explicit ScriptedDialog(QString answer) : answer(std::move(answer)) {}
-    QString showOpen(QWidget *, const QString &currentPath) override
+    QString showOpen(QWidget *, const QString &currentPath, const QString &fallback) override
     {
         ++shown;
         startPath = currentPath;
+        fallbackFolder = fallback;
         return answer;
     }
     QString answer;
     int shown = 0;
     QString startPath;
+    QString fallbackFolder;
 };
 
 template <typename T> T *child(const QWidget &form, const QString &name)
@@ -133,6 +135,10 @@ private slots:
     void enterPressesTheFocusedButton();
     void qtTextsAreRussian();
     void versionComesFromTheBuild();
+    void startsWithWhatTheFileHolds();
+    void changeOfFileFreesTheBoxes();
+    void looksOnlyOnceTypingPauses();
+    void browseFallsBackOnTheGamesFolder();
 
 private:
     // Presses Add and returns the box it showed, closed as the user would.
@@ -148,7 +154,9 @@ void TestForm1::initTestCase()
 
 void TestForm1::init()
 {
-    form = std::make_unique<Form1>();
+    // The default path, as where no game is found: the tests never look at
+    // this machine's games.
+    form = std::make_unique<Form1>(StartPaths{Form1::defaultPath(), {}});
     form->show();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -654,6 +662,122 @@ void TestForm1::versionComesFromTheBuild()
 {
     QCOMPARE(QApplication::applicationVersion(), QStringLiteral(VELMORA_PROJECT_VERSION));
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Velmora"));
+}
+
+namespace {
+
+// The stock fixture with the limousine in traffic already, the bus's line
+// damaged, and no rancher at all.
+QByteArray partlyPatched()
+{
+    QByteArray text = expectedAfterAdd(stockFixture(), selectionOf({0}));
+    text.replace("\n161,", "\n161,,");
+    text.remove(text.indexOf("\n220,") + 1, stockLine(stockFixture(), vehicleEntry(7)).size() + 2);
+    return text;
+}
+
+} // namespace
+
+void TestForm1::startsWithWhatTheFileHolds()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path(), partlyPatched());
+    form = std::make_unique<Form1>(StartPaths{path, {}});
+
+    QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), path);
+    QVERIFY(box(*form, 0)->isChecked());
+    QVERIFY(!box(*form, 0)->isEnabled());
+    for (int i : {2, 7}) {
+        QVERIFY(!box(*form, i)->isChecked());
+        QVERIFY(box(*form, i)->isEnabled());
+        QVERIFY(!box(*form, i)->toolTip().isEmpty());
+    }
+    for (int i : {1, 3, 4, 5, 6}) {
+        QVERIFY(!box(*form, i)->isChecked() && box(*form, i)->isEnabled());
+        QVERIFY(box(*form, i)->toolTip().isEmpty());
+    }
+
+    // The greyed limousine counts in the report; the damaged bus is refused.
+    form->show();
+    QTest::mouseClick(box(*form, 5), Qt::LeftButton);
+    std::optional<ShownBox> shown = pressAdd();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\nStretch Fbi Car"));
+    QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+    shown = pressAdd();
+    QVERIFY(shown);
+    QCOMPARE(shown->icon, QMessageBox::Critical);
+    QCOMPARE(readBytes(path), expectedAfterAdd(partlyPatched(), selectionOf({5})));
+}
+
+// The greyed boxes of one file mean nothing for the next: they are freed,
+// and the next Add writes only what the player ticked for the new file.
+void TestForm1::changeOfFileFreesTheBoxes()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("first"));
+    QDir().mkpath(dir.filePath("second"));
+    const QString first = stockFileIn(dir.filePath("first"));
+    const QString second = stockFileIn(dir.filePath("second"));
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(first);
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QTest::mouseClick(box(*form, 1), Qt::LeftButton);
+    QVERIFY(pressAdd());
+    QVERIFY(!box(*form, 0)->isEnabled() && !box(*form, 1)->isEnabled());
+
+    text1->setText(second);
+    QTRY_VERIFY(box(*form, 0)->isEnabled());
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(!box(*form, i)->isChecked() && box(*form, i)->isEnabled());
+
+    QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+    const std::optional<ShownBox> shown = pressAdd();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\n Bus"));
+    QCOMPARE(readBytes(second), expectedAfterAdd(stockFixture(), selectionOf({2})));
+    QCOMPARE(readBytes(first), expectedAfterAdd(stockFixture(), selectionOf({0, 1})));
+
+    // Pressed before the pause is over, the Add still sees the file it patches.
+    text1->setText(first);
+    QVERIFY(box(*form, 2)->isChecked());
+    const std::optional<ShownBox> back = pressAdd();
+    QVERIFY(back);
+    QCOMPARE(back->text, QStringLiteral("В игру успешно добавлены :\nStretch Patriot"));
+    QCOMPARE(readBytes(first), expectedAfterAdd(stockFixture(), selectionOf({0, 1})));
+}
+
+// Each key the player types must not read the file; the look comes once
+// the typing pauses.
+void TestForm1::looksOnlyOnceTypingPauses()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path(), partlyPatched());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->clear();
+    QTest::keyClicks(text1, path);
+    QVERIFY(box(*form, 0)->isEnabled()); // not looked at yet
+    QTRY_VERIFY_WITH_TIMEOUT(!box(*form, 0)->isEnabled(), 2000);
+    QVERIFY(box(*form, 0)->isChecked());
+}
+
+void TestForm1::browseFallsBackOnTheGamesFolder()
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Game/data"));
+    QVERIFY(QDir().mkpath(data));
+    stockFileIn(data);
+    form = std::make_unique<Form1>(StartPaths{Form1::defaultPath(), data});
+    auto dialog = std::make_unique<ScriptedDialog>(QString());
+    ScriptedDialog *script = dialog.get();
+    form->setCommonDialog(std::move(dialog));
+    QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    QCOMPARE(script->fallbackFolder, data);
+
+    const std::unique_ptr<QFileDialog> shown =
+        CommonDialog::createDialog(form.get(), Form1::defaultPath(), data);
+    QCOMPARE(QFileInfo(shown->directory().absolutePath()).canonicalFilePath(),
+             QFileInfo(data).canonicalFilePath());
 }
 
 QTEST_MAIN(TestForm1)

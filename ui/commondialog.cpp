@@ -18,7 +18,8 @@ QString CommonDialog::filter()
     return QStringLiteral("Default.ide (default.ide)");
 }
 
-std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const QString &currentPath)
+std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const QString &currentPath,
+                                                        const QString &fallbackFolder)
 {
     auto dialog = std::make_unique<QFileDialog>(parent, dialogTitle());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -33,19 +34,23 @@ std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const Q
 #endif
 
     const QFileInfo current(currentPath);
-    if (!currentPath.isEmpty() && current.absoluteDir().exists()) {
+    if (!currentPath.isEmpty() && current.absoluteDir().exists() &&
+        (current.isFile() || fallbackFolder.isEmpty())) {
         dialog->setDirectory(current.absoluteDir());
         if (current.isFile())
             dialog->selectFile(current.fileName());
+    } else if (!fallbackFolder.isEmpty() && QFileInfo(fallbackFolder).isDir()) {
+        dialog->setDirectory(fallbackFolder);
     } else {
         dialog->setDirectory(QDir::home());
     }
     return dialog;
 }
 
-QString CommonDialog::showOpen(QWidget *parent, const QString &currentPath)
+QString CommonDialog::showOpen(QWidget *parent, const QString &currentPath,
+                               const QString &fallbackFolder)
 {
-    const std::unique_ptr<QFileDialog> dialog = createDialog(parent, currentPath);
+    const std::unique_ptr<QFileDialog> dialog = createDialog(parent, currentPath, fallbackFolder);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return {};
     return QDir::toNativeSeparators(dialog->selectedFiles().constFirst());

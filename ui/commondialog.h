@@ -19,12 +19,15 @@ public:
 
     // The dialog as Browse shows it, for showOpen() and for inspection. It
     // opens in the folder of currentPath, with the file selected, where they
-    // exist; otherwise in the user's home folder.
-    static std::unique_ptr<QFileDialog> createDialog(QWidget *parent, const QString &currentPath);
+    // exist; otherwise in fallbackFolder (the game's data folder, where one
+    // was found) or else the user's home folder.
+    static std::unique_ptr<QFileDialog> createDialog(QWidget *parent, const QString &currentPath,
+                                                     const QString &fallbackFolder = {});
 
     // Shows the dialog modally. Returns the chosen file's full path, or an
     // empty string when the user cancelled.
-    virtual QString showOpen(QWidget *parent, const QString &currentPath);
+    virtual QString showOpen(QWidget *parent, const QString &currentPath,
+                             const QString &fallbackFolder);
 };
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -63,6 +64,8 @@ constexpr std::array<CheckBoxPlace, VehicleCount> CheckBoxPlaces{{
     {7, {360, 6360, 3375, 315}, 10},
 }};
 
+constexpr int TypingPauseMilliseconds = 300;
+
 constexpr int Text1TabIndex = 0;
 constexpr int Command1TabIndex = 1;
 constexpr int Command2TabIndex = 3;
@@ -113,6 +116,26 @@ QPixmap banner(qreal devicePixelRatio)
     return sharp;
 }
 
+const QString InTrafficTip = QStringLiteral("Эта машина уже ездит по городу");
+
+// Why a box's vehicle cannot be added, or that it needs no adding.
+QString tipFor(LineState state)
+{
+    switch (state) {
+    case LineState::InTraffic:
+        return InTrafficTip;
+    case LineState::Missing:
+        return QStringLiteral("В файле нет строки этой машины");
+    case LineState::Unusable:
+        return QStringLiteral("Строка этой машины в файле отличается от стандартной: "
+                              "её нельзя изменить");
+    case LineState::Stock:
+    case LineState::Modded:
+        break;
+    }
+    return {};
+}
+
 // The local file of a drop that carries one, else nothing.
 QString droppedFile(const QMimeData *mime)
 {
@@ -124,7 +147,9 @@ QString droppedFile(const QMimeData *mime)
 
 } // namespace
 
-Form1::Form1(QWidget *parent) : QMainWindow(parent), CommonDialog1(std::make_unique<CommonDialog>())
+Form1::Form1(const StartPaths &paths, QWidget *parent)
+    : QMainWindow(parent), CommonDialog1(std::make_unique<CommonDialog>()),
+      browseFolder(paths.browseFolder)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(title());
@@ -138,7 +163,11 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent), CommonDialog1(std::make_uni
     createMenu();
     setTabOrderByIndex();
 
+    Text1->setText(paths.pathBox);
     currentPath = Text1->text();
+    typingPause.setSingleShot(true);
+    typingPause.setInterval(TypingPauseMilliseconds);
+    connect(&typingPause, &QTimer::timeout, this, &Form1::showFileState);
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -148,6 +177,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent), CommonDialog1(std::make_uni
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     centreOnScreen();
     Text1->setFocus();
+    showFileState();
 }
 
 Form1::~Form1() = default;
@@ -181,7 +211,7 @@ void Form1::createControls()
     Image1->setScaledContents(true);
     Image1->setAccessibleName(title());
 
-    Text1 = place(new QLineEdit(defaultPath(), client), "Text1", Text1Box, arial(11.25, false));
+    Text1 = place(new QLineEdit(client), "Text1", Text1Box, arial(11.25, false));
     Text1->setAccessibleName(QStringLiteral("Путь к файлу default.ide"));
     // A file dropped from a file manager gives its path, not its URL.
     Text1->installEventFilter(this);
@@ -209,8 +239,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     const QString file = droppedFile(drop->mimeData());
     if (file.isEmpty())
         return false; // dropped text: the box's own handling
-    if (type == QEvent::Drop)
+    if (type == QEvent::Drop) {
         Text1->setText(file);
+        showFileState();
+    }
     drop->acceptProposedAction();
     return true;
 }
@@ -251,6 +283,9 @@ void Form1::centreOnScreen()
 
 void Form1::Command2_Click()
 {
+    // Typed a moment ago: the boxes must show the file this Add patches.
+    if (typingPause.isActive())
+        showFileState();
     Selection selected;
     for (std::size_t i = 0; i < VehicleCount; ++i)
         selected.set(i, Check3[i]->isChecked());
@@ -261,22 +296,63 @@ void Form1::Command2_Click()
     if (!outcome.succeeded())
         return;
     for (QCheckBox *box : Check3) {
-        if (box->isChecked())
+        if (box->isChecked()) {
             box->setEnabled(false);
+            box->setToolTip(InTrafficTip);
+        }
     }
 }
 
 void Form1::Command1_Click()
 {
     // A cancelled dialog leaves the path as it was.
-    const QString chosen = CommonDialog1->showOpen(this, definitionsPath(currentPath));
-    if (!chosen.isEmpty())
+    const QString chosen =
+        CommonDialog1->showOpen(this, definitionsPath(currentPath), browseFolder);
+    if (!chosen.isEmpty()) {
         Text1->setText(chosen);
+        showFileState();
+    }
 }
 
 void Form1::Text1_Change(const QString &text)
 {
     currentPath = text;
+    typingPause.start();
+}
+
+// The boxes follow the file: a vehicle it has in traffic already is ticked
+// and greyed, as after an Add. A change to another file (or to none) frees
+// what was greyed for the old one, and the report starts afresh.
+void Form1::showFileState()
+{
+    typingPause.stop();
+    const QString path = definitionsPath(currentPath);
+    const std::optional<QByteArray> content = readWholeFile(path);
+    const QString file = content ? QFileInfo(path).canonicalFilePath() : QString();
+    if (file != shownFile) {
+        for (QCheckBox *box : Check3) {
+            if (!box->isEnabled()) {
+                box->setEnabled(true);
+                box->setChecked(false);
+            }
+        }
+        reportSlots = {};
+        shownFile = file;
+    }
+    if (!content) {
+        for (QCheckBox *box : Check3)
+            box->setToolTip({});
+        return;
+    }
+    const std::array<LineState, VehicleCount> states = lineStates(*content);
+    for (std::size_t i = 0; i < VehicleCount; ++i) {
+        QCheckBox *box = Check3[i];
+        const bool inTraffic = states[i] == LineState::InTraffic;
+        if (inTraffic)
+            box->setChecked(true);
+        box->setEnabled(!inTraffic);
+        box->setToolTip(tipFor(states[i]));
+    }
 }
 
 void Form1::help_Click()

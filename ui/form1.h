@@ -1,8 +1,10 @@
 #pragma once
 
 #include "addoperation.h"
+#include "gamefinder.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -24,7 +26,9 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit Form1(QWidget *parent = nullptr);
+    // Starts with paths.pathBox in the path box; Browse falls back on
+    // paths.browseFolder where the box names no file.
+    explicit Form1(const StartPaths &paths, QWidget *parent = nullptr);
     ~Form1() override;
 
     // Stands in for the open-file dialog, for tests.
@@ -41,6 +45,7 @@ private slots:
     void Text1_Change(const QString &text);
     void help_Click();
     void about_Click();
+    void showFileState();
 
 private:
     void createControls();
@@ -60,6 +65,11 @@ private:
 
     QString currentPath;
     ReportSlots reportSlots;
+    QString browseFolder;
+    // The file whose vehicles the boxes show, links resolved; empty for none.
+    QString shownFile;
+    // Looks at the file once typing pauses, never at every key.
+    QTimer typingPause;
 };
 
 } // namespace velmora

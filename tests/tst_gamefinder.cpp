@@ -1,0 +1,325 @@
+#include "fixture.h"
+#include "gamefinder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const QString Game = QStringLiteral("Grand Theft Auto Vice City");
+const QString LauncherKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Rockstar Games\\Grand Theft Auto: Vice City");
+const QString RetailKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Rockstar Games\\Grand Theft Auto Vice City");
+const QString SteamAppKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                   "Steam App 12110");
+const QString SteamKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Valve\\Steam");
+
+// One case of the search, laid out under a folder that stands for the disk:
+// ROOT in any text below is that folder.
+struct Layout {
+    FinderInputs::System system = FinderInputs::System::Linux;
+    QStringList files;                  // under ROOT; home is ROOT/home
+    QMap<QString, QByteArray> contents; // of some of those files
+    QMap<QString, QString> environment;
+    QMap<QString, QString> registry; // "KEY|VALUE" -> text
+};
+
+QString rooted(QString text, const QString &root)
+{
+    return text.replace(QLatin1String("ROOT"), root);
+}
+
+FinderInputs lay(const Layout &layout, const QString &root)
+{
+    for (const QString &file : layout.files) {
+        const QString path = root + '/' + file;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeBytes(path,
+                   rooted(QString::fromUtf8(layout.contents.value(file, "x")), root).toUtf8());
+    }
+    FinderInputs inputs;
+    inputs.system = layout.system;
+    inputs.home = root + QStringLiteral("/home");
+    QDir().mkpath(inputs.home);
+    for (auto it = layout.environment.begin(); it != layout.environment.end(); ++it)
+        inputs.environment.insert(it.key(), rooted(it.value(), root));
+    QMap<QString, QString> registry;
+    for (auto it = layout.registry.begin(); it != layout.registry.end(); ++it)
+        registry.insert(it.key(), rooted(it.value(), root));
+    inputs.registry = [registry](const QString &key, const QString &value) {
+        return registry.value(key + '|' + value);
+    };
+    return inputs;
+}
+
+QByteArray currentVdf(const QStringList &libraries)
+{
+    QByteArray vdf = "\"libraryfolders\"\n{\n";
+    for (qsizetype i = 0; i < libraries.size(); ++i) {
+        vdf += "\t\"" + QByteArray::number(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" +
+               libraries[i].toUtf8() +
+               "\"\n\t\t\"label\"\t\t\"\"\n\t\t\"contentid\"\t\t\"4711\"\n"
+               "\t\t\"apps\"\n\t\t{\n\t\t\t\"12110\"\t\t\"2090000000\"\n\t\t}\n\t}\n";
+    }
+    return vdf + "}\n";
+}
+
+QByteArray oldVdf(const QStringList &libraries)
+{
+    QByteArray vdf = "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1700000000\"\n"
+                     "\t\"ContentStatsID\"\t\t\"-123\"\n";
+    for (qsizetype i = 0; i < libraries.size(); ++i)
+        vdf += "\t\"" + QByteArray::number(i + 1) + "\"\t\t\"" + libraries[i].toUtf8() + "\"\n";
+    return vdf + "}\n";
+}
+
+const QString InGame = QStringLiteral("/data/default.ide");
+
+} // namespace
+
+Q_DECLARE_METATYPE(Layout)
+
+class TestGameFinder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsTheGame_data();
+    void findsTheGame();
+    void readsSteamsLibraryList_data();
+    void readsSteamsLibraryList();
+    void startPathsPreferTheDefault_data();
+    void startPathsPreferTheDefault();
+    void findsARealRegistryKey();
+};
+
+void TestGameFinder::findsTheGame_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("found"); // under ROOT; empty: nothing
+
+    using System = FinderInputs::System;
+    const QString steamGame = "steamapps/common/" + Game + InGame;
+    auto row = [](const char *name, const Layout &layout, const QString &found) {
+        QTest::newRow(name) << layout << found;
+    };
+
+    row("Steam's default library",
+        {System::Linux, {"home/.local/share/Steam/" + steamGame}, {}, {}, {}},
+        "home/.local/share/Steam/" + steamGame);
+    row("a second library, current libraryfolders.vdf",
+        {System::Linux,
+         {"home/.steam/steam/steamapps/libraryfolders.vdf", "games/steam/" + steamGame},
+         {{"home/.steam/steam/steamapps/libraryfolders.vdf",
+           currentVdf({"ROOT/home/.steam/steam", "ROOT/games/steam"})}},
+         {},
+         {}},
+        "games/steam/" + steamGame);
+    row("a second library, old libraryfolders.vdf",
+        {System::Linux,
+         {"home/.steam/steam/steamapps/libraryfolders.vdf", "games/steam/" + steamGame},
+         {{"home/.steam/steam/steamapps/libraryfolders.vdf", oldVdf({"ROOT/games/steam"})}},
+         {},
+         {}},
+        "games/steam/" + steamGame);
+    row("a damaged libraryfolders.vdf gives what it could",
+        {System::Linux,
+         {"home/.steam/steam/steamapps/libraryfolders.vdf", "games/steam/" + steamGame},
+         {{"home/.steam/steam/steamapps/libraryfolders.vdf",
+           currentVdf({"ROOT/games/steam", "ROOT/other"}).left(140) + "\x01\xff{{\"pa"}},
+         {},
+         {}},
+        "games/steam/" + steamGame);
+    row("Flatpak Steam",
+        {System::Linux,
+         {"home/.var/app/com.valvesoftware.Steam/.local/share/Steam/" + steamGame},
+         {},
+         {},
+         {}},
+        "home/.var/app/com.valvesoftware.Steam/.local/share/Steam/" + steamGame);
+    row("a Wine prefix, retail folder",
+        {System::Linux,
+         {"prefix/drive_c/Program Files (x86)/Rockstar Games/" + Game + InGame},
+         {},
+         {{"WINEPREFIX", "ROOT/prefix"}},
+         {}},
+        "prefix/drive_c/Program Files (x86)/Rockstar Games/" + Game + InGame);
+    row("~/.wine, the default path's folder",
+        {System::Linux,
+         {"home/.wine/drive_c/Program Files/GTA - Vice City/data/default.ide"},
+         {},
+         {},
+         {}},
+        "home/.wine/drive_c/Program Files/GTA - Vice City/data/default.ide");
+#ifndef Q_OS_WIN
+    row("names in another case",
+        {System::Linux,
+         {"home/.local/share/Steam/steamapps/common/" + Game + "/Data/DEFAULT.IDE"},
+         {},
+         {},
+         {}},
+        "home/.local/share/Steam/steamapps/common/" + Game + "/Data/DEFAULT.IDE");
+#endif
+    row("the launcher's key",
+        {System::Windows,
+         {"Games/VC" + InGame},
+         {},
+         {},
+         {{LauncherKey + "|InstallFolder", "ROOT/Games/VC"}}},
+        "Games/VC" + InGame);
+    row("the retail key",
+        {System::Windows,
+         {"Old/GTA VC" + InGame},
+         {},
+         {},
+         {{RetailKey + "|Path", "ROOT/Old/GTA VC"}}},
+        "Old/GTA VC" + InGame);
+    row("Steam's uninstall key",
+        {System::Windows,
+         {"S/steamapps/common/" + Game + InGame},
+         {},
+         {},
+         {{SteamAppKey + "|InstallLocation", "ROOT/S/steamapps/common/" + Game}}},
+        "S/steamapps/common/" + Game + InGame);
+    row("Steam's folder and a library it lists",
+        {System::Windows,
+         {"Steam/steamapps/libraryfolders.vdf", "Lib/" + steamGame},
+         {{"Steam/steamapps/libraryfolders.vdf", currentVdf({"ROOT/Steam", "ROOT/Lib"})}},
+         {},
+         {{SteamKey + "|InstallPath", "ROOT/Steam"}}},
+        "Lib/" + steamGame);
+    row("the retail folders",
+        {System::Windows,
+         {"PF86/Rockstar Games/" + Game + InGame},
+         {},
+         {{"ProgramFiles(x86)", "ROOT/PF86"}, {"ProgramFiles", "ROOT/PF"}},
+         {}},
+        "PF86/Rockstar Games/" + Game + InGame);
+    row("a key that points to a missing folder is passed over",
+        {System::Windows,
+         {"PF/Rockstar Games/" + Game + InGame},
+         {},
+         {{"ProgramFiles", "ROOT/PF"}},
+         {{LauncherKey + "|InstallFolder", "ROOT/Uninstalled"}}},
+        "PF/Rockstar Games/" + Game + InGame);
+    row("a game folder without its file",
+        {System::Windows,
+         {"PF/Rockstar Games/" + Game + "/gta-vc.exe"},
+         {},
+         {{"ProgramFiles", "ROOT/PF"}},
+         {}},
+        {});
+    row("nothing present, Linux", {System::Linux, {}, {}, {}, {}}, {});
+    row("nothing present, Windows", {System::Windows, {}, {}, {}, {}}, {});
+}
+
+void TestGameFinder::findsTheGame()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QString, found);
+
+    QTemporaryDir root;
+    const FinderInputs inputs = lay(layout, root.path());
+    const QString file = findDefinitionsFile(inputs);
+    QCOMPARE(file, found.isEmpty() ? QString() : root.path() + '/' + found);
+}
+
+void TestGameFinder::readsSteamsLibraryList_data()
+{
+    QTest::addColumn<QByteArray>("vdf");
+    QTest::addColumn<QStringList>("libraries");
+
+    QTest::newRow("current") << currentVdf({"/a", "/b c"}) << QStringList{"/a", "/b c"};
+    QTest::newRow("old") << oldVdf({"/a", "/b"}) << QStringList{"/a", "/b"};
+    QTest::newRow("escaped Windows paths")
+        << QByteArray("\"libraryfolders\" { \"0\" { \"path\" \"D:\\\\Steam \\\"Games\\\"\" } }")
+        << QStringList{QDir::fromNativeSeparators("D:\\Steam \"Games\"")};
+    QTest::newRow("cut in a string") << currentVdf({"/a", "/b"}).left(120) << QStringList{"/a"};
+    QTest::newRow("stray braces") << QByteArray("}}} \"0\" {{ \"path\" \"/x\"")
+                                  << QStringList{"/x"};
+    QTest::newRow("empty") << QByteArray() << QStringList{};
+}
+
+void TestGameFinder::readsSteamsLibraryList()
+{
+    QFETCH(QByteArray, vdf);
+    QFETCH(QStringList, libraries);
+    QCOMPARE(steamLibraries(vdf), libraries);
+}
+
+void TestGameFinder::startPathsPreferTheDefault_data()
+{
+    QTest::addColumn<bool>("defaultPresent");
+    QTest::addColumn<bool>("gamePresent");
+    QTest::newRow("the default path names a file") << true << true;
+    QTest::newRow("a game found elsewhere") << false << true;
+    QTest::newRow("nothing") << false << false;
+}
+
+void TestGameFinder::startPathsPreferTheDefault()
+{
+    QFETCH(bool, defaultPresent);
+    QFETCH(bool, gamePresent);
+
+    QTemporaryDir root;
+    const QString defaultPath = root.filePath(QStringLiteral("default/data/default.ide"));
+    Layout layout{FinderInputs::System::Linux, {}, {}, {}, {}};
+    if (defaultPresent)
+        layout.files << QStringLiteral("default/data/default.ide");
+    const QString game =
+        QStringLiteral("home/.local/share/Steam/steamapps/common/") + Game + InGame;
+    if (gamePresent)
+        layout.files << game;
+
+    const StartPaths paths = startPaths(lay(layout, root.path()), defaultPath);
+
+    if (defaultPresent || !gamePresent) {
+        QCOMPARE(paths.pathBox, defaultPath);
+        QCOMPARE(paths.browseFolder, QString());
+    } else {
+        QCOMPARE(paths.pathBox, QDir::toNativeSeparators(root.filePath(game)));
+        QCOMPARE(paths.browseFolder, QFileInfo(root.filePath(game)).absolutePath());
+    }
+}
+
+// The registry as the game's installer leaves it, written with Windows' own
+// reg tool into the test prefix, under the 32-bit view as a 32-bit installer
+// does: the real reader must find it.
+void TestGameFinder::findsARealRegistryKey()
+{
+#ifndef Q_OS_WIN
+    QSKIP("the registry is Windows'");
+#else
+    QTemporaryDir root;
+    const QString gameFolder = root.filePath(QStringLiteral("Retail VC"));
+    QVERIFY(QDir().mkpath(gameFolder + QStringLiteral("/data")));
+    QVERIFY(writeBytes(gameFolder + InGame, stockFixture()));
+    const QString key =
+        QStringLiteral("HKLM\\SOFTWARE\\Rockstar Games\\Grand Theft Auto Vice City");
+    const auto reg = [](const QStringList &arguments) {
+        QProcess process;
+        process.start(QStringLiteral("reg"), arguments);
+        return process.waitForFinished(60000) && process.exitCode() == 0;
+    };
+    if (!reg({"add", key, "/v", "Path", "/d", QDir::toNativeSeparators(gameFolder), "/f",
+              "/reg:32"}))
+        QSKIP("this system's reg tool did not take the key");
+
+    const QString found = findDefinitionsFile(systemInputs());
+    reg({"delete", key, "/f", "/reg:32"});
+
+    QCOMPARE(QFileInfo(found).canonicalFilePath(),
+             QFileInfo(gameFolder + InGame).canonicalFilePath());
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestGameFinder)
+#include "tst_gamefinder.moc"

@@ -1,0 +1,219 @@
+#include "gamefinder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+const QString GameFolderName = QStringLiteral("Grand Theft Auto Vice City");
+const QString SteamAppKey =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                   "Steam App 12110");
+
+// Qt's own file names, whatever the system writes.
+QString fromNative(const QString &path)
+{
+    return QDir::fromNativeSeparators(path.trimmed());
+}
+
+QString joined(const QString &folder, const QString &relative)
+{
+    return QDir::cleanPath(fromNative(folder) + QLatin1Char('/') + relative);
+}
+
+// The entry of folder named name, matched without regard to case.
+QString entryIn(const QString &folder, const QString &name, QDir::Filters kind)
+{
+    if (folder.isEmpty())
+        return {}; // not the current folder
+    const QDir dir(folder);
+    if (dir.exists(name) && QFileInfo(dir.filePath(name)).isFile() == (kind == QDir::Files))
+        return dir.filePath(name);
+    for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return {};
+}
+
+// Where Steam keeps games: the root itself and every library it lists.
+QStringList steamGameFolders(const QStringList &steamRoots)
+{
+    QStringList libraries;
+    for (const QString &root : steamRoots) {
+        if (root.isEmpty())
+            continue;
+        libraries << fromNative(root);
+        const QString vdf =
+            entryIn(entryIn(fromNative(root), QStringLiteral("steamapps"), QDir::Dirs),
+                    QStringLiteral("libraryfolders.vdf"), QDir::Files);
+        QFile file(vdf);
+        if (!vdf.isEmpty() && file.size() < 1024 * 1024 && file.open(QIODevice::ReadOnly))
+            libraries << steamLibraries(file.readAll());
+    }
+    QStringList folders;
+    for (const QString &library : libraries)
+        folders << joined(library, QStringLiteral("steamapps/common/") + GameFolderName);
+    return folders;
+}
+
+QStringList windowsHints(const FinderInputs &in)
+{
+    const auto read = [&in](const char *key, const char *value) {
+        return in.registry ? in.registry(QString::fromLatin1(key), QString::fromLatin1(value))
+                           : QString();
+    };
+    QStringList hints;
+    hints << read(SteamAppKey.toLatin1().constData(), "InstallLocation");
+    hints << steamGameFolders({read("HKEY_LOCAL_MACHINE\\SOFTWARE\\Valve\\Steam", "InstallPath"),
+                               read("HKEY_CURRENT_USER\\Software\\Valve\\Steam", "SteamPath")});
+    hints << read("HKEY_LOCAL_MACHINE\\SOFTWARE\\Rockstar Games\\Grand Theft Auto: Vice City",
+                  "InstallFolder");
+    for (const char *value : {"Path", "InstallFolder"})
+        hints << read("HKEY_LOCAL_MACHINE\\SOFTWARE\\Rockstar Games\\Grand Theft Auto Vice City",
+                      value);
+    for (const char *variable : {"ProgramFiles(x86)", "ProgramFiles"}) {
+        const QString programFiles = in.environment.value(QString::fromLatin1(variable));
+        if (!programFiles.isEmpty())
+            hints << joined(programFiles, QStringLiteral("Rockstar Games/") + GameFolderName);
+    }
+    return hints;
+}
+
+QStringList linuxHints(const FinderInputs &in)
+{
+    const QString home = in.home;
+    QStringList hints = steamGameFolders(
+        {joined(home, QStringLiteral(".steam/steam")),
+         joined(home, QStringLiteral(".local/share/Steam")),
+         joined(home, QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam"))});
+    QStringList prefixes{in.environment.value(QStringLiteral("WINEPREFIX")),
+                         joined(home, QStringLiteral(".wine"))};
+    for (const QString &prefix : prefixes) {
+        if (prefix.isEmpty())
+            continue;
+        const QString driveC = joined(prefix, QStringLiteral("drive_c"));
+        hints << joined(driveC,
+                        QStringLiteral("Program Files (x86)/Rockstar Games/") + GameFolderName)
+              << joined(driveC, QStringLiteral("Program Files/Rockstar Games/") + GameFolderName)
+              << joined(driveC, QStringLiteral("Program Files/GTA - Vice City"));
+    }
+    return hints;
+}
+
+#ifdef Q_OS_WIN
+// A registry value in the 64-bit view, else in the 32-bit one, where Steam
+// and the game write from their 32-bit installers.
+QString readRegistry(const QString &key, const QString &value)
+{
+    for (QSettings::Format view : {QSettings::Registry64Format, QSettings::Registry32Format}) {
+        const QSettings settings(key, view);
+        const QString text = settings.value(value).toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+#endif
+
+} // namespace
+
+FinderInputs systemInputs()
+{
+    FinderInputs inputs;
+#ifdef Q_OS_WIN
+    inputs.system = FinderInputs::System::Windows;
+    inputs.registry = readRegistry;
+#endif
+    inputs.environment = QProcessEnvironment::systemEnvironment();
+    inputs.home = QDir::homePath();
+    return inputs;
+}
+
+QStringList gameFolderHints(const FinderInputs &inputs)
+{
+    QStringList hints =
+        inputs.system == FinderInputs::System::Windows ? windowsHints(inputs) : linuxHints(inputs);
+    hints.removeAll(QString());
+    for (QString &hint : hints)
+        hint = QDir::cleanPath(fromNative(hint));
+    hints.removeDuplicates();
+    return hints;
+}
+
+QString definitionsFileIn(const QString &gameFolder)
+{
+    if (gameFolder.isEmpty())
+        return {};
+    const QString data = entryIn(gameFolder, QStringLiteral("data"), QDir::Dirs);
+    return data.isEmpty() ? QString() : entryIn(data, QStringLiteral("default.ide"), QDir::Files);
+}
+
+QString findDefinitionsFile(const FinderInputs &inputs)
+{
+    for (const QString &folder : gameFolderHints(inputs)) {
+        const QString file = definitionsFileIn(folder);
+        if (!file.isEmpty())
+            return file;
+    }
+    return {};
+}
+
+QStringList steamLibraries(const QByteArray &vdf)
+{
+    // Tokens: quoted strings (with \\ and \" escapes) and braces.
+    QStringList libraries;
+    int depth = 0;
+    QString key;
+    bool haveKey = false;
+    for (qsizetype at = 0; at < vdf.size(); ++at) {
+        const char c = vdf[at];
+        if (c == '{') {
+            ++depth;
+            haveKey = false;
+        } else if (c == '}') {
+            depth = std::max(0, depth - 1);
+            haveKey = false;
+        } else if (c == '"') {
+            QByteArray token;
+            for (++at; at < vdf.size() && vdf[at] != '"'; ++at) {
+                if (vdf[at] == '\\' && at + 1 < vdf.size())
+                    ++at;
+                token += vdf[at];
+            }
+            if (at >= vdf.size())
+                break; // cut short: what was read stands
+            const QString text = QString::fromUtf8(token);
+            if (!haveKey) {
+                key = text;
+                haveKey = true;
+                continue;
+            }
+            haveKey = false;
+            // The current format: "path" inside each numbered library. The
+            // old one: a numbered key with the folder as its value.
+            bool numbered = false;
+            key.toUInt(&numbered);
+            if ((depth == 2 && key.compare(QLatin1String("path"), Qt::CaseInsensitive) == 0) ||
+                (depth == 1 && numbered))
+                libraries << QDir::fromNativeSeparators(text);
+        }
+    }
+    return libraries;
+}
+
+StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
+{
+    if (QFileInfo(defaultPath).isFile())
+        return {defaultPath, {}};
+    const QString found = findDefinitionsFile(inputs);
+    if (found.isEmpty())
+        return {defaultPath, {}};
+    return {QDir::toNativeSeparators(found), QFileInfo(found).absolutePath()};
+}
+
+} // namespace velmora

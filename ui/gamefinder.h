@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace velmora {
+
+// Reads one registry value, such as ("HKEY_LOCAL_MACHINE\\SOFTWARE\\Valve\\Steam",
+// "InstallPath"); empty where there is none.
+using RegistryReader = std::function<QString(const QString &key, const QString &value)>;
+
+// Everything the search for the game looks at besides the files themselves.
+struct FinderInputs {
+    enum class System { Windows, Linux };
+    System system = System::Linux;
+    QProcessEnvironment environment;
+    QString home;
+    RegistryReader registry; // may be empty: no registry
+};
+
+// The inputs of this process: its environment, its home folder and, on
+// Windows, the registry in both its 64-bit and its 32-bit view.
+FinderInputs systemInputs();
+
+// Folders where an edition of the game may be installed, best first: every
+// registry key and every usual folder is a hint, not yet a proof.
+QStringList gameFolderHints(const FinderInputs &inputs);
+
+// The definitions file of the game in gameFolder (data/default.ide, its
+// name matched without regard to case), or empty when it has none.
+QString definitionsFileIn(const QString &gameFolder);
+
+// The first game found whose definitions file is there, or empty.
+QString findDefinitionsFile(const FinderInputs &inputs);
+
+// The library folders that Steam's libraryfolders.vdf lists, in the old
+// format and the current one; whatever else it holds is passed over, and a
+// damaged file gives what could be read.
+QStringList steamLibraries(const QByteArray &vdf);
+
+// Where the window starts: the text of the path box, and the folder Browse
+// opens in when the box names no file (empty: the home folder).
+struct StartPaths {
+    QString pathBox;
+    QString browseFolder;
+};
+
+// The default path where it names a file; otherwise the first game found;
+// otherwise the default path.
+StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath);
+
+} // namespace velmora

@@ -1,5 +1,8 @@
 #include "addoperation.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace velmora {
 
 QString successReport(const ReportSlots &reportSlots)
@@ -8,6 +11,17 @@ QString successReport(const ReportSlots &reportSlots)
     for (const QString &label : reportSlots)
         report += label;
     return report;
+}
+
+QString backupPathOf(const QString &file)
+{
+    return file + QStringLiteral(".velmora.bak");
+}
+
+bool hasBackup(const QString &path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return !target.isEmpty() && QFileInfo(backupPathOf(target)).isFile();
 }
 
 AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
@@ -37,9 +51,21 @@ AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &rep
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.
     if (patch.changed) {
+        // The way back: the file as it was, before Velmora first changes it.
+        const QString backup = backupPathOf(file.target());
+        bool madeBackup = false;
+        if (!QFileInfo::exists(backup)) {
+            const WriteResult saved = createNewFile(backup, file.content());
+            if (!saved.succeeded())
+                return {Status::NotWritten, {}, -1, saved, true};
+            madeBackup = true;
+        }
         const WriteResult written = file.replace(patch.pieces, options.hooks);
-        if (!written.succeeded())
+        if (!written.succeeded()) {
+            if (madeBackup)
+                QFile::remove(backup);
             return {Status::NotWritten, {}, -1, written};
+        }
     }
 
     // The report never names a vehicle that the file does not hold, whatever
@@ -52,6 +78,31 @@ AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &rep
             reportSlots[index].clear();
     }
     return {Status::Added, successReport(reportSlots), -1, {}};
+}
+
+RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
+{
+    using Status = RestoreOutcome::Status;
+    LockedFile file;
+    switch (LockedFile::open(path, options.lockWait, file)) {
+    case LockedFile::Status::NotAFile:
+        return {Status::FileNotFound, {}, {}, {}};
+    case LockedFile::Status::Busy:
+        return {Status::NotWritten, {}, {}, {WriteFailure::Busy, {}}};
+    case LockedFile::Status::Opened:
+        break;
+    }
+    const std::optional<QByteArray> backup = readWholeFile(backupPathOf(file.target()));
+    if (!backup)
+        return {Status::NoBackup, {}, {}, {}};
+
+    const RestoreResult restore = restoreLines(file.content(), *backup);
+    if (restore.restored.none())
+        return {Status::NothingToRestore, {}, restore.leftAlone, {}};
+    const WriteResult written = file.replace(restore.pieces, options.hooks);
+    if (!written.succeeded())
+        return {Status::NotWritten, {}, {}, written};
+    return {Status::Restored, restore.restored, restore.leftAlone, {}};
 }
 
 } // namespace velmora

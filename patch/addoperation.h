@@ -25,8 +25,25 @@ struct AddOutcome {
     QString report;
     int failedIndex = -1;
     WriteResult write;
+    bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
 
     bool succeeded() const { return status == Status::Added; }
+};
+
+// How a restore from the backup ended.
+struct RestoreOutcome {
+    enum class Status {
+        Restored,         // restored names the lines put back
+        NothingToRestore, // every line already is the backup's
+        FileNotFound,
+        NoBackup,   // the file has no backup, or it cannot be read
+        NotWritten, // write says why
+    };
+
+    Status status = Status::Restored;
+    Selection restored;
+    Selection leftAlone; // the backup has no line for these vehicles
+    WriteResult write;
 };
 
 struct AddOptions {
@@ -36,12 +53,23 @@ struct AddOptions {
 
 QString successReport(const ReportSlots &reportSlots);
 
+// Where the copy of a file as it was before Velmora first changed it lies:
+// beside it, its name plus ".velmora.bak".
+QString backupPathOf(const QString &file);
+bool hasBackup(const QString &path);
+
 // Reads the definitions file at path under the lock, applies the selected
-// entries and replaces the file. The reportSlots of the selected entries are
-// set only once the new content is safely on disk, and those of vehicles the
+// entries and replaces the file. The first Add that changes a file first
+// writes its backup (never overwritten after that); where it cannot, the
+// file is not touched, and an Add that fails removes the backup it made. The reportSlots of the
+// selected entries are set only once the new content is safely on disk, and those of vehicles the
 // file no longer holds are cleared; on any failure the file and the
 // reportSlots are left as they were.
 AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
                        const AddOptions &options = {});
+
+// Puts back, from the backup of the file at path, each vehicle's line that
+// differs there, through the same locked, safe replace. The backup stays.
+RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options = {});
 
 } // namespace velmora

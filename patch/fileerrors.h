@@ -8,7 +8,8 @@ namespace velmora {
 // Why a file could not be replaced (or, for Busy, not even read).
 enum class WriteFailure {
     None,
-    NoPermission,     // read-only file, or the system refuses the file or its folder
+    ReadOnlyFile,     // the file's own read-only mark (the owner's write bit, or the attribute)
+    NoPermission,     // the system refuses access to the file or its folder
     NoSpace,          // disk or quota full, or a file-size limit
     ReadOnlyMedium,   // read-only mount or write-protected medium
     ChangedMeanwhile, // another program changed the file after it was read

@@ -81,6 +81,7 @@ struct LineEdit {
     LineState state = LineState::Missing;
     Span replaced;              // within the text
     QByteArrayView replacement; // what goes there
+    Span line;                  // the whole line, line break excluded
 };
 
 LineEdit editFor(qsizetype lineStart, QByteArrayView line, const VehicleEntry &entry)
@@ -132,9 +133,9 @@ std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection sele
 
     Selection missing = selected;
     while (missing.any()) {
-        const auto cursor = std::min_element(
-            cursors.begin(), cursors.end(),
-            [](const Cursor &a, const Cursor &b) { return a.next < b.next; });
+        const auto cursor =
+            std::min_element(cursors.begin(), cursors.end(),
+                             [](const Cursor &a, const Cursor &b) { return a.next < b.next; });
         if (cursor == cursors.end() || cursor->next == end)
             break;
         const qsizetype at = cursor->next - begin;
@@ -159,6 +160,7 @@ std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection sele
             while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
                 ++lineEnd;
             edits[index] = editFor(lineStart, text.sliced(lineStart, lineEnd - lineStart), entry);
+            edits[index].line = {lineStart, lineEnd - lineStart};
             missing.reset(index);
         }
     }
@@ -220,6 +222,37 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected)
     }
     pieces.append(text.sliced(copied));
     return {Status::Patched, pieces, !ordered.empty(), -1, states};
+}
+
+RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
+{
+    const std::array<LineEdit, VehicleCount> now = findLines(current, Selection().set());
+    const std::array<LineEdit, VehicleCount> before = findLines(backup, Selection().set());
+    RestoreResult result;
+    std::vector<std::pair<Span, QByteArrayView>> edits;
+    for (std::size_t i = 0; i < VehicleCount; ++i) {
+        if (before[i].state == LineState::Missing || now[i].state == LineState::Missing) {
+            result.leftAlone.set(i);
+            continue;
+        }
+        const QByteArrayView old =
+            QByteArrayView(backup).sliced(before[i].line.from, before[i].line.length);
+        if (QByteArrayView(current).sliced(now[i].line.from, now[i].line.length) == old)
+            continue;
+        edits.emplace_back(now[i].line, old);
+        result.restored.set(i);
+    }
+    std::sort(edits.begin(), edits.end(),
+              [](const auto &a, const auto &b) { return a.first.from < b.first.from; });
+    qsizetype copied = 0;
+    const QByteArrayView text(current);
+    for (const auto &[line, old] : edits) {
+        result.pieces.append(text.sliced(copied, line.from - copied));
+        result.pieces.append(old);
+        copied = line.from + line.length;
+    }
+    result.pieces.append(text.sliced(copied));
+    return result;
 }
 
 std::array<LineState, VehicleCount> lineStates(const QByteArray &text)

@@ -54,6 +54,20 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected);
 // The result points into the original: a temporary would leave it dangling.
 PatchResult patchDefinitions(QByteArray &&original, Selection selected) = delete;
 
+struct RestoreResult {
+    // current with the restored lines, in pieces that point into both texts.
+    QList<QByteArrayView> pieces;
+    Selection restored;  // lines put back as the backup has them
+    Selection leftAlone; // no line of the vehicle in the backup (or in current)
+};
+
+// Puts back, from backup, the line of each vehicle that differs there, and
+// leaves every other line of current as it is: mods installed since keep
+// their changes. A vehicle without a line in either is left alone.
+RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup);
+RestoreResult restoreLines(QByteArray &&, const QByteArray &) = delete;
+RestoreResult restoreLines(const QByteArray &, QByteArray &&) = delete;
+
 // The state of every vehicle's line in the text, by entry index.
 std::array<LineState, VehicleCount> lineStates(const QByteArray &text);
 

@@ -352,7 +352,7 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
     // A file whose owner may not write it is read-only to the user, even when
     // the process (root) could replace it anyway.
     if ((s.info.st_mode & S_IWUSR) == 0)
-        return {WriteFailure::NoPermission, {}};
+        return {WriteFailure::ReadOnlyFile, {}};
 
     const QFileInfo where(s.target);
     const QByteArray fileName = QFile::encodeName(where.fileName());
@@ -737,7 +737,7 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
     if (s.replaced)
         return {WriteFailure::ChangedMeanwhile, {}};
     if (s.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        return {WriteFailure::NoPermission, {}};
+        return {WriteFailure::ReadOnlyFile, {}};
 
     TemporaryFile temporary(QFileInfo(s.target).absolutePath());
     if (!temporary.create() || !temporary.fill(pieces))

@@ -23,7 +23,11 @@ private slots:
     void textOfEachOutcome_data();
     void textOfEachOutcome();
     void systemsTextSurvivesQtsRussian();
+    void textOfEachRestore_data();
+    void textOfEachRestore();
 };
+
+Q_DECLARE_METATYPE(RestoreOutcome)
 
 // The program runs with Qt's Russian loaded, which turns Qt's own English
 // texts into Russian ones: a message must not depend on them.
@@ -80,6 +84,14 @@ void TestAddMessages::textOfEachOutcome_data()
     QTest::newRow("name too long")
         << notWritten(WriteFailure::NameTooLong)
         << writeError.arg(QStringLiteral("слишком длинный путь к файлу"));
+    AddOutcome noBackup = notWritten(WriteFailure::NoPermission);
+    noBackup.backupNotWritten = true;
+    QTest::newRow("the backup could not be written")
+        << noBackup
+        << QStringLiteral("Ошибка! Не удалось сохранить копию файла: нет прав на запись.\n"
+                          "Файл не изменён.");
+    QTest::newRow("read-only file") << notWritten(WriteFailure::ReadOnlyFile)
+                                    << writeError.arg(QStringLiteral("нет прав на запись"));
     QTest::newRow("anything else: the system's text as it comes")
         << notWritten(WriteFailure::Other, QStringLiteral("Input/output error"))
         << writeError.arg(QStringLiteral("Input/output error"));
@@ -109,6 +121,38 @@ void TestAddMessages::systemsTextSurvivesQtsRussian()
 #endif
     const AddOutcome outcome{AddOutcome::Status::NotWritten, {}, -1, failed};
     QVERIFY(messageFor(outcome).contains(failed.systemError));
+}
+
+void TestAddMessages::textOfEachRestore_data()
+{
+    using Status = RestoreOutcome::Status;
+    QTest::addColumn<RestoreOutcome>("outcome");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("restored") << RestoreOutcome{Status::Restored, Selection(0b101), {}, {}}
+                              << QStringLiteral(
+                                     "Восстановлены исходные строки машин:\nStretch, Bus");
+    QTest::newRow("restored, one left alone")
+        << RestoreOutcome{Status::Restored, Selection(0b1), Selection(0b10000000), {}}
+        << QStringLiteral("Восстановлены исходные строки машин:\nStretch\n"
+                          "В копии нет строк машин (оставлены как есть): Fbi Rancher");
+    QTest::newRow("nothing to restore")
+        << RestoreOutcome{Status::NothingToRestore, {}, {}, {}}
+        << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
+    QTest::newRow("no backup")
+        << RestoreOutcome{Status::NoBackup, {}, {}, {}}
+        << QStringLiteral("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
+    QTest::newRow("not written")
+        << RestoreOutcome{Status::NotWritten, {}, {}, {WriteFailure::Busy, {}}}
+        << QStringLiteral("Ошибка! Не удалось записать файл: файл занят другой программой.\n"
+                          "Файл не изменён.");
+}
+
+void TestAddMessages::textOfEachRestore()
+{
+    QFETCH(RestoreOutcome, outcome);
+    QFETCH(QString, text);
+    QCOMPARE(messageFor(outcome), text);
 }
 
 QTEST_MAIN(TestAddMessages)

@@ -39,6 +39,8 @@ bool isRoot()
 Q_DECLARE_METATYPE(Setup)
 Q_DECLARE_METATYPE(AddOutcome::Status)
 Q_DECLARE_METATYPE(WriteFailure)
+Q_DECLARE_METATYPE(RestoreOutcome::Status)
+Q_DECLARE_METATYPE(std::function<void(const QString &)>)
 
 class TestAddOperation : public QObject {
     Q_OBJECT
@@ -49,6 +51,9 @@ private slots:
     void labelsAccumulateAcrossAdds();
     void repeatedAddIsHarmless();
     void reportNamesOnlyWhatTheFileHolds();
+    void backupIsMadeOnce();
+    void restorePutsBackTheVehiclesLines_data();
+    void restorePutsBackTheVehiclesLines();
     void refusesALineThatIsNotStock_data();
     void refusesALineThatIsNotStock();
     void failureKeepsEarlierLabelsAndSetsNone();
@@ -91,8 +96,13 @@ void TestAddOperation::writesTheVehiclesAndReports()
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selected));
     for (std::size_t i = 0; i < VehicleCount; ++i)
         QCOMPARE(reportSlots[i].isEmpty(), !selected.test(i));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList{"default.ide"});
+    // The way back: the file as it was, beside it, once it changed.
+    QStringList expected{"default.ide"};
+    if (selected.any()) {
+        expected << "default.ide.velmora.bak";
+        QCOMPARE(readBytes(path + ".velmora.bak"), stockFixture());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
 }
 
 void TestAddOperation::labelsAccumulateAcrossAdds()
@@ -141,6 +151,112 @@ void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
 
     QCOMPARE(outcome.report, header + "Stretch Patriot");
     QVERIFY(reportSlots[2].isEmpty());
+}
+
+// The backup holds the file as it was before Velmora first changed it: not
+// after a second Add, nor after a second window's.
+void TestAddOperation::backupIsMadeOnce()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString backup = path + QStringLiteral(".velmora.bak");
+    ReportSlots window;
+    QVERIFY(addVehicles(path, Selection(), window).succeeded());
+    QVERIFY(!QFileInfo::exists(backup)); // nothing changed, nothing to keep
+    QVERIFY(!hasBackup(path));
+
+    QVERIFY(addVehicles(path, selectionOf({0}), window).succeeded());
+    QCOMPARE(readBytes(backup), stockFixture());
+    QVERIFY(hasBackup(path));
+    QVERIFY(addVehicles(path, selectionOf({2}), window).succeeded());
+    ReportSlots secondWindow;
+    QVERIFY(addVehicles(path, selectionOf({3}), secondWindow).succeeded());
+    QCOMPARE(readBytes(backup), stockFixture());
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
+}
+
+using Meddle = std::function<void(const QString &path)>;
+
+void TestAddOperation::restorePutsBackTheVehiclesLines_data()
+{
+    using Status = RestoreOutcome::Status;
+    QTest::addColumn<QByteArray>("original"); // what the first Add found
+    QTest::addColumn<Meddle>("meanwhile");    // another program, after the Add
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<Selection>("restored");
+    QTest::addColumn<Selection>("leftAlone");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray stock = stockFixture();
+    const Meddle nobody = [](const QString &) {};
+    QTest::newRow("every vehicle back")
+        << stock << nobody << Status::Restored << allEntries() << Selection() << stock;
+
+    // A mod installed since changes a comment and another car: it stays.
+    const Meddle aMod = [](const QString &path) {
+        QByteArray text = readBytes(path);
+        text.replace("# end of file", "# end of file, modded");
+        text.replace("\n226,\tbanshee", "\n226,\tbansheeX");
+        writeBytes(path, text);
+    };
+    QByteArray modded = stock;
+    modded.replace("# end of file", "# end of file, modded");
+    modded.replace("\n226,\tbanshee", "\n226,\tbansheeX");
+    QTest::newRow("another program's change stays")
+        << stock << aMod << Status::Restored << allEntries() << Selection() << modded;
+
+    // The file had no rancher when it was backed up; a mod added one since.
+    QByteArray noRancher = stock;
+    const QByteArray rancher = stockLine(stock, vehicleEntry(7));
+    noRancher.remove(noRancher.indexOf("\n220,") + 1, rancher.size() + 2);
+    const Meddle addsARancher = [rancher](const QString &path) {
+        QByteArray text = readBytes(path);
+        text.replace("end\r\n# end of file", rancher + "\r\nend\r\n# end of file");
+        writeBytes(path, text);
+    };
+    QByteArray rancherKept = noRancher;
+    rancherKept.replace("end\r\n# end of file", rancher + "\r\nend\r\n# end of file");
+    QTest::newRow("a vehicle the backup lacks is left alone")
+        << noRancher << addsARancher << Status::Restored << selectionOf({0, 1, 2, 3, 4, 5, 6})
+        << selectionOf({7}) << rancherKept;
+
+    const Meddle putsItBack = [stock](const QString &path) { writeBytes(path, stock); };
+    QTest::newRow("nothing left to restore")
+        << stock << putsItBack << Status::NothingToRestore << Selection() << Selection() << stock;
+    const Meddle deletesTheBackup = [](const QString &path) {
+        QFile::remove(path + QStringLiteral(".velmora.bak"));
+    };
+    QTest::newRow("no backup") << stock << deletesTheBackup << Status::NoBackup << Selection()
+                               << Selection() << expectedAfterAdd(stock, allEntries());
+}
+
+void TestAddOperation::restorePutsBackTheVehiclesLines()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(Meddle, meanwhile);
+    QFETCH(RestoreOutcome::Status, status);
+    QFETCH(Selection, restored);
+    QFETCH(Selection, leftAlone);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path(), original);
+    ReportSlots reportSlots;
+    const Selection present = allEntries() & ~leftAlone;
+    QVERIFY(addVehicles(path, present, reportSlots).succeeded());
+    meanwhile(path);
+    const bool hadBackup = hasBackup(path);
+
+    const RestoreOutcome outcome = restoreVehicles(path);
+
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.restored, restored);
+    QCOMPARE(outcome.leftAlone, leftAlone);
+    QCOMPARE(readBytes(path), expected);
+    // The backup stays, for the next time.
+    QCOMPARE(hasBackup(path), hadBackup);
+    if (hadBackup)
+        QCOMPARE(readBytes(path + QStringLiteral(".velmora.bak")), original);
 }
 
 void TestAddOperation::refusesALineThatIsNotStock_data()
@@ -270,7 +386,7 @@ void TestAddOperation::badInput_data()
         const QString path = stockFileIn(dir);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         return path;
-    }) << two << Status::NotWritten << WriteFailure::NoPermission;
+    }) << two << Status::NotWritten << WriteFailure::ReadOnlyFile;
     // The digits occur, but no line defines the vehicle.
     notFound(
         "binary with a key inside",

@@ -35,12 +35,16 @@ bool runChild(QProcess &child, const QString &path)
 void TestCrashSafety::killedAtByteLeavesOldContent_data()
 {
     QTest::addColumn<qint64>("byte");
+    QTest::addColumn<bool>("backupThere"); // or written first by this Add
 
     const qint64 patchedSize = expectedAfterAdd(stockShapedFile(256 * 1024), allEntries()).size();
-    QTest::newRow("before the first byte") << qint64(0);
-    QTest::newRow("after the first byte") << qint64(1);
-    QTest::newRow("in the middle") << patchedSize / 2;
-    QTest::newRow("one byte short of the end") << patchedSize - 1;
+    const qint64 oldSize = stockShapedFile(256 * 1024).size();
+    QTest::newRow("before the first byte") << qint64(0) << true;
+    QTest::newRow("after the first byte") << qint64(1) << true;
+    QTest::newRow("in the middle") << patchedSize / 2 << true;
+    QTest::newRow("one byte short of the end") << patchedSize - 1 << true;
+    QTest::newRow("backup, in the middle") << oldSize / 2 << false;
+    QTest::newRow("backup, one byte short of the end") << oldSize - 1 << false;
 }
 
 // The kernel ends the child exactly at byte N of its write (a file-size limit
@@ -52,10 +56,16 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
     QSKIP("file-size limits and SIGXFSZ are POSIX facilities; Windows has neither");
 #else
     QFETCH(qint64, byte);
+    QFETCH(bool, backupThere);
 
     QTemporaryDir dir;
     const QByteArray old = stockShapedFile(256 * 1024);
     const QString path = stockFileIn(dir.path(), old);
+    QStringList expected{QStringLiteral("default.ide")};
+    if (backupThere) {
+        QVERIFY(writeBytes(path + QStringLiteral(".velmora.bak"), "an earlier backup"));
+        expected << QStringLiteral("default.ide.velmora.bak");
+    }
 
     QProcess child;
     child.start(addChildProgram(), {path, QString::number(allEntries().to_ulong()),
@@ -67,7 +77,7 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
 #ifdef Q_OS_LINUX
     // The temporary file has no name until it is complete.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("default.ide")});
+             expected);
 #endif
 #endif
 }
@@ -122,6 +132,12 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
         for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden)) {
             if (name == QLatin1String("default.ide"))
                 continue;
+            // A backup, once there, is whole: the file as it was.
+            if (name == QLatin1String("default.ide.velmora.bak")) {
+                QCOMPARE(readBytes(dir.filePath(name)), old);
+                QVERIFY(QFile::remove(dir.filePath(name)));
+                continue;
+            }
             QVERIFY2(name.startsWith(QLatin1String(".velmora-")), qPrintable(name));
             QVERIFY(QFile::remove(dir.filePath(name)));
             ++leftovers;

@@ -1,3 +1,4 @@
+#include "addmessages.h"
 #include "application.h"
 #include "commondialog.h"
 #include "fixture.h"
@@ -18,7 +19,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,35 +42,43 @@ struct ShownBox {
     int shownLines = 0; // as laid out on screen, wrapping included
 };
 
-// Waits for the next modal message box, notes what it shows and presses its
-// OK button, as the user would.
+// Waits for modal message boxes, notes what each shows and presses its OK
+// button, as the user would; a question gets the answer set here.
 class MessageBoxCatcher : public QObject {
 public:
-    MessageBoxCatcher()
+    explicit MessageBoxCatcher(bool answerYes = false) : answerYes(answerYes)
     {
         connect(&timer, &QTimer::timeout, this, [this] { poll(); });
         timer.start(10);
     }
 
-    std::optional<ShownBox> shown;
+    std::optional<ShownBox> shown; // the first
+    QList<ShownBox> all;
 
 private:
     void poll()
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
+        if (!box || !box->isVisible() || box == handled)
             return;
-        timer.stop();
-        shown = ShownBox{box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
+        handled = box;
+        ShownBox seen{box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
         if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
-            shown->shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
-        QAbstractButton *ok = box->button(QMessageBox::Ok);
-        if (ok)
-            QTest::mouseClick(ok, Qt::LeftButton);
+            seen.shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
+        all << seen;
+        if (!shown)
+            shown = seen;
+        QAbstractButton *press = box->button(QMessageBox::Ok);
+        if (!press)
+            press = box->button(answerYes ? QMessageBox::Yes : QMessageBox::No);
+        if (press)
+            QTest::mouseClick(press, Qt::LeftButton);
         else
             box->reject();
     }
 
+    bool answerYes;
+    QPointer<QMessageBox> handled;
     QTimer timer;
 };
 
@@ -139,6 +151,10 @@ private slots:
     void changeOfFileFreesTheBoxes();
     void looksOnlyOnceTypingPauses();
     void browseFallsBackOnTheGamesFolder();
+    void restoreMenuFollowsTheFile();
+    void restoreAsksThenPutsTheLinesBack_data();
+    void restoreAsksThenPutsTheLinesBack();
+    void windowsCopyIsPatched();
 
 private:
     // Presses Add and returns the box it showed, closed as the user would.
@@ -778,6 +794,116 @@ void TestForm1::browseFallsBackOnTheGamesFolder()
         CommonDialog::createDialog(form.get(), Form1::defaultPath(), data);
     QCOMPARE(QFileInfo(shown->directory().absolutePath()).canonicalFilePath(),
              QFileInfo(data).canonicalFilePath());
+}
+
+void TestForm1::restoreMenuFollowsTheFile()
+{
+    auto *restore = form->findChild<QAction *>(QStringLiteral("restore"));
+    QVERIFY(restore);
+    QCOMPARE(form->menuBar()->actions().first()->text(), QStringLiteral("Файл"));
+    QCOMPARE(restore->text(), QStringLiteral("Восстановить исходный файл"));
+    QVERIFY(!restore->isEnabled());
+
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("first"));
+    QDir().mkpath(dir.filePath("second"));
+    const QString first = stockFileIn(dir.filePath("first"));
+    const QString second = stockFileIn(dir.filePath("second"));
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(first);
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QVERIFY(pressAdd());
+    QVERIFY(restore->isEnabled());
+
+    text1->setText(second);
+    QTRY_VERIFY(!restore->isEnabled());
+    text1->setText(first);
+    QTRY_VERIFY(restore->isEnabled());
+}
+
+void TestForm1::restoreAsksThenPutsTheLinesBack_data()
+{
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestForm1::restoreAsksThenPutsTheLinesBack()
+{
+    QFETCH(bool, answerYes);
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    child<QLineEdit>(*form, "Text1")->setText(path);
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QTest::mouseClick(box(*form, 6), Qt::LeftButton);
+    QVERIFY(pressAdd());
+    const QByteArray patched = readBytes(path);
+
+    MessageBoxCatcher catcher(answerYes);
+    form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+
+    QVERIFY(!catcher.all.isEmpty());
+    QCOMPARE(catcher.all.first().buttons, 2); // "Да" and "Нет"
+    QCOMPARE(catcher.all.first().icon, QMessageBox::Question);
+    if (!answerYes) {
+        QCOMPARE(catcher.all.size(), 1);
+        QCOMPARE(readBytes(path), patched);
+        QVERIFY(!box(*form, 0)->isEnabled());
+        return;
+    }
+    QCOMPARE(catcher.all.size(), 2);
+    QCOMPARE(catcher.all.last().text,
+             QStringLiteral("Восстановлены исходные строки машин:\nStretch, Pizza boy"));
+    QCOMPARE(readBytes(path), stockFixture());
+    // The boxes show the file again: nothing in traffic now.
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(!box(*form, i)->isChecked() && box(*form, i)->isEnabled());
+    QVERIFY(QFileInfo::exists(path + QStringLiteral(".velmora.bak")));
+}
+
+// A player who once edited the file under Program Files with an old program
+// has Windows' copy of it, which is what the game reads: that copy is
+// patched, and the real file is left alone.
+void TestForm1::windowsCopyIsPatched()
+{
+#ifndef Q_OS_WIN
+    QSKIP("VirtualStore is Windows'");
+#else
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString programFiles = environment.value(QStringLiteral("ProgramFiles"));
+    const QString localAppData = environment.value(QStringLiteral("LOCALAPPDATA"));
+    if (programFiles.isEmpty() || localAppData.isEmpty())
+        QSKIP("this system names no Program Files or local application data folder");
+    const QString game =
+        QStringLiteral("Velmora test game %1").arg(QCoreApplication::applicationPid());
+    const QString real =
+        QDir::fromNativeSeparators(programFiles) + '/' + game + "/data/default.ide";
+    const QString copy = QDir::fromNativeSeparators(localAppData) + "/VirtualStore/" +
+                         QDir::fromNativeSeparators(programFiles).mid(3) + '/' + game +
+                         "/data/default.ide";
+    const auto cleanUp = qScopeGuard([&] {
+        QDir(QFileInfo(real).absolutePath() + "/..").removeRecursively();
+        QDir(QFileInfo(copy).absolutePath() + "/..").removeRecursively();
+    });
+    QVERIFY(QDir().mkpath(QFileInfo(real).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    if (!writeBytes(real, stockFixture()))
+        QSKIP("Program Files is not writable here, as on Windows without an administrator");
+    QVERIFY(writeBytes(copy, stockFixture()));
+
+    form = std::make_unique<Form1>(StartPaths{QDir::toNativeSeparators(real), {}});
+    form->show();
+    QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+    const std::optional<ShownBox> shown = pressAdd();
+
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\n Bus\n") +
+                              virtualStoreLine(QDir::toNativeSeparators(copy)));
+    QCOMPARE(readBytes(copy), expectedAfterAdd(stockFixture(), selectionOf({2})));
+    QCOMPARE(readBytes(real), stockFixture());
+    QVERIFY(QFileInfo::exists(copy + ".velmora.bak"));
+    QVERIFY(!QFileInfo::exists(real + ".velmora.bak"));
+#endif
 }
 
 QTEST_MAIN(TestForm1)

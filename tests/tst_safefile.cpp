@@ -347,22 +347,27 @@ void TestSafeFile::keepsEveryModeBit()
 #endif
 }
 
-// The temporary file's name does not grow with the file's, so a name as long
-// as the system allows is patched like any other.
+// The temporary file's name does not grow with the file's, so a name is
+// patched as long as its backup's name (12 bytes longer) fits; beyond that
+// the Add, which never changes a file without its backup, says why.
 void TestSafeFile::longNamesArePatched_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("250 bytes") << QString(246, QLatin1Char('d')) + QStringLiteral(".ide");
-    QTest::newRow("255 bytes") << QString(251, QLatin1Char('d')) + QStringLiteral(".ide");
+    QTest::addColumn<bool>("patched");
+    QTest::newRow("243 bytes") << QString(239, QLatin1Char('d')) + QStringLiteral(".ide") << true;
+    QTest::newRow("250 bytes, no room for the backup's name")
+        << QString(246, QLatin1Char('d')) + QStringLiteral(".ide") << false;
 #ifdef Q_OS_UNIX
-    // Windows counts a name in UTF-16 units; 254 bytes is what Linux allows.
-    QTest::newRow("Cyrillic, 254 bytes") << QString(125, QChar(0x0434)) + QStringLiteral(".ide");
+    // Windows counts a name in UTF-16 units, Linux in bytes.
+    QTest::newRow("Cyrillic, 242 bytes")
+        << QString(119, QChar(0x0434)) + QStringLiteral(".ide") << true;
 #endif
 }
 
 void TestSafeFile::longNamesArePatched()
 {
     QFETCH(QString, name);
+    QFETCH(bool, patched);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     QVERIFY(writeBytes(path, stockFixture()));
@@ -370,9 +375,17 @@ void TestSafeFile::longNamesArePatched()
     ReportSlots reportSlots;
     const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots);
 
-    QVERIFY2(outcome.succeeded(), qPrintable(outcome.write.systemError));
-    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
-    QCOMPARE(entriesOf(dir.path()), QStringList{name});
+    if (patched) {
+        QVERIFY2(outcome.succeeded(), qPrintable(outcome.write.systemError));
+        QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
+        QCOMPARE(entriesOf(dir.path()), (QStringList{name, name + QStringLiteral(".velmora.bak")}));
+    } else {
+        QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+        QVERIFY(outcome.backupNotWritten);
+        QCOMPARE(outcome.write.failure, WriteFailure::NameTooLong);
+        QCOMPARE(readBytes(path), stockFixture());
+        QCOMPARE(entriesOf(dir.path()), QStringList{name});
+    }
 }
 
 // A file that is a mount point (bind-mounted, as some mod managers do) cannot
@@ -512,6 +525,9 @@ void TestSafeFile::twoAddsAtOnceBothLand()
             QVERIFY2(child->exitCode() == 0, child->readAllStandardOutput().constData());
         }
         QVERIFY2(readBytes(path) == both, qPrintable(QStringLiteral("pair %1").arg(pair)));
+        // Made once, by whichever came first, from the file as it was.
+        QVERIFY(readBytes(path + QStringLiteral(".velmora.bak")) == old);
+        QVERIFY(QFile::remove(path + QStringLiteral(".velmora.bak")));
     }
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
 }

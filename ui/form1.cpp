@@ -5,6 +5,7 @@
 #include "definitionspath.h"
 #include "infoboxes.h"
 #include "messagebox.h"
+#include "windowsrights.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -173,6 +174,7 @@ Form1::Form1(const StartPaths &paths, QWidget *parent)
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(help, &QAction::triggered, this, &Form1::help_Click);
     connect(about, &QAction::triggered, this, &Form1::about_Click);
+    connect(restore, &QAction::triggered, this, &Form1::restore_Click);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     centreOnScreen();
@@ -190,6 +192,19 @@ QString Form1::defaultPath()
 void Form1::setCommonDialog(std::unique_ptr<CommonDialog> dialog)
 {
     CommonDialog1 = std::move(dialog);
+}
+
+void Form1::tickBoxes(Selection ticks)
+{
+    for (std::size_t i = 0; i < VehicleCount; ++i) {
+        if (ticks.test(i) && Check3[i]->isEnabled())
+            Check3[i]->setChecked(true);
+    }
+}
+
+QString Form1::fileToPatch() const
+{
+    return fileTheGameReads(definitionsPath(currentPath), environment);
 }
 
 void Form1::createControls()
@@ -249,6 +264,12 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 
 void Form1::createMenu()
 {
+    fileMenu = menuBar()->addMenu(QStringLiteral("Файл"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    restore = fileMenu->addAction(QStringLiteral("Восстановить исходный файл"));
+    restore->setObjectName(QStringLiteral("restore"));
+    restore->setEnabled(false);
+
     vopros = menuBar()->addMenu(QStringLiteral("?"));
     vopros->setObjectName(QStringLiteral("vopros"));
 
@@ -290,17 +311,58 @@ void Form1::Command2_Click()
     for (std::size_t i = 0; i < VehicleCount; ++i)
         selected.set(i, Check3[i]->isChecked());
 
-    const AddOutcome outcome = addVehicles(definitionsPath(currentPath), selected, reportSlots);
-    showMessage(this, messageFor(outcome), title(),
-                outcome.succeeded() ? QMessageBox::Information : QMessageBox::Critical);
-    if (!outcome.succeeded())
+    const QString file = fileToPatch();
+    AddOutcome outcome = addVehicles(file, selected, reportSlots);
+    if (!outcome.succeeded()) {
+        if (outcome.write.failure == WriteFailure::NoPermission && canStartElevated())
+            offerElevation(outcome, selected);
+        else
+            showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
         return;
+    }
+    if (file != definitionsPath(currentPath))
+        outcome.report += QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(file));
+    showMessage(this, messageFor(outcome), title(), QMessageBox::Information);
     for (QCheckBox *box : Check3) {
         if (box->isChecked()) {
             box->setEnabled(false);
             box->setToolTip(InTrafficTip);
         }
     }
+    restore->setEnabled(hasBackup(file));
+}
+
+// Under Program Files an unelevated Velmora is refused: offer to start
+// again with an administrator's rights, with the same path and ticks.
+void Form1::offerElevation(const AddOutcome &outcome, Selection selected)
+{
+    const QString question = messageFor(outcome) + QStringLiteral("\n\n") + elevationQuestion();
+    if (!askQuestion(this, question, title(), QMessageBox::Critical))
+        return;
+    switch (startElevated(currentPath, selected)) {
+    case ElevatedLaunch::Started:
+        close();
+        break;
+    case ElevatedLaunch::Refused: // the player said no to Windows: stay
+        break;
+    case ElevatedLaunch::Failed:
+        showMessage(this,
+                    QStringLiteral("Ошибка! Не удалось запустить Velmora от имени администратора."),
+                    title(), QMessageBox::Critical);
+        break;
+    }
+}
+
+void Form1::restore_Click()
+{
+    if (!askQuestion(this, restoreQuestion(), title(), QMessageBox::Question))
+        return;
+    const RestoreOutcome outcome = restoreVehicles(fileToPatch());
+    const bool fine = outcome.status == RestoreOutcome::Status::Restored ||
+                      outcome.status == RestoreOutcome::Status::NothingToRestore;
+    showMessage(this, messageFor(outcome), title(),
+                fine ? QMessageBox::Information : QMessageBox::Critical);
+    showFileState();
 }
 
 void Form1::Command1_Click()
@@ -326,7 +388,8 @@ void Form1::Text1_Change(const QString &text)
 void Form1::showFileState()
 {
     typingPause.stop();
-    const QString path = definitionsPath(currentPath);
+    const QString path = fileToPatch();
+    restore->setEnabled(hasBackup(path));
     const std::optional<QByteArray> content = readWholeFile(path);
     const QString file = content ? QFileInfo(path).canonicalFilePath() : QString();
     if (file != shownFile) {
@@ -348,8 +411,10 @@ void Form1::showFileState()
     for (std::size_t i = 0; i < VehicleCount; ++i) {
         QCheckBox *box = Check3[i];
         const bool inTraffic = states[i] == LineState::InTraffic;
-        if (inTraffic)
-            box->setChecked(true);
+        // A greyed tick was Velmora's, not the player's: it goes with the
+        // vehicle (after a restore, or another program's change).
+        if (inTraffic || !box->isEnabled())
+            box->setChecked(inTraffic);
         box->setEnabled(!inTraffic);
         box->setToolTip(tipFor(states[i]));
     }

@@ -34,6 +34,10 @@ public:
     // Stands in for the open-file dialog, for tests.
     void setCommonDialog(std::unique_ptr<CommonDialog> dialog);
 
+    // Ticks the boxes a copy of Velmora passed on when it started this one
+    // with an administrator's rights.
+    void tickBoxes(Selection ticks);
+
     static QString defaultPath();
 
 protected:
@@ -45,6 +49,7 @@ private slots:
     void Text1_Change(const QString &text);
     void help_Click();
     void about_Click();
+    void restore_Click();
     void showFileState();
 
 private:
@@ -52,12 +57,18 @@ private:
     void createMenu();
     void setTabOrderByIndex();
     void centreOnScreen();
+    // The file that Add, restore and the boxes work on: the path box's,
+    // or Windows' copy of it, which the game reads instead.
+    QString fileToPatch() const;
+    void offerElevation(const AddOutcome &outcome, Selection selected);
 
     QLabel *Image1 = nullptr;
     QLineEdit *Text1 = nullptr;
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
     std::array<QCheckBox *, VehicleCount> Check3{};
+    QMenu *fileMenu = nullptr;
+    QAction *restore = nullptr;
     QMenu *vopros = nullptr;
     QAction *help = nullptr;
     QAction *about = nullptr;
@@ -66,6 +77,7 @@ private:
     QString currentPath;
     ReportSlots reportSlots;
     QString browseFolder;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;
     // Looks at the file once typing pauses, never at every key.

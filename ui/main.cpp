@@ -1,5 +1,6 @@
 #include "application.h"
 #include "form1.h"
+#include "windowsrights.h"
 
 #include <QApplication>
 
@@ -8,9 +9,16 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     velmora::setUpApplication(app);
 
-    // Once, at start: a few registry values and file checks, no search.
+    // Started again with an administrator's rights by a refused Velmora:
+    // its path and ticks. Otherwise the game is looked for once, at start:
+    // a few registry values and file checks, no search.
+    const std::optional<velmora::ElevatedStart> elevated =
+        velmora::parseElevatedArguments(QCoreApplication::arguments());
     velmora::Form1 window(
-        velmora::startPaths(velmora::systemInputs(), velmora::Form1::defaultPath()));
+        elevated ? velmora::StartPaths{elevated->path, {}}
+                 : velmora::startPaths(velmora::systemInputs(), velmora::Form1::defaultPath()));
+    if (elevated)
+        window.tickBoxes(elevated->ticks);
     window.show();
     return app.exec();
 }

@@ -1,12 +1,21 @@
 #include "messagebox.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace velmora {
 
-void showMessage(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon)
+namespace {
+
+int showBox(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon,
+            QMessageBox::StandardButtons buttons)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (buttons.testFlag(QMessageBox::Yes)) {
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+        box.setDefaultButton(QMessageBox::No);
+    }
     // Plain text: a path or a label must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     // Each line of the fixed texts is meant to stand as one line, but Qt wraps
@@ -19,7 +28,20 @@ void showMessage(QWidget *parent, const QString &text, const QString &title, QMe
             widest = qMax(widest, metrics.horizontalAdvance(line));
         label->setMinimumWidth(widest + metrics.averageCharWidth());
     }
-    box.exec();
+    return box.exec();
+}
+
+} // namespace
+
+void showMessage(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon)
+{
+    showBox(parent, text, title, icon, QMessageBox::Ok);
+}
+
+bool askQuestion(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon)
+{
+    return showBox(parent, text, title, icon, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 } // namespace velmora

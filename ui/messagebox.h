@@ -12,4 +12,8 @@ namespace velmora {
 void showMessage(QWidget *parent, const QString &text, const QString &title,
                  QMessageBox::Icon icon);
 
+// The same box with "Да" and "Нет" in place of OK; whether the answer was yes.
+bool askQuestion(QWidget *parent, const QString &text, const QString &title,
+                 QMessageBox::Icon icon);
+
 } // namespace velmora

@@ -3,6 +3,11 @@
 # install (and so by CPack's zip and installer).
 install(TARGETS velmora RUNTIME DESTINATION .)
 
+# Our licence, and the notices and licences of everything shipped with us.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt
+    DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/licenses/ DESTINATION licenses)
+
 install(FILES
     $<TARGET_FILE:Qt6::Core>
     $<TARGET_FILE:Qt6::Gui>

@@ -86,20 +86,21 @@ struct LineEdit {
 
 LineEdit editFor(qsizetype lineStart, QByteArrayView line, const VehicleEntry &entry)
 {
+    const Span whole{lineStart, line.size()};
     const std::optional<Fields> fields = fieldsOf(line);
     if (!fields)
-        return {LineState::Unusable, {}, {}};
+        return {LineState::Unusable, {}, {}, whole};
     const Span trafficClass = (*fields)[std::size_t(TrafficClassField)];
     const QByteArrayView now = textOf(line, trafficClass);
     const QByteArrayView wanted = view(entry.trafficClass);
     if (now == wanted)
-        return {LineState::InTraffic, {}, {}};
+        return {LineState::InTraffic, {}, {}, whole};
     if (line.size() == entry.spanLength && holdsTheEntrysValues(line, *fields, entry))
-        return {LineState::Stock, {lineStart, line.size()}, view(entry.replacementLine)};
+        return {LineState::Stock, whole, view(entry.replacementLine), whole};
     // The game would cut a line that grew past what it reads.
     if (line.size() - now.size() + wanted.size() > LongestLine)
-        return {LineState::Unusable, {}, {}};
-    return {LineState::Modded, {lineStart + trafficClass.from, now.size()}, wanted};
+        return {LineState::Unusable, {}, {}, whole};
+    return {LineState::Modded, {lineStart + trafficClass.from, now.size()}, wanted, whole};
 }
 
 // A line can only be a vehicle's if its first field starts with the first
@@ -160,7 +161,6 @@ std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection sele
             while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
                 ++lineEnd;
             edits[index] = editFor(lineStart, text.sliced(lineStart, lineEnd - lineStart), entry);
-            edits[index].line = {lineStart, lineEnd - lineStart};
             missing.reset(index);
         }
     }

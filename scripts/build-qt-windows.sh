@@ -41,6 +41,15 @@ key=$(printf '%s\n' "$qt_version" "${options[@]}" "$(sha256sum <"$project/cmake/
 cache=${VELMORA_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora}
 prefix=$cache/qt-$qt_version-mingw64-$key
 
+# Every clone on the machine shares the cache: one build at a time, and a
+# second one waits for the first and then reuses its result.
+mkdir -p "$cache"
+exec 8>"$cache/qt-$key.lock"
+if ! flock -n 8; then
+    echo "== Qt for Windows: another build holds $cache, waiting for it" >&2
+    flock 8
+fi
+
 if [ -f "$prefix/.complete" ]; then
     echo "Qt $qt_version for Windows: reusing $prefix" >&2
     echo "$prefix"

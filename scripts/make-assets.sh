@@ -11,9 +11,14 @@ trap 'rm -rf "$tmp"' EXIT
 # The picture box is 473 x 153; the @2x file serves high-density screens.
 rsvg-convert -w 473 -h 153 banner.svg -o banner.png
 rsvg-convert -w 946 -h 306 banner.svg -o banner@2x.png
-for size in 16 32 48; do
-    rsvg-convert -w $size -h $size icon.svg -o "$tmp/icon$size.png"
+# Every size Windows and the desktops ask for, 32-bit with alpha, so that the
+# icon stays sharp at 150 % scaling and above; icon.ico holds them all.
+mkdir -p icons
+sizes=(16 24 32 48 64 256)
+for size in "${sizes[@]}"; do
+    rsvg-convert -w "$size" -h "$size" icon.svg -o "icons/velmora-$size.png"
 done
-# 256 colours, as the window icon has always been.
-convert "$tmp/icon32.png" -colors 256 PNG8:icon.png
-convert "$tmp/icon16.png" "$tmp/icon32.png" "$tmp/icon48.png" -colors 256 icon.ico
+files=()
+for size in "${sizes[@]}"; do files+=("icons/velmora-$size.png"); done
+# Debian's ImageMagick; PNG32 keeps the alpha channel in every entry.
+/usr/bin/convert "${files[@]}" icon.ico

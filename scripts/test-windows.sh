@@ -11,6 +11,9 @@ export VELMORA_QT_WINDOWS
 
 cmake --preset windows
 cmake --build --preset windows
-# A throwaway Wine prefix for every run.
-rm -rf build/windows/wineprefix build/windows/wineprefix.lock
+# A throwaway Wine prefix for every run, and its Wine server ended when the
+# tests end, failed or not: nothing of Wine's is left running.
+export WINEPREFIX=$PWD/build/windows/wineprefix
+rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 ctest --preset windows -j "$(nproc)"

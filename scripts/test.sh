@@ -6,6 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() { echo "usage: scripts/test.sh [--linux-only]" >&2; }
+case ${1:-} in
+"" | --linux-only) ;;
+-h | --help) usage; exit 0 ;;
+*) echo "scripts/test.sh: unknown argument: $1" >&2; usage; exit 2 ;;
+esac
+[ $# -le 1 ] || { usage; exit 2; }
+
 preset=dev
 [ "${CI:-}" = "true" ] && preset=ci
 

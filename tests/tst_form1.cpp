@@ -203,6 +203,10 @@ void TestForm1::startState()
     }
     QVERIFY(!child<QLabel>(*form, "Image1")->pixmap().isNull());
     QVERIFY(!form->windowIcon().isNull());
+    // Sharp at any scaling: every size is there, none scaled up from 32.
+    const QList<QSize> sizes = form->windowIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 256})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
 void TestForm1::layout_data()

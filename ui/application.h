@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+
 class QApplication;
 
 namespace velmora {
@@ -8,5 +10,8 @@ namespace velmora {
 // version, its icon, and Qt's own texts in Russian. Returns whether the
 // Russian translation was loaded.
 bool setUpApplication(QApplication &app);
+
+// The program's icon in every size it ships, 16 to 256 pixels.
+QIcon velmoraIcon();
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "addmessages.h"
+#include "application.h"
 #include "commondialog.h"
 #include "definitionspath.h"
 #include "infoboxes.h"
@@ -154,7 +155,7 @@ Form1::Form1(const StartPaths &paths, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(title());
-    setWindowIcon(QIcon(QStringLiteral(":/velmora/icon.png")));
+    setWindowIcon(velmoraIcon());
     // A fixed single border: closable, but no minimise, maximise or resize.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |

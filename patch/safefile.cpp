@@ -480,9 +480,17 @@ std::optional<QByteArray> readWholeFile(const QString &path)
 
 namespace {
 
+// Windows' own spelling; past MAX_PATH in the form that lifts that limit.
 std::wstring native(const QString &path)
 {
-    return QDir::toNativeSeparators(path).toStdWString();
+    QString spelled = QDir::toNativeSeparators(QDir::cleanPath(path));
+    if (spelled.size() >= MAX_PATH - 12 && !spelled.startsWith(QLatin1String("\\\\?\\"))) {
+        if (spelled.startsWith(QLatin1String("\\\\")))
+            spelled = QStringLiteral("\\\\?\\UNC\\") + spelled.mid(2);
+        else if (QDir::isAbsolutePath(path))
+            spelled = QStringLiteral("\\\\?\\") + spelled;
+    }
+    return spelled.toStdWString();
 }
 
 class Handle {
@@ -766,6 +774,12 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
 
 WriteResult createNewFile(const QString &path, QByteArrayView bytes)
 {
+    // Windows' own answer to a name over its 255 units is a vague "path not
+    // found"; say what it is.
+    if (QFileInfo(path).fileName().size() > 255) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return lastSystemFailure();
+    }
     TemporaryFile temporary(QFileInfo(path).absolutePath());
     if (!temporary.create() || !temporary.fill({bytes}) || !temporary.moveTo(path, 0))
         return lastSystemFailure();

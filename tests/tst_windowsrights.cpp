@@ -4,8 +4,9 @@
 #include <QTest>
 
 #ifdef Q_OS_WIN
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h> // after windows.h, which it needs
 #endif
 
 using namespace velmora;

@@ -5,8 +5,9 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_WIN
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h> // after windows.h, which it needs
 #endif
 
 namespace velmora {

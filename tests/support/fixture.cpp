@@ -10,6 +10,8 @@ namespace velmora::testing {
 
 namespace {
 
+constexpr qint64 LargestHashedFile = qint64(64) * 1024 * 1024;
+
 // Streamed, so that a huge file costs no more memory than a small one.
 QByteArray hashOf(const QString &path)
 {
@@ -103,6 +105,13 @@ QMap<QString, QByteArray> snapshotOf(const QString &dir)
             state += "link to " + info.symLinkTarget().toUtf8();
         else if (info.isDir())
             state += "folder";
+        else if (info.isFile() && info.size() > LargestHashedFile)
+            // Any write to a file moves its change time, which no program
+            // can set back: that tells as surely as a hash, without reading
+            // hundreds of megabytes twice.
+            state += "file " + QByteArray::number(info.size()) + " changed " +
+                     QByteArray::number(info.metadataChangeTime().toMSecsSinceEpoch()) + ' ' +
+                     QByteArray::number(info.lastModified().toMSecsSinceEpoch());
         else if (info.isFile())
             state += "file " + QByteArray::number(info.size()) + ' ' + hashOf(info.filePath());
         else

@@ -6,6 +6,7 @@
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"
+#include "windows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,12 +15,15 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSize>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace velmora;
+using velmora::bench::FirstPaint;
+using velmora::bench::PlainControls;
 
 namespace {
 
@@ -67,42 +71,6 @@ void floor(benchmark::State &state, qsizetype size)
                file.replace({QByteArrayView(file.content())}).succeeded();
     });
 }
-
-// Shows the window and runs the event loop until its first frame is painted.
-class FirstPaint : public QObject {
-public:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-    bool painted = false;
-};
-
-// The same kinds and number of stock Qt controls as Form1 has, with default
-// fonts and no code of ours: what any window with these controls costs.
-class PlainControls : public QMainWindow {
-public:
-    PlainControls()
-    {
-        menuBar()->addMenu(QStringLiteral("?"))->addAction(QStringLiteral("x"));
-        auto *client = new QWidget(this);
-        setCentralWidget(client);
-        auto *banner = new QLabel(client);
-        banner->setPixmap(QPixmap(QStringLiteral(":/velmora/banner.png")));
-        banner->setScaledContents(true);
-        banner->setGeometry(15, 20, 473, 153);
-        new QLineEdit(QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide"),
-                      client);
-        new QPushButton(QStringLiteral("Обзор"), client);
-        for (int i = 0; i < 8; ++i) {
-            auto *box = new QCheckBox(QStringLiteral("Фургон мороженого (Mr Whoope)"), client);
-            box->move(24, 256 + 24 * i);
-        }
-        new QPushButton(QStringLiteral("Добавить"), client);
-    }
-};
 
 // Form1 as the program starts it: the game looked for, then the window
 // built and its boxes set from the file found.
@@ -165,6 +133,24 @@ BENCHMARK_CAPTURE(readAsTheAddDoes, stock, StockSize)
 BENCHMARK_CAPTURE(showState, 64MiB, LargeSize)->Name("State/64MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(readAsTheAddDoes, 64MiB, LargeSize)
     ->Name("Read/64MiB")
+    ->Unit(benchmark::kMillisecond);
+// A whole process, from its start to its window's first frame: Velmora as it
+// starts, and one with the same stock controls and nothing of ours.
+void wholeProcess(benchmark::State &state, const char *mode)
+{
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-startup");
+    for (auto _ : state) {
+        if (QProcess::execute(program, {QString::fromLatin1(mode)}) != 0)
+            state.SkipWithError("the process failed");
+    }
+}
+
+BENCHMARK_CAPTURE(wholeProcess, velmora, "velmora")
+    ->Name("Process/velmora")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeProcess, plain, "plain")
+    ->Name("Process/plain-controls")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<Form1>)->Name("Window/first-show")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<QMainWindow>)->Name("Window/bare")->Unit(benchmark::kMillisecond);

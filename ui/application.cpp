@@ -2,16 +2,61 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPainter>
 #include <QTranslator>
+#include <algorithm>
+#include <array>
+#include <map>
 
 namespace velmora {
 
+namespace {
+
+// The icon's pictures, each read only when a size of it is first asked for:
+// QIcon::addFile decodes every file at once, 256 pixels included, which
+// made the start a few milliseconds slower for sizes Windows never shows.
+class SizedPictures : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(size.width(), size.height());
+        const auto fits =
+            std::find_if(Sizes.begin(), Sizes.end(), [side](int s) { return s >= side; });
+        const int chosen = fits == Sizes.end() ? Sizes.back() : *fits;
+        QPixmap &picture = loaded[chosen];
+        if (picture.isNull())
+            picture = QPixmap(QStringLiteral(":/velmora/icons/velmora-%1.png").arg(chosen));
+        return chosen == side ? picture
+                              : picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(
+            rect, pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int size : Sizes)
+            sizes << QSize(size, size);
+        return sizes;
+    }
+
+    QIconEngine *clone() const override { return new SizedPictures(*this); }
+
+private:
+    static constexpr std::array<int, 6> Sizes{16, 24, 32, 48, 64, 256};
+    std::map<int, QPixmap> loaded;
+};
+
+} // namespace
+
 QIcon velmoraIcon()
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 256})
-        icon.addFile(QStringLiteral(":/velmora/icons/velmora-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return QIcon(new SizedPictures);
 }
 
 bool setUpApplication(QApplication &app)

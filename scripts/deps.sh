@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
     libbenchmark-dev
     fonts-liberation
+    # The disk-failure tests: an ext4 image on a loop device (as root).
+    e2fsprogs mount util-linux
     "$@"
 )
 

@@ -33,8 +33,8 @@ public:
     static QFont arial(qreal pointSize, bool bold)
     {
         QFont font;
-        font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                          QStringLiteral("Arimo")});
+        font.setFamilies(
+            {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
         font.setPointSizeF(pointSize);
         font.setBold(bold);
         return font;

@@ -42,6 +42,11 @@ namespace {
 constexpr int CannotSetUp = 4;
 
 #ifdef Q_OS_UNIX
+rlimit openFilesBefore{};
+bool openFilesLimited = false;
+#endif
+
+#ifdef Q_OS_UNIX
 bool limitFileSize(rlim_t limit, bool killed)
 {
     // Ignored, SIGXFSZ turns into a failed write; at its default it ends the
@@ -125,9 +130,14 @@ bool setUp(const QStringList &options, const QString &path, velmora::AddOptions 
                     return false;
             }
             const rlim_t limit = rlim_t(highest) + 2;
-            const rlimit files{limit, limit};
+            // Only the soft limit: it is raised again before the outcome is
+            // printed, which a sanitizer's checks need files for.
+            if (getrlimit(RLIMIT_NOFILE, &openFilesBefore) != 0)
+                return false;
+            const rlimit files{limit, openFilesBefore.rlim_max};
             if (setrlimit(RLIMIT_NOFILE, &files) != 0)
                 return false;
+            openFilesLimited = true;
             continue;
         }
         if ((option == QLatin1String("--file-size-limit") ||
@@ -179,6 +189,10 @@ int main(int argc, char *argv[])
     const velmora::Selection selected(args.at(2).toULongLong());
     const velmora::AddOutcome outcome =
         velmora::addVehicles(args.at(1), selected, reportSlots, options);
+#ifdef Q_OS_UNIX
+    if (openFilesLimited)
+        setrlimit(RLIMIT_NOFILE, &openFilesBefore);
+#endif
     QTextStream(stdout) << int(outcome.status) << ' ' << int(outcome.write.failure) << '\t'
                         << outcome.write.systemError;
     return outcome.succeeded() ? 0 : 1;

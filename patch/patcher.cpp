@@ -114,10 +114,15 @@ std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection sele
     std::array<LineEdit, VehicleCount> edits{};
     const char *const begin = text.data();
     const char *const end = begin + text.size();
-    auto seek = [end](char digit, const char *from) {
+    // The cursors search one block at a time, so that the second one finds
+    // the block in the cache where the first left it: a large file then
+    // streams from memory once, not once per digit.
+    constexpr std::ptrdiff_t Block = 64 * 1024;
+    const char *blockEnd = begin;
+    auto seek = [&blockEnd](char digit, const char *from) {
         const void *found =
-            from < end ? std::memchr(from, digit, std::size_t(end - from)) : nullptr;
-        return found ? static_cast<const char *>(found) : end;
+            from < blockEnd ? std::memchr(from, digit, std::size_t(blockEnd - from)) : nullptr;
+        return found ? static_cast<const char *>(found) : blockEnd;
     };
     struct Cursor {
         char digit;
@@ -129,16 +134,26 @@ std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection sele
         if (selected.test(std::size_t(entry.index)) &&
             std::none_of(cursors.begin(), cursors.end(),
                          [digit](const Cursor &c) { return c.digit == digit; }))
-            cursors.push_back({digit, seek(digit, begin)});
+            cursors.push_back({digit, begin});
     }
 
     Selection missing = selected;
     while (missing.any()) {
-        const auto cursor =
+        auto cursor =
             std::min_element(cursors.begin(), cursors.end(),
                              [](const Cursor &a, const Cursor &b) { return a.next < b.next; });
-        if (cursor == cursors.end() || cursor->next == end)
+        if (cursor == cursors.end())
             break;
+        // Every cursor at the block's end: on to the next block.
+        if (cursor->next == blockEnd) {
+            if (blockEnd == end)
+                break;
+            const char *const from = blockEnd;
+            blockEnd = end - blockEnd > Block ? blockEnd + Block : end;
+            for (Cursor &c : cursors)
+                c.next = seek(c.digit, from);
+            continue;
+        }
         const qsizetype at = cursor->next - begin;
         cursor->next = seek(cursor->digit, cursor->next + 1);
 

@@ -62,6 +62,22 @@ bool writePieces(const QList<QByteArrayView> &pieces, WriteAll writeAll)
     return flush();
 }
 
+// A file of size bytes read whole into into, and then its end seen, through
+// readAt(offset, into, size), which returns how many it read, 0 at the end.
+template <typename ReadAt> bool readWhole(qint64 size, QByteArray &into, ReadAt readAt)
+{
+    into.resize(size);
+    qint64 at = 0;
+    while (at < size) {
+        const qint64 got = readAt(at, into.data() + at, size - at);
+        if (got <= 0)
+            return false;
+        at += got;
+    }
+    char probe;
+    return readAt(size, &probe, 1) == 0;
+}
+
 // Whether reading from a handle at successive offsets gives exactly expected
 // and then the end of the file.
 template <typename ReadAt> bool holdsExactly(QByteArrayView expected, ReadAt readAt)
@@ -165,16 +181,8 @@ qint64 readAt(int fd, qint64 offset, char *into, qint64 size)
 
 bool readWhole(int fd, qint64 size, QByteArray &into)
 {
-    into.resize(size);
-    qint64 at = 0;
-    while (at < size) {
-        const qint64 got = readAt(fd, at, into.data() + at, size - at);
-        if (got <= 0)
-            return false;
-        at += got;
-    }
-    char probe;
-    return readAt(fd, size, &probe, 1) == 0;
+    return readWhole(size, into,
+                     [fd](qint64 at, char *to, qint64 count) { return readAt(fd, at, to, count); });
 }
 
 // Opens only what can be read to an end without blocking: O_NONBLOCK keeps a
@@ -386,11 +394,8 @@ WriteResult LockedFile::replace(const QList<QByteArrayView> &pieces, const Repla
         return lastSystemFailure();
 
     struct stat now {};
-    if (::stat(QFile::encodeName(s.target).constData(), &now) != 0) {
-        const WriteResult failed = lastSystemFailure();
-        return failed.failure == WriteFailure::Gone ? failed : WriteResult{WriteFailure::Gone, {}};
-    }
-    if (!S_ISREG(now.st_mode))
+    // No longer there, or a folder or the like in its place.
+    if (::stat(QFile::encodeName(s.target).constData(), &now) != 0 || !S_ISREG(now.st_mode))
         return {WriteFailure::Gone, {}};
     if (!sameState(now, s.info))
         return {WriteFailure::ChangedMeanwhile, {}};
@@ -585,16 +590,8 @@ qint64 readAt(HANDLE h, qint64 offset, char *into, qint64 size)
 
 bool readWhole(HANDLE h, qint64 size, QByteArray &into)
 {
-    into.resize(size);
-    qint64 at = 0;
-    while (at < size) {
-        const qint64 got = readAt(h, at, into.data() + at, size - at);
-        if (got <= 0)
-            return false;
-        at += got;
-    }
-    char probe;
-    return readAt(h, size, &probe, 1) == 0;
+    return readWhole(size, into,
+                     [h](qint64 at, char *to, qint64 count) { return readAt(h, at, to, count); });
 }
 
 Handle openRegularFile(const QString &path, BY_HANDLE_FILE_INFORMATION &info)

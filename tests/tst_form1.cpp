@@ -686,6 +686,13 @@ void TestForm1::versionComesFromTheBuild()
 
 namespace {
 
+// The stock fixture as default.ide in a folder of its own under dir.
+QString stockFileInFolder(const QTemporaryDir &dir, const char *folder)
+{
+    QDir().mkpath(dir.filePath(QLatin1String(folder)));
+    return stockFileIn(dir.filePath(QLatin1String(folder)));
+}
+
 // The stock fixture with the limousine in traffic already, the bus's line
 // damaged, and no rancher at all.
 QByteArray partlyPatched()
@@ -735,10 +742,8 @@ void TestForm1::startsWithWhatTheFileHolds()
 void TestForm1::changeOfFileFreesTheBoxes()
 {
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("first"));
-    QDir().mkpath(dir.filePath("second"));
-    const QString first = stockFileIn(dir.filePath("first"));
-    const QString second = stockFileIn(dir.filePath("second"));
+    const QString first = stockFileInFolder(dir, "first");
+    const QString second = stockFileInFolder(dir, "second");
     auto *text1 = child<QLineEdit>(*form, "Text1");
     text1->setText(first);
     QTest::mouseClick(box(*form, 0), Qt::LeftButton);
@@ -809,10 +814,8 @@ void TestForm1::restoreMenuFollowsTheFile()
     QVERIFY(!restore->isEnabled());
 
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("first"));
-    QDir().mkpath(dir.filePath("second"));
-    const QString first = stockFileIn(dir.filePath("first"));
-    const QString second = stockFileIn(dir.filePath("second"));
+    const QString first = stockFileInFolder(dir, "first");
+    const QString second = stockFileInFolder(dir, "second");
     auto *text1 = child<QLineEdit>(*form, "Text1");
     text1->setText(first);
     QTest::mouseClick(box(*form, 0), Qt::LeftButton);

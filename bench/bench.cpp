@@ -58,8 +58,7 @@ void onFreshCopies(benchmark::State &state, qsizetype size, Operation operation)
 void add(benchmark::State &state, qsizetype size)
 {
     onFreshCopies(state, size, [](const QString &path) {
-        ReportSlots reportSlots;
-        return addVehicles(path, testing::allEntries(), reportSlots).succeeded();
+        return addVehicles(path, testing::allEntries()).succeeded();
     });
 }
 
@@ -76,11 +75,11 @@ void floor(benchmark::State &state, qsizetype size)
 // built and its boxes set from the file found.
 template <typename Window> void firstShow(benchmark::State &state)
 {
-    const QSize size = Form1(StartPaths{Form1::defaultPath(), {}}).size();
+    const QSize size = Form1(StartPaths{defaultDefinitionsPath(), {}}).size();
     for (auto _ : state) {
         std::unique_ptr<QMainWindow> window;
         if constexpr (std::is_same_v<Window, Form1>) {
-            window = std::make_unique<Form1>(startPaths(systemInputs(), Form1::defaultPath()));
+            window = std::make_unique<Form1>(startPaths(systemInputs(), defaultDefinitionsPath()));
         } else {
             window = std::make_unique<Window>();
             window->setFixedSize(size);

@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
     if (ours) {
         velmora::setUpApplication(app);
         window = std::make_unique<velmora::Form1>(
-            velmora::startPaths(velmora::systemInputs(), velmora::Form1::defaultPath()));
+            velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath()));
     } else {
         window = std::make_unique<velmora::bench::PlainControls>();
         window->setFixedSize(499, 493 + window->menuBar()->sizeHint().height());

@@ -14,6 +14,7 @@
 using namespace velmora;
 
 Q_DECLARE_METATYPE(AddOutcome)
+Q_DECLARE_METATYPE(ReportSlots)
 
 class TestAddMessages : public QObject {
     Q_OBJECT
@@ -42,66 +43,74 @@ void TestAddMessages::textOfEachOutcome_data()
 {
     using Status = AddOutcome::Status;
     QTest::addColumn<AddOutcome>("outcome");
+    QTest::addColumn<ReportSlots>("reportSlots");
     QTest::addColumn<QString>("text");
 
     const auto notWritten = [](WriteFailure failure, const QString &systemError = {}) {
-        return AddOutcome{Status::NotWritten, {}, -1, {failure, systemError}};
+        return AddOutcome{.status = Status::NotWritten, .write = {failure, systemError}};
     };
     const QString writeError =
         QStringLiteral("Ошибка! Не удалось записать файл: %1.\nФайл не изменён.");
 
-    QTest::newRow("added") << AddOutcome{Status::Added,
-                                         QStringLiteral("В игру успешно добавлены :\n Bus"),
-                                         -1,
-                                         {}}
+    ReportSlots bus;
+    bus[2] = QStringLiteral(" Bus");
+    QTest::newRow("added") << AddOutcome{} << bus
                            << QStringLiteral("В игру успешно добавлены :\n Bus");
     QTest::newRow("not found, with its trailing space")
-        << AddOutcome{Status::FileNotFound, {}, -1, {}}
+        << AddOutcome{.status = Status::FileNotFound} << ReportSlots{}
         << QStringLiteral("Ошибка! Файл не найден! ");
     QTest::newRow("Stretch's line differs")
-        << AddOutcome{Status::LineDiffers, {}, 0, {}}
+        << AddOutcome{.status = Status::LineDiffers, .failedIndex = 0} << ReportSlots{}
         << QStringLiteral("Ошибка! Строка машины Stretch в файле отличается от стандартной.\n"
                           "Файл не изменён.");
     QTest::newRow("Ambulance's line differs, without its line feed")
-        << AddOutcome{Status::LineDiffers, {}, 4, {}}
+        << AddOutcome{.status = Status::LineDiffers, .failedIndex = 4} << ReportSlots{}
         << QStringLiteral("Ошибка! Строка машины Ambulance в файле отличается от стандартной.\n"
                           "Файл не изменён.");
-    QTest::newRow("no permission") << notWritten(WriteFailure::NoPermission)
+    QTest::newRow("the rancher's line is missing")
+        << AddOutcome{.status = Status::LineMissing, .failedIndex = 7} << ReportSlots{}
+        << QStringLiteral("Ошибка! В файле нет строки машины Fbi Rancher.\nФайл не изменён.");
+    QTest::newRow("no permission") << notWritten(WriteFailure::NoPermission) << ReportSlots{}
                                    << writeError.arg(QStringLiteral("нет прав на запись"));
-    QTest::newRow("no space") << notWritten(WriteFailure::NoSpace)
+    QTest::newRow("no space") << notWritten(WriteFailure::NoSpace) << ReportSlots{}
                               << writeError.arg(QStringLiteral("на диске нет места"));
     QTest::newRow("read-only medium")
-        << notWritten(WriteFailure::ReadOnlyMedium)
+        << notWritten(WriteFailure::ReadOnlyMedium) << ReportSlots{}
         << writeError.arg(QStringLiteral("диск доступен только для чтения"));
     QTest::newRow("changed meanwhile")
-        << notWritten(WriteFailure::ChangedMeanwhile)
+        << notWritten(WriteFailure::ChangedMeanwhile) << ReportSlots{}
         << writeError.arg(QStringLiteral("файл изменён другой программой"));
-    QTest::newRow("busy") << notWritten(WriteFailure::Busy)
+    QTest::newRow("busy") << notWritten(WriteFailure::Busy) << ReportSlots{}
                           << writeError.arg(QStringLiteral("файл занят другой программой"));
-    QTest::newRow("gone") << notWritten(WriteFailure::Gone)
+    QTest::newRow("gone") << notWritten(WriteFailure::Gone) << ReportSlots{}
                           << writeError.arg(
                                  QStringLiteral("файл удалён или перемещён другой программой"));
     QTest::newRow("name too long")
-        << notWritten(WriteFailure::NameTooLong)
+        << notWritten(WriteFailure::NameTooLong) << ReportSlots{}
         << writeError.arg(QStringLiteral("слишком длинный путь к файлу"));
     AddOutcome noBackup = notWritten(WriteFailure::NoPermission);
     noBackup.backupNotWritten = true;
     QTest::newRow("the backup could not be written")
-        << noBackup
+        << noBackup << ReportSlots{}
         << QStringLiteral("Ошибка! Не удалось сохранить копию файла: нет прав на запись.\n"
                           "Файл не изменён.");
-    QTest::newRow("read-only file") << notWritten(WriteFailure::ReadOnlyFile)
+    QTest::newRow("read-only file") << notWritten(WriteFailure::ReadOnlyFile) << ReportSlots{}
                                     << writeError.arg(QStringLiteral("нет прав на запись"));
     QTest::newRow("anything else: the system's text as it comes")
-        << notWritten(WriteFailure::Other, QStringLiteral("Input/output error"))
+        << notWritten(WriteFailure::Other, QStringLiteral("Input/output error")) << ReportSlots{}
         << writeError.arg(QStringLiteral("Input/output error"));
+    AddOutcome silent = notWritten(WriteFailure::Other);
+    silent.write.systemCode = 1234;
+    QTest::newRow("a system that has no words for it: its code")
+        << silent << ReportSlots{} << writeError.arg(QStringLiteral("системная ошибка 1234"));
 }
 
 void TestAddMessages::textOfEachOutcome()
 {
     QFETCH(AddOutcome, outcome);
+    QFETCH(ReportSlots, reportSlots);
     QFETCH(QString, text);
-    QCOMPARE(messageFor(outcome), text);
+    QCOMPARE(messageFor(outcome, reportSlots), text);
 }
 
 // A real failure that no reason of ours fits: a new file where one exists.
@@ -119,7 +128,7 @@ void TestAddMessages::systemsTextSurvivesQtsRussian()
 #ifdef Q_OS_UNIX
     QCOMPARE(failed.systemError, QString::fromLocal8Bit(strerror(EEXIST)));
 #endif
-    const AddOutcome outcome{AddOutcome::Status::NotWritten, {}, -1, failed};
+    const AddOutcome outcome{.status = AddOutcome::Status::NotWritten, .write = failed};
     QVERIFY(messageFor(outcome).contains(failed.systemError));
 }
 

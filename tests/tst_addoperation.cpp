@@ -1,5 +1,7 @@
+#include "addmessages.h"
 #include "addoperation.h"
 #include "fixture.h"
+#include "vehicletexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +35,22 @@ bool isRoot()
     return geteuid() == 0;
 }
 #endif
+
+// An Add as the window runs it: the outcome, and the report its slots give.
+struct WindowAdd : AddOutcome {
+    QString report;
+};
+
+WindowAdd addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
+                      const AddOptions &options = {})
+{
+    WindowAdd add{velmora::addVehicles(path, selected, options), {}};
+    if (add.succeeded()) {
+        noteAdded(reportSlots, selected, add);
+        add.report = successReport(reportSlots);
+    }
+    return add;
+}
 
 } // namespace
 
@@ -88,7 +106,7 @@ void TestAddOperation::writesTheVehiclesAndReports()
     const QString path = stockFileIn(dir.path());
     ReportSlots reportSlots;
 
-    const AddOutcome outcome = addVehicles(path, selected, reportSlots);
+    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
 
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.report, report);
@@ -131,7 +149,7 @@ void TestAddOperation::repeatedAddIsHarmless()
     QCOMPARE(readBytes(path), once);
 
     ReportSlots afterRestart;
-    const AddOutcome outcome = addVehicles(path, selectionOf({0, 2, 3}), afterRestart);
+    const WindowAdd outcome = addVehicles(path, selectionOf({0, 2, 3}), afterRestart);
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.report, header + "Stretch Bus Mr Whoopee");
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
@@ -147,7 +165,7 @@ void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
     QVERIFY(addVehicles(path, selectionOf({1, 2}), reportSlots).succeeded());
     QVERIFY(writeBytes(path, expectedAfterAdd(stockFixture(), selectionOf({1}))));
 
-    const AddOutcome outcome = addVehicles(path, selectionOf({0}), reportSlots);
+    const WindowAdd outcome = addVehicles(path, selectionOf({0}), reportSlots);
 
     QCOMPARE(outcome.report, header + "Stretch Patriot");
     QVERIFY(reportSlots[2].isEmpty());
@@ -263,7 +281,7 @@ void TestAddOperation::refusesALineThatIsNotStock_data()
 {
     QTest::addColumn<int>("index");
     for (const VehicleEntry &entry : vehicleTable())
-        QTest::addRow("%s", reportLabelOf(entry).trimmed().toUtf8().constData()) << entry.index;
+        QTest::addRow("%s", vehicleName(entry).toUtf8().constData()) << entry.index;
 }
 
 void TestAddOperation::refusesALineThatIsNotStock()
@@ -277,7 +295,7 @@ void TestAddOperation::refusesALineThatIsNotStock()
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), text);
     ReportSlots reportSlots;
-    const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots);
+    const WindowAdd outcome = addVehicles(path, allEntries(), reportSlots);
 
     QCOMPARE(outcome.status, AddOutcome::Status::LineDiffers);
     QCOMPARE(outcome.failedIndex, index);
@@ -296,7 +314,8 @@ void TestAddOperation::failureKeepsEarlierLabelsAndSetsNone()
     writeBytes(path, noRancher);
 
     const AddOutcome failed = addVehicles(path, selectionOf({0, 7}), reportSlots);
-    QCOMPARE(failed.status, AddOutcome::Status::FileNotFound);
+    QCOMPARE(failed.status, AddOutcome::Status::LineMissing);
+    QCOMPARE(failed.failedIndex, 7);
     QCOMPARE(readBytes(path), noRancher);
     QCOMPARE(reportSlots[1], QStringLiteral(" Patriot"));
     QVERIFY(reportSlots[0].isEmpty()); // Stretch never reached the file
@@ -317,6 +336,11 @@ void TestAddOperation::badInput_data()
     const Selection two = selectionOf({0, 2});
     auto notFound = [&](const char *name, Setup setup, Selection selected = selectionOf({0, 2})) {
         QTest::newRow(name) << setup << selected << Status::FileNotFound << WriteFailure::None;
+    };
+    // A readable file that lacks a ticked vehicle's line is named as such.
+    auto lineMissing = [&](const char *name, Setup setup,
+                           Selection selected = selectionOf({0, 2})) {
+        QTest::newRow(name) << setup << selected << Status::LineMissing << WriteFailure::None;
     };
 
     notFound("empty path", [](const QString &) { return QString(); });
@@ -343,15 +367,15 @@ void TestAddOperation::badInput_data()
         return dir + "/default.ide";
     });
 #endif
-    notFound("empty file", [](const QString &dir) { return stockFileIn(dir, QByteArray()); });
-    notFound("binary file without keys", [](const QString &dir) {
+    lineMissing("empty file", [](const QString &dir) { return stockFileIn(dir, QByteArray()); });
+    lineMissing("binary file without keys", [](const QString &dir) {
         QByteArray noise;
         for (int i = 0; i < 4096; ++i)
             noise.append(char((i * 37 + 11) % 256 & 0xEF)); // no ASCII digit 1..9 run
         noise.replace('1', 'x');
         return stockFileIn(dir, noise);
     });
-    notFound(
+    lineMissing(
         "only some of the keys",
         [](const QString &dir) {
             QByteArray text = stockFixture();
@@ -388,7 +412,7 @@ void TestAddOperation::badInput_data()
         return path;
     }) << two << Status::NotWritten << WriteFailure::ReadOnlyFile;
     // The digits occur, but no line defines the vehicle.
-    notFound(
+    lineMissing(
         "binary with a key inside",
         [](const QString &dir) {
             return stockFileIn(dir, QByteArray("\x01\x02"
@@ -431,7 +455,7 @@ void TestAddOperation::badInput()
     const auto untouched = snapshotOf(dir.path());
 
     ReportSlots reportSlots;
-    const AddOutcome outcome = addVehicles(path, selected, reportSlots);
+    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
 
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.write.failure, failure);

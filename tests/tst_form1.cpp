@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "form1.h"
 #include "infoboxes.h"
+#include "vehicletexts.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -172,7 +173,7 @@ void TestForm1::init()
 {
     // The default path, as where no game is found: the tests never look at
     // this machine's games.
-    form = std::make_unique<Form1>(StartPaths{Form1::defaultPath(), {}});
+    form = std::make_unique<Form1>(StartPaths{defaultDefinitionsPath(), {}});
     form->show();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -220,7 +221,7 @@ void TestForm1::layout_data()
     auto row = [](const char *name, QRect twips, const QString &text, qreal size, bool bold) {
         QTest::newRow(name) << QString::fromLatin1(name) << twips << text << size << bold;
     };
-    row("Text1", {225, 3120, 5655, 375}, Form1::defaultPath(), 11.25, false);
+    row("Text1", {225, 3120, 5655, 375}, defaultDefinitionsPath(), 11.25, false);
     row("Command1", {5985, 3120, 1335, 375}, QStringLiteral("Обзор"), 12, true);
     row("Command2", {2880, 6840, 1815, 375}, QStringLiteral("Добавить"), 9.75, true);
     row("Check3_3", {360, 3840, 3855, 315}, QStringLiteral("Фургон мороженого (Mr Whoope)"), 9.75,
@@ -334,7 +335,7 @@ void TestForm1::infoBoxesFromAnywhere()
     QCOMPARE(catcher.shown->icon, QMessageBox::Information);
     QCOMPARE(catcher.shown->buttons, 1);
     // Nothing changes behind an info box.
-    QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), Form1::defaultPath());
+    QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), defaultDefinitionsPath());
     QVERIFY(box(*form, 3)->isChecked() && box(*form, 3)->isEnabled());
 }
 
@@ -451,8 +452,8 @@ void TestForm1::browse()
 
     QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
     QCOMPARE(script->shown, 1);
-    QCOMPARE(script->startPath, Form1::defaultPath());
-    const QString shownPath = cancel ? Form1::defaultPath() : path;
+    QCOMPARE(script->startPath, defaultDefinitionsPath());
+    const QString shownPath = cancel ? defaultDefinitionsPath() : path;
     QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), shownPath);
 
     QTest::mouseClick(box(*form, 6), Qt::LeftButton);
@@ -792,7 +793,7 @@ void TestForm1::browseFallsBackOnTheGamesFolder()
     const QString data = dir.filePath(QStringLiteral("Game/data"));
     QVERIFY(QDir().mkpath(data));
     stockFileIn(data);
-    form = std::make_unique<Form1>(StartPaths{Form1::defaultPath(), data});
+    form = std::make_unique<Form1>(StartPaths{defaultDefinitionsPath(), data});
     auto dialog = std::make_unique<ScriptedDialog>(QString());
     ScriptedDialog *script = dialog.get();
     form->setCommonDialog(std::move(dialog));
@@ -800,7 +801,7 @@ void TestForm1::browseFallsBackOnTheGamesFolder()
     QCOMPARE(script->fallbackFolder, data);
 
     const std::unique_ptr<QFileDialog> shown =
-        CommonDialog::createDialog(form.get(), Form1::defaultPath(), data);
+        CommonDialog::createDialog(form.get(), defaultDefinitionsPath(), data);
     QCOMPARE(QFileInfo(shown->directory().absolutePath()).canonicalFilePath(),
              QFileInfo(data).canonicalFilePath());
 }

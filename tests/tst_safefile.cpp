@@ -293,11 +293,10 @@ void TestSafeFile::changeInTheLastMomentIsGivenBack()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
     AddOptions options;
     options.hooks.beforeReplace = [&] { meddle(path); };
 
-    const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots, options);
+    const AddOutcome outcome = addVehicles(path, allEntries(), options);
 
     QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
     QCOMPARE(outcome.write.failure, WriteFailure::ChangedMeanwhile);
@@ -334,9 +333,7 @@ void TestSafeFile::keepsEveryModeBit()
     if (givenToNobody)
         QCOMPARE(chown(name.constData(), 65534, 65534), 0);
     QCOMPARE(chmod(name.constData(), mode), 0);
-
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+    QVERIFY(addVehicles(path, allEntries()).succeeded());
 
     struct stat after {};
     QCOMPARE(stat(name.constData(), &after), 0);
@@ -371,9 +368,7 @@ void TestSafeFile::longNamesArePatched()
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     QVERIFY(writeBytes(path, stockFixture()));
-
-    ReportSlots reportSlots;
-    const AddOutcome outcome = addVehicles(path, allEntries(), reportSlots);
+    const AddOutcome outcome = addVehicles(path, allEntries());
 
     if (patched) {
         QVERIFY2(outcome.succeeded(), qPrintable(outcome.write.systemError));
@@ -538,11 +533,9 @@ void TestSafeFile::lockHeldTooLongSaysBusy()
     const QString path = stockFileIn(dir.path());
     PausedAdd first;
     QVERIFY(first.start(path, selectionOf({0})));
-
-    ReportSlots reportSlots;
     AddOptions briefly;
     briefly.lockWait = std::chrono::milliseconds(300);
-    const AddOutcome outcome = addVehicles(path, selectionOf({2}), reportSlots, briefly);
+    const AddOutcome outcome = addVehicles(path, selectionOf({2}), briefly);
 
     QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
     QCOMPARE(outcome.write.failure, WriteFailure::Busy);
@@ -559,11 +552,9 @@ void TestSafeFile::killedHolderDoesNotBlock()
     PausedAdd killed;
     QVERIFY(killed.start(path, selectionOf({0})));
     killed.kill();
-
-    ReportSlots reportSlots;
     AddOptions briefly;
     briefly.lockWait = std::chrono::milliseconds(1000);
-    QVERIFY(addVehicles(path, selectionOf({2}), reportSlots, briefly).succeeded());
+    QVERIFY(addVehicles(path, selectionOf({2}), briefly).succeeded());
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({2})));
 }
 

@@ -1,5 +1,6 @@
 #include "fixture.h"
 #include "vehicletable.h"
+#include "vehicletexts.h"
 
 #include <QTest>
 

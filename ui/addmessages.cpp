@@ -1,5 +1,7 @@
 #include "addmessages.h"
 
+#include "vehicletexts.h"
+
 #include <QStringList>
 
 namespace velmora {
@@ -28,6 +30,8 @@ QString reasonFor(const WriteResult &write)
     case WriteFailure::Other:
         break;
     }
+    if (write.systemError.isEmpty())
+        return QStringLiteral("системная ошибка %1").arg(write.systemCode);
     return write.systemError;
 }
 
@@ -43,7 +47,7 @@ QString namesOf(Selection vehicles)
     QStringList names;
     for (const VehicleEntry &entry : vehicleTable()) {
         if (vehicles.test(std::size_t(entry.index)))
-            names << reportLabelOf(entry).trimmed();
+            names << vehicleName(entry);
     }
     return names.join(QStringLiteral(", "));
 }
@@ -90,18 +94,42 @@ QString virtualStoreLine(const QString &copy)
     return QStringLiteral("Изменена копия файла, которую читает игра: %1").arg(copy);
 }
 
-QString messageFor(const AddOutcome &outcome)
+void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &outcome)
 {
+    for (const VehicleEntry &entry : vehicleTable()) {
+        const auto index = static_cast<std::size_t>(entry.index);
+        if (selected.test(index))
+            reportSlots[index] = reportLabelOf(entry);
+        else if (outcome.states[index] != LineState::InTraffic)
+            reportSlots[index].clear();
+    }
+}
+
+QString successReport(const ReportSlots &reportSlots)
+{
+    QString report = QStringLiteral("В игру успешно добавлены :\n");
+    for (const QString &label : reportSlots)
+        report += label;
+    return report;
+}
+
+QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
+{
+    const auto failedName = [&outcome] {
+        return vehicleName(vehicleEntry(static_cast<std::size_t>(outcome.failedIndex)));
+    };
     switch (outcome.status) {
     case AddOutcome::Status::Added:
-        return outcome.report;
+        return successReport(reportSlots);
     case AddOutcome::Status::FileNotFound:
         break;
+    case AddOutcome::Status::LineMissing:
+        return QStringLiteral("Ошибка! В файле нет строки машины %1.\nФайл не изменён.")
+            .arg(failedName());
     case AddOutcome::Status::LineDiffers:
         return QStringLiteral("Ошибка! Строка машины %1 в файле отличается от стандартной.\n"
                               "Файл не изменён.")
-            .arg(reportLabelOf(vehicleEntry(static_cast<std::size_t>(outcome.failedIndex)))
-                     .trimmed());
+            .arg(failedName());
     case AddOutcome::Status::NotWritten:
         if (outcome.backupNotWritten)
             return QStringLiteral("Ошибка! Не удалось сохранить копию файла: %1.\nФайл не изменён.")

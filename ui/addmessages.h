@@ -3,11 +3,22 @@
 #include "addoperation.h"
 
 #include <QString>
+#include <array>
 
 namespace velmora {
 
+// One text per vehicle entry, owned by the window for its whole life: set
+// when the entry reaches the file, and cleared once the file no longer holds
+// the vehicle in traffic, so that the report never names one it lacks.
+using ReportSlots = std::array<QString, VehicleCount>;
+
+// Brings the slots up to date after an Add of selected that reached the file.
+void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &outcome);
+
+QString successReport(const ReportSlots &reportSlots);
+
 // The text of the box that ends an Add: the success report or the error.
-QString messageFor(const AddOutcome &outcome);
+QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots = {});
 
 // The text of the box that ends a restore.
 QString messageFor(const RestoreOutcome &outcome);

@@ -6,6 +6,7 @@
 #include "definitionspath.h"
 #include "infoboxes.h"
 #include "messagebox.h"
+#include "vehicletexts.h"
 #include "windowsrights.h"
 
 #include <QAction>
@@ -185,11 +186,6 @@ Form1::Form1(const StartPaths &paths, QWidget *parent)
 
 Form1::~Form1() = default;
 
-QString Form1::defaultPath()
-{
-    return QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide");
-}
-
 void Form1::setCommonDialog(std::unique_ptr<CommonDialog> dialog)
 {
     CommonDialog1 = std::move(dialog);
@@ -313,7 +309,7 @@ void Form1::Command2_Click()
         selected.set(i, Check3[i]->isChecked());
 
     const QString file = fileToPatch();
-    AddOutcome outcome = addVehicles(file, selected, reportSlots);
+    const AddOutcome outcome = addVehicles(file, selected);
     if (!outcome.succeeded()) {
         if (outcome.write.failure == WriteFailure::NoPermission && canStartElevated())
             offerElevation(outcome, selected);
@@ -321,9 +317,11 @@ void Form1::Command2_Click()
             showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
         return;
     }
+    noteAdded(reportSlots, selected, outcome);
+    QString report = messageFor(outcome, reportSlots);
     if (file != definitionsPath(currentPath))
-        outcome.report += QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(file));
-    showMessage(this, messageFor(outcome), title(), QMessageBox::Information);
+        report += QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(file));
+    showMessage(this, report, title(), QMessageBox::Information);
     for (QCheckBox *box : Check3) {
         if (box->isChecked()) {
             box->setEnabled(false);

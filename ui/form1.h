@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addoperation.h"
+#include "addmessages.h"
 #include "gamefinder.h"
 
 #include <QMainWindow>
@@ -37,8 +37,6 @@ public:
     // Ticks the boxes a copy of Velmora passed on when it started this one
     // with an administrator's rights.
     void tickBoxes(Selection ticks);
-
-    static QString defaultPath();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

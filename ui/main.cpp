@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
         velmora::parseElevatedArguments(QCoreApplication::arguments());
     velmora::Form1 window(
         elevated ? velmora::StartPaths{elevated->path, {}}
-                 : velmora::startPaths(velmora::systemInputs(), velmora::Form1::defaultPath()));
+                 : velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath()));
     if (elevated)
         window.tickBoxes(elevated->ticks);
     window.show();

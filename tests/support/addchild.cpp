@@ -184,11 +184,8 @@ int main(int argc, char *argv[])
     velmora::AddOptions options;
     if (!setUp(args.mid(3), args.at(1), options))
         return CannotSetUp;
-
-    velmora::ReportSlots reportSlots;
     const velmora::Selection selected(args.at(2).toULongLong());
-    const velmora::AddOutcome outcome =
-        velmora::addVehicles(args.at(1), selected, reportSlots, options);
+    const velmora::AddOutcome outcome = velmora::addVehicles(args.at(1), selected, options);
 #ifdef Q_OS_UNIX
     if (openFilesLimited)
         setrlimit(RLIMIT_NOFILE, &openFilesBefore);

@@ -21,7 +21,8 @@ enum class WriteFailure {
 
 struct WriteResult {
     WriteFailure failure = WriteFailure::None;
-    QString systemError; // the system's own words, for Other
+    QString systemError;          // the system's own words, for Other; may be empty
+    std::uint32_t systemCode = 0; // errno or GetLastError, for Other
     bool succeeded() const { return failure == WriteFailure::None; }
 };
 

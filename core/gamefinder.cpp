@@ -206,6 +206,11 @@ QStringList steamLibraries(const QByteArray &vdf)
     return libraries;
 }
 
+QString defaultDefinitionsPath()
+{
+    return QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide");
+}
+
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
 {
     if (QFileInfo(defaultPath).isFile())

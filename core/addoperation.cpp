@@ -5,14 +5,6 @@
 
 namespace velmora {
 
-QString successReport(const ReportSlots &reportSlots)
-{
-    QString report = QStringLiteral("В игру успешно добавлены :\n");
-    for (const QString &label : reportSlots)
-        report += label;
-    return report;
-}
-
 QString backupPathOf(const QString &file)
 {
     return file + QStringLiteral(".velmora.bak");
@@ -24,16 +16,15 @@ bool hasBackup(const QString &path)
     return !target.isEmpty() && QFileInfo(backupPathOf(target)).isFile();
 }
 
-AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
-                       const AddOptions &options)
+AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions &options)
 {
     using Status = AddOutcome::Status;
     LockedFile file;
     switch (LockedFile::open(path, options.lockWait, file)) {
     case LockedFile::Status::NotAFile:
-        return {Status::FileNotFound, {}, -1, {}};
+        return {.status = Status::FileNotFound};
     case LockedFile::Status::Busy:
-        return {Status::NotWritten, {}, -1, {WriteFailure::Busy, {}}};
+        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
     case LockedFile::Status::Opened:
         break;
     }
@@ -41,9 +32,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &rep
     const PatchResult patch = patchDefinitions(file.content(), selected);
     switch (patch.status) {
     case PatchResult::Status::KeyMissing:
-        return {Status::FileNotFound, {}, -1, {}};
+        return {.status = Status::LineMissing, .failedIndex = patch.failedIndex};
     case PatchResult::Status::LineDiffers:
-        return {Status::LineDiffers, {}, patch.failedIndex, {}};
+        return {.status = Status::LineDiffers, .failedIndex = patch.failedIndex};
     case PatchResult::Status::Patched:
         break;
     }
@@ -57,27 +48,17 @@ AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &rep
         if (!QFileInfo::exists(backup)) {
             const WriteResult saved = createNewFile(backup, file.content());
             if (!saved.succeeded())
-                return {Status::NotWritten, {}, -1, saved, true};
+                return {.status = Status::NotWritten, .write = saved, .backupNotWritten = true};
             madeBackup = true;
         }
         const WriteResult written = file.replace(patch.pieces, options.hooks);
         if (!written.succeeded()) {
             if (madeBackup)
                 QFile::remove(backup);
-            return {Status::NotWritten, {}, -1, written};
+            return {.status = Status::NotWritten, .write = written};
         }
     }
-
-    // The report never names a vehicle that the file does not hold, whatever
-    // an earlier Add in this window reported.
-    for (const VehicleEntry &entry : vehicleTable()) {
-        const auto index = static_cast<std::size_t>(entry.index);
-        if (selected.test(index))
-            reportSlots[index] = reportLabelOf(entry);
-        else if (patch.states[index] != LineState::InTraffic)
-            reportSlots[index].clear();
-    }
-    return {Status::Added, successReport(reportSlots), -1, {}};
+    return {.status = Status::Added, .states = patch.states};
 }
 
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
@@ -88,7 +69,7 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     case LockedFile::Status::NotAFile:
         return {Status::FileNotFound, {}, {}, {}};
     case LockedFile::Status::Busy:
-        return {Status::NotWritten, {}, {}, {WriteFailure::Busy, {}}};
+        return {Status::NotWritten, {}, {}, {WriteFailure::Busy}};
     case LockedFile::Status::Opened:
         break;
     }

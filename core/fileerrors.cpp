@@ -106,8 +106,6 @@ QString systemText(std::uint32_t code)
     text = text.trimmed();
     while (text.endsWith(QLatin1Char('.')))
         text.chop(1);
-    if (text.isEmpty())
-        text = QStringLiteral("системная ошибка %1").arg(code);
     return text;
 }
 
@@ -125,7 +123,9 @@ WriteResult lastSystemFailure()
     // A call that failed without saying why failed all the same.
     if (failure == WriteFailure::None)
         failure = WriteFailure::Other;
-    return {failure, failure == WriteFailure::Other ? systemText(std::uint32_t(code)) : QString()};
+    if (failure != WriteFailure::Other)
+        return {failure};
+    return {failure, systemText(std::uint32_t(code)), std::uint32_t(code)};
 }
 
 } // namespace velmora

@@ -41,6 +41,9 @@ QString findDefinitionsFile(const FinderInputs &inputs);
 // damaged file gives what could be read.
 QStringList steamLibraries(const QByteArray &vdf);
 
+// Where the game's own installer puts the file.
+QString defaultDefinitionsPath();
+
 // Where the window starts: the text of the path box, and the folder Browse
 // opens in when the box names no file (empty: the home folder).
 struct StartPaths {

@@ -8,24 +8,22 @@
 
 namespace velmora {
 
-// One text per vehicle entry, owned by the window for its whole life: set when
-// the entry reaches the file, never cleared.
-using ReportSlots = std::array<QString, VehicleCount>;
-
 // How an Add ended. The window turns it into the text it shows.
 struct AddOutcome {
     enum class Status {
-        Added,        // report holds the success report
-        FileNotFound, // no readable regular file, or a selected key is missing
+        Added,        // the file holds every selected vehicle now
+        FileNotFound, // no readable regular file at the path
+        LineMissing,  // failedIndex names a selected entry that has no line in the file
         LineDiffers,  // failedIndex names the entry whose line cannot be patched
         NotWritten,   // write says why
     };
 
     Status status = Status::Added;
-    QString report;
     int failedIndex = -1;
     WriteResult write;
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
+    // Every vehicle's line as the file had it before the Add, selected or not.
+    std::array<LineState, VehicleCount> states{};
 
     bool succeeded() const { return status == Status::Added; }
 };
@@ -51,8 +49,6 @@ struct AddOptions {
     ReplaceHooks hooks;
 };
 
-QString successReport(const ReportSlots &reportSlots);
-
 // Where the copy of a file as it was before Velmora first changed it lies:
 // beside it, its name plus ".velmora.bak".
 QString backupPathOf(const QString &file);
@@ -61,12 +57,10 @@ bool hasBackup(const QString &path);
 // Reads the definitions file at path under the lock, applies the selected
 // entries and replaces the file. The first Add that changes a file first
 // writes its backup (never overwritten after that); where it cannot, the
-// file is not touched, and an Add that fails removes the backup it made. The reportSlots of the
-// selected entries are set only once the new content is safely on disk, and those of vehicles the
-// file no longer holds are cleared; on any failure the file and the
-// reportSlots are left as they were.
-AddOutcome addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
-                       const AddOptions &options = {});
+// file is not touched, and an Add that fails removes the backup it made.
+// Added only once the new content is safely on disk; on any failure the
+// file is left as it was.
+AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions &options = {});
 
 // Puts back, from the backup of the file at path, each vehicle's line that
 // differs there, through the same locked, safe replace. The backup stays.

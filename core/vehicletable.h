@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -8,14 +7,13 @@
 namespace velmora {
 
 // One vehicle that can be put into the street traffic. All fields are fixed
-// data; captions are UTF-8, everything that goes into the game file is ASCII.
+// data, ASCII, as they go into the game file; how the window names the
+// vehicle is the window's own.
 struct VehicleEntry {
     int index;                        // check box index and order of application
-    std::string_view caption;         // UTF-8, shown on the check box
     std::string_view key;             // vehicle id that marks its definition line
     int spanLength;                   // length of the stock line that is overwritten
     std::string_view replacementLine; // written in place of the stock line
-    std::string_view reportLabel;     // carries its own leading separator
     // The line's 8th field, the class of traffic the vehicle drives in: what
     // the replacement line changes in the stock one, and all that it changes
     // in a line that a player's tools reformatted or a mod changed.
@@ -35,8 +33,5 @@ const std::array<VehicleEntry, VehicleCount> &vehicleTable();
 
 // Lookup is by index only; index must be 0 .. VehicleCount - 1.
 const VehicleEntry &vehicleEntry(std::size_t index);
-
-QString captionOf(const VehicleEntry &entry);
-QString reportLabelOf(const VehicleEntry &entry);
 
 } // namespace velmora

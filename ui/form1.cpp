@@ -119,21 +119,18 @@ QPixmap banner(qreal devicePixelRatio)
     return sharp;
 }
 
-const QString InTrafficTip = QStringLiteral("Эта машина уже ездит по городу");
-
 // Why a box's vehicle cannot be added, or that it needs no adding.
-QString tipFor(LineState state)
+QString tipFor(BoxHint hint)
 {
-    switch (state) {
-    case LineState::InTraffic:
-        return InTrafficTip;
-    case LineState::Missing:
+    switch (hint) {
+    case BoxHint::InTraffic:
+        return QStringLiteral("Эта машина уже ездит по городу");
+    case BoxHint::NoLine:
         return QStringLiteral("В файле нет строки этой машины");
-    case LineState::Unusable:
+    case BoxHint::CannotPatch:
         return QStringLiteral("Строка этой машины в файле отличается от стандартной: "
                               "её нельзя изменить");
-    case LineState::Stock:
-    case LineState::Modded:
+    case BoxHint::None:
         break;
     }
     return {};
@@ -322,12 +319,7 @@ void Form1::Command2_Click()
     if (file != definitionsPath(currentPath))
         report += QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(file));
     showMessage(this, report, title(), QMessageBox::Information);
-    for (QCheckBox *box : Check3) {
-        if (box->isChecked()) {
-            box->setEnabled(false);
-            box->setToolTip(InTrafficTip);
-        }
-    }
+    showBoxes(boxesAfterAdd(boxes()));
     restore->setEnabled(hasBackup(file));
 }
 
@@ -391,31 +383,31 @@ void Form1::showFileState()
     restore->setEnabled(hasBackup(path));
     const std::optional<QByteArray> content = readWholeFile(path);
     const QString file = content ? QFileInfo(path).canonicalFilePath() : QString();
+    std::optional<std::array<LineState, VehicleCount>> states;
+    if (content)
+        states = lineStates(*content);
+    showBoxes(boxesForFile(boxes(), states, file == shownFile));
     if (file != shownFile) {
-        for (QCheckBox *box : Check3) {
-            if (!box->isEnabled()) {
-                box->setEnabled(true);
-                box->setChecked(false);
-            }
-        }
         reportSlots = {};
         shownFile = file;
     }
-    if (!content) {
-        for (QCheckBox *box : Check3)
-            box->setToolTip({});
-        return;
-    }
-    const std::array<LineState, VehicleCount> states = lineStates(*content);
+}
+
+Boxes Form1::boxes() const
+{
+    Boxes boxes;
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        boxes[i] = {Check3[i]->isChecked(), Check3[i]->isEnabled(), hints[i]};
+    return boxes;
+}
+
+void Form1::showBoxes(const Boxes &boxes)
+{
     for (std::size_t i = 0; i < VehicleCount; ++i) {
-        QCheckBox *box = Check3[i];
-        const bool inTraffic = states[i] == LineState::InTraffic;
-        // A greyed tick was Velmora's, not the player's: it goes with the
-        // vehicle (after a restore, or another program's change).
-        if (inTraffic || !box->isEnabled())
-            box->setChecked(inTraffic);
-        box->setEnabled(!inTraffic);
-        box->setToolTip(tipFor(states[i]));
+        Check3[i]->setChecked(boxes[i].ticked);
+        Check3[i]->setEnabled(boxes[i].enabled);
+        Check3[i]->setToolTip(tipFor(boxes[i].hint));
+        hints[i] = boxes[i].hint;
     }
 }
 

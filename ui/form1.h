@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addmessages.h"
+#include "boxrule.h"
 #include "gamefinder.h"
 
 #include <QMainWindow>
@@ -58,6 +59,8 @@ private:
     // The file that Add, restore and the boxes work on: the path box's,
     // or Windows' copy of it, which the game reads instead.
     QString fileToPatch() const;
+    Boxes boxes() const;
+    void showBoxes(const Boxes &boxes);
     void offerElevation(const AddOutcome &outcome, Selection selected);
 
     QLabel *Image1 = nullptr;
@@ -65,6 +68,7 @@ private:
     QPushButton *Command1 = nullptr;
     QPushButton *Command2 = nullptr;
     std::array<QCheckBox *, VehicleCount> Check3{};
+    std::array<BoxHint, VehicleCount> hints{};
     QMenu *fileMenu = nullptr;
     QAction *restore = nullptr;
     QMenu *vopros = nullptr;

@@ -217,7 +217,7 @@ StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
         return {defaultPath, {}};
     const QString found = findDefinitionsFile(inputs);
     if (found.isEmpty())
-        return {defaultPath, {}};
+        return {defaultPath, {}, false};
     return {QDir::toNativeSeparators(found), QFileInfo(found).absolutePath()};
 }
 

@@ -49,6 +49,7 @@ QString defaultDefinitionsPath();
 struct StartPaths {
     QString pathBox;
     QString browseFolder;
+    bool gameFound = true; // false: no game anywhere, and the default path names no file
 };
 
 // The default path where it names a file; otherwise the first game found;

@@ -6,7 +6,7 @@
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"
-#include "windows.h"
+#include "plainwindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,7 +62,7 @@ void add(benchmark::State &state, qsizetype size)
     });
 }
 
-void floor(benchmark::State &state, qsizetype size)
+void addFloor(benchmark::State &state, qsizetype size)
 {
     onFreshCopies(state, size, [](const QString &path) {
         LockedFile file;
@@ -122,9 +122,9 @@ void readAsTheAddDoes(benchmark::State &state, qsizetype size)
 } // namespace
 
 BENCHMARK_CAPTURE(add, stock, StockSize)->Name("Add/stock")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(floor, stock, StockSize)->Name("Floor/stock")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(addFloor, stock, StockSize)->Name("Floor/stock")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(add, 64MiB, LargeSize)->Name("Add/64MiB")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(floor, 64MiB, LargeSize)->Name("Floor/64MiB")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(addFloor, 64MiB, LargeSize)->Name("Floor/64MiB")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(showState, stock, StockSize)->Name("State/stock")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(readAsTheAddDoes, stock, StockSize)
     ->Name("Read/stock")

@@ -5,7 +5,7 @@
 #include "application.h"
 #include "form1.h"
 #include "gamefinder.h"
-#include "windows.h"
+#include "plainwindows.h"
 
 #include <QApplication>
 #include <cstring>

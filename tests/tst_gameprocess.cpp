@@ -1,0 +1,156 @@
+#include "gameprocess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+#ifdef Q_OS_WIN
+const QLatin1String ExeSuffix(".exe");
+#else
+const QLatin1String ExeSuffix("");
+#endif
+
+QString childProgram()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1String("/velmora-process-child") +
+           ExeSuffix;
+}
+
+// The child program copied into dir as name, as a player's game folder holds it.
+QString copyAs(const QTemporaryDir &dir, const QString &name)
+{
+    const QString copy = dir.filePath(name);
+    return QFile::copy(childProgram(), copy) ? copy : QString();
+}
+
+// Starts program with "sleep" and arguments, under another first word of
+// its command line where argv0 is given (as Wine gives the game its Windows
+// path), and waits until it runs.
+bool startSleeper(QProcess &process, const QString &program, const QString &argv0,
+                  const QStringList &arguments)
+{
+    if (argv0.isEmpty())
+        process.start(program, QStringList{QStringLiteral("sleep")} + arguments);
+    else
+        process.start(QStringLiteral("/bin/bash"),
+                      QStringList{QStringLiteral("-c"), QStringLiteral("exec -a \"$0\" \"$@\""),
+                                  argv0, program, QStringLiteral("sleep")} +
+                          arguments);
+    return process.waitForStarted(30000) && process.waitForReadyRead(30000) &&
+           process.readAllStandardOutput().trimmed() == "ready";
+}
+
+void stop(QProcess &process)
+{
+    process.kill();
+    process.waitForFinished(30000);
+}
+
+} // namespace
+
+class TestGameProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsTheGameByName_data();
+    void findsTheGameByName();
+    void neverCountsItself();
+};
+
+void TestGameProcess::findsTheGameByName_data()
+{
+    QTest::addColumn<QString>("fileName"); // of the running program
+    QTest::addColumn<QString>("argv0");    // first word of its command line; empty: its path
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("isGame");
+
+    QTest::newRow("the game's name") << "gta-vc.exe" << QString() << QStringList{} << true;
+    QTest::newRow("in capitals") << "GTA-VC.EXE" << QString() << QStringList{} << true;
+    QTest::newRow("a name ending in the game's")
+        << "notgta-vc.exe" << QString() << QStringList{} << false;
+    QTest::newRow("a name like the game's")
+        << QString("gta-vc2" + ExeSuffix) << QString() << QStringList{} << false;
+#ifndef Q_OS_WIN
+    // The kernel keeps 15 bytes of the name: "gta-vc.exe-some".
+    QTest::newRow("a longer name") << "gta-vc.exe-something" << QString() << QStringList{} << false;
+    QTest::newRow("the name, another command line") << "gta-vc.exe"
+                                                    << "game" << QStringList{} << true;
+    QTest::newRow("Wine's Windows path as the command line")
+        << "wine64-preloader"
+        << "C:\\Games\\Vice City\\GTA-VC.EXE" << QStringList{} << true;
+    QTest::newRow("a launcher given the game")
+        << "proton" << QString() << QStringList{"waitforexitandrun", "/games/Vice City/gta-vc.exe"}
+        << true;
+    QTest::newRow("a launcher given the game's Windows path")
+        << "start.exe" << QString() << QStringList{"/unix", "Z:\\games\\Gta-Vc.exe"} << true;
+    QTest::newRow("arguments that only look like the game")
+        << "editor"
+        << "editor"
+        << QStringList{"notgta-vc.exe", "/games/gta-vc.exe.bak", "/games/gta-vc.exe/",
+                       "C:\\games\\gta-vc.exe\\readme.txt", "gta-vc.exe "}
+        << false;
+#endif
+}
+
+// A program of that name runs: its id is among the game's, and the game runs;
+// once it is killed, its id is gone. Other programs of the machine, games
+// included, may run meanwhile: the test looks only for its own child.
+void TestGameProcess::findsTheGameByName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, argv0);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, isGame);
+
+    QTemporaryDir dir;
+    const QString program = copyAs(dir, fileName);
+    QVERIFY(!program.isEmpty());
+    QProcess child;
+    QVERIFY(startSleeper(child, program, argv0, arguments));
+    const qint64 id = child.processId();
+
+    const bool seen = gameProcessIds().contains(id);
+    const bool running = gameIsRunning();
+    stop(child);
+
+    QCOMPARE(seen, isGame);
+    if (isGame)
+        QVERIFY(running);
+    QVERIFY(!gameProcessIds().contains(id));
+}
+
+// A program that is itself named gta-vc.exe sees another game's process, but
+// never itself.
+void TestGameProcess::neverCountsItself()
+{
+    QTemporaryDir dir;
+    const QString game = copyAs(dir, QStringLiteral("gta-vc.exe"));
+    QVERIFY(!game.isEmpty());
+    QProcess other;
+    QVERIFY(startSleeper(other, game, {}, {}));
+    const qint64 otherId = other.processId();
+
+    QProcess asking;
+    asking.start(game, {QStringLiteral("ask")});
+    QVERIFY(asking.waitForStarted(30000));
+    const qint64 askingId = asking.processId();
+    QVERIFY(asking.waitForFinished(30000));
+    QCOMPARE(asking.exitCode(), 0);
+
+    QList<qint64> seen;
+    for (const QByteArray &word : asking.readAllStandardOutput().simplified().split(' '))
+        seen << word.toLongLong();
+    QCOMPARE(seen.value(0), askingId);
+    QVERIFY(seen.mid(1).contains(otherId));
+    QVERIFY(!seen.mid(1).contains(askingId));
+    stop(other);
+}
+
+QTEST_GUILESS_MAIN(TestGameProcess)
+#include "tst_gameprocess.moc"

@@ -21,8 +21,9 @@ namespace velmora {
 class CommonDialog;
 
 // The program's only window. It owns what lives as long as the window does:
-// the current path and the report label slots. Its handlers only translate
-// control events into the Add operation, the file dialog and the info boxes.
+// the current path, the report's slots and the boxes' hints. Its handlers
+// turn control events into the core's look, Add and restore, the file dialog
+// and the info boxes, and every text the player reads is made here.
 class Form1 : public QMainWindow {
     Q_OBJECT
 

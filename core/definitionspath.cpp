@@ -1,5 +1,9 @@
 #include "definitionspath.h"
 
+#include "gamefinder.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace velmora {
@@ -13,6 +17,12 @@ QString definitionsPath(const QString &boxText)
         const QUrl url(path);
         if (url.isValid() && url.isLocalFile())
             path = url.toLocalFile();
+    }
+    // Players paste the game's folder as often as the file.
+    if (QFileInfo(path).isDir()) {
+        const QString file = definitionsFileForFolder(path);
+        if (!file.isEmpty())
+            return QDir::toNativeSeparators(file);
     }
     return path;
 }

@@ -153,6 +153,14 @@ QString definitionsFileIn(const QString &gameFolder)
     return data.isEmpty() ? QString() : entryIn(data, QStringLiteral("default.ide"), QDir::Files);
 }
 
+QString definitionsFileForFolder(const QString &folder)
+{
+    const QString inGame = definitionsFileIn(folder);
+    return inGame.isEmpty() && !folder.isEmpty()
+               ? entryIn(folder, QStringLiteral("default.ide"), QDir::Files)
+               : inGame;
+}
+
 QString findDefinitionsFile(const FinderInputs &inputs)
 {
     for (const QString &folder : gameFolderHints(inputs)) {

@@ -33,6 +33,11 @@ QStringList gameFolderHints(const FinderInputs &inputs);
 // name matched without regard to case), or empty when it has none.
 QString definitionsFileIn(const QString &gameFolder);
 
+// The definitions file that a folder stands for: the game's folder holds it
+// as data/default.ide, its data folder as default.ide (names matched without
+// regard to case); empty when it holds neither. Nothing is opened.
+QString definitionsFileForFolder(const QString &folder);
+
 // The first game found whose definitions file is there, or empty.
 QString findDefinitionsFile(const FinderInputs &inputs);
 

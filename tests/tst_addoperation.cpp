@@ -1,5 +1,6 @@
 #include "addmessages.h"
 #include "addoperation.h"
+#include "definitionspath.h"
 #include "fixture.h"
 #include "vehicletexts.h"
 
@@ -428,6 +429,21 @@ void TestAddOperation::badInput_data()
         QDir().mkpath(folder);
         return stockFileIn(folder);
     }) << two << Status::Added << WriteFailure::None;
+    // The box's text as the window reads it: a folder that holds the file
+    // stands for it; one that does not is no file.
+    QTest::newRow("the game's folder") << Setup([](const QString &dir) {
+        QDir().mkpath(dir + "/Data");
+        stockFileIn(dir + "/Data");
+        return definitionsPath(dir);
+    }) << two << Status::Added << WriteFailure::None;
+    QTest::newRow("the data folder, quoted") << Setup([](const QString &dir) {
+        stockFileIn(dir);
+        return definitionsPath('"' + QDir::toNativeSeparators(dir) + '"');
+    }) << two << Status::Added << WriteFailure::None;
+    notFound("a game folder without the file", [](const QString &dir) {
+        QDir().mkpath(dir + "/data");
+        return definitionsPath(dir);
+    });
 #ifdef Q_OS_UNIX
     QTest::newRow("symbolic link") << Setup([](const QString &dir) {
         stockFileIn(dir);

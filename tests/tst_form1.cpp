@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -204,10 +205,21 @@ void TestForm1::startState()
     }
     QVERIFY(!child<QLabel>(*form, "Image1")->pixmap().isNull());
     QVERIFY(!form->windowIcon().isNull());
-    // Sharp at any scaling: every size is there, none scaled up from 32.
-    const QList<QSize> sizes = form->windowIcon().availableSizes();
-    for (int size : {16, 24, 32, 48, 64, 256})
-        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    // Sharp at any scaling: each size's own picture is compiled in and
+    // decodes to that size, and the icon shows it as it is, not one scaled
+    // from another size.
+    const QIcon icon = form->windowIcon();
+    for (int size : {16, 24, 32, 48, 64, 256}) {
+        const QString name = QStringLiteral(":/velmora/icons/velmora-%1.png").arg(size);
+        const QImage picture(name);
+        QVERIFY2(!picture.isNull(), qPrintable(name + QStringLiteral(" is not in the resources")));
+        QCOMPARE(picture.size(), QSize(size, size));
+        QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(name));
+        // Compared premultiplied, as a pixmap holds it.
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+        QCOMPARE(shown.convertToFormat(premultiplied), picture.convertToFormat(premultiplied));
+    }
 }
 
 void TestForm1::layout_data()

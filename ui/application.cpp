@@ -1,12 +1,12 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QIconEngine>
 #include <QPainter>
 #include <QTranslator>
 #include <algorithm>
-#include <array>
 #include <map>
 
 namespace velmora {
@@ -16,17 +16,21 @@ namespace {
 // The icon's pictures, each read only when a size of it is first asked for:
 // QIcon::addFile decodes every file at once, 256 pixels included, which
 // made the start a few milliseconds slower for sizes Windows never shows.
+// The sizes it offers are those whose picture the resources hold, so that
+// a build that lost one cannot claim it.
 class SizedPictures : public QIconEngine {
 public:
     QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
     {
+        if (sizes.isEmpty())
+            return {};
         const int side = std::max(size.width(), size.height());
         const auto fits =
-            std::find_if(Sizes.begin(), Sizes.end(), [side](int s) { return s >= side; });
-        const int chosen = fits == Sizes.end() ? Sizes.back() : *fits;
+            std::find_if(sizes.begin(), sizes.end(), [side](int s) { return s >= side; });
+        const int chosen = fits == sizes.end() ? sizes.back() : *fits;
         QPixmap &picture = loaded[chosen];
         if (picture.isNull())
-            picture = QPixmap(QStringLiteral(":/velmora/icons/velmora-%1.png").arg(chosen));
+            picture = QPixmap(fileOf(chosen));
         return chosen == side ? picture
                               : picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -39,16 +43,32 @@ public:
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
-        QList<QSize> sizes;
-        for (int size : Sizes)
-            sizes << QSize(size, size);
-        return sizes;
+        QList<QSize> offered;
+        for (int size : sizes)
+            offered << QSize(size, size);
+        return offered;
     }
 
     QIconEngine *clone() const override { return new SizedPictures(*this); }
 
 private:
-    static constexpr std::array<int, 6> Sizes{16, 24, 32, 48, 64, 256};
+    static QString fileOf(int size)
+    {
+        return QStringLiteral(":/velmora/icons/velmora-%1.png").arg(size);
+    }
+
+    // Looked up, not decoded: a compiled-in resource's name is a table entry.
+    static QList<int> heldSizes()
+    {
+        QList<int> held;
+        for (int size : {16, 24, 32, 48, 64, 256}) {
+            if (QFile::exists(fileOf(size)))
+                held << size;
+        }
+        return held;
+    }
+
+    const QList<int> sizes = heldSizes();
     std::map<int, QPixmap> loaded;
 };
 

@@ -21,21 +21,12 @@
 using namespace velmora;
 using namespace velmora::testing;
 
-Q_DECLARE_METATYPE(Selection)
-
 namespace {
 
 const QString header = QStringLiteral("В игру успешно добавлены :\n");
 
 // Lays out the files of one case under dir and returns the path to give Add.
 using Setup = std::function<QString(const QString &dir)>;
-
-#ifdef Q_OS_UNIX
-bool isRoot()
-{
-    return geteuid() == 0;
-}
-#endif
 
 // An Add as the window runs it: the outcome, and the report its slots give.
 struct WindowAdd : AddOutcome {
@@ -333,15 +324,20 @@ void TestAddOperation::badInput_data()
     QTest::addColumn<Selection>("selected");
     QTest::addColumn<Status>("status");
     QTest::addColumn<WriteFailure>("failure");
+    // Empty where the Add runs in this process; otherwise it runs in the
+    // child with these options.
+    QTest::addColumn<QStringList>("childOptions");
 
     const Selection two = selectionOf({0, 2});
     auto notFound = [&](const char *name, Setup setup, Selection selected = selectionOf({0, 2})) {
-        QTest::newRow(name) << setup << selected << Status::FileNotFound << WriteFailure::None;
+        QTest::newRow(name) << setup << selected << Status::FileNotFound << WriteFailure::None
+                            << QStringList();
     };
     // A readable file that lacks a ticked vehicle's line is named as such.
     auto lineMissing = [&](const char *name, Setup setup,
                            Selection selected = selectionOf({0, 2})) {
-        QTest::newRow(name) << setup << selected << Status::LineMissing << WriteFailure::None;
+        QTest::newRow(name) << setup << selected << Status::LineMissing << WriteFailure::None
+                            << QStringList();
     };
 
     notFound("empty path", [](const QString &) { return QString(); });
@@ -386,14 +382,19 @@ void TestAddOperation::badInput_data()
         allEntries());
 #ifdef Q_OS_UNIX
     // Windows' permissions are the read-only attribute alone: a file cannot
-    // be made unreadable there. Root reads whatever the bits say.
-    if (!isRoot()) {
-        notFound("no read permission", [](const QString &dir) {
-            const QString path = stockFileIn(dir);
-            QFile::setPermissions(path, QFileDevice::WriteOwner);
-            return path;
-        });
-    }
+    // be made unreadable there. Root reads whatever the bits say, so as root
+    // the file is given to nobody and the Add runs as nobody in the child.
+    QTest::newRow("no read permission")
+        << Setup([](const QString &dir) {
+               const QString path = stockFileIn(dir);
+               if (isRoot() && chown(QFile::encodeName(path).constData(), 65534, 65534) != 0)
+                   return QString();
+               QFile::setPermissions(dir, QFile::permissions(dir) | QFileDevice::ExeOther);
+               QFile::setPermissions(path, QFileDevice::WriteOwner);
+               return path;
+           })
+        << two << Status::FileNotFound << WriteFailure::None
+        << (isRoot() ? QStringList{QStringLiteral("--as-nobody")} : QStringList());
     // Sparse here, so it costs no disk; NTFS would write all 600 MiB.
     notFound("too large to be the definitions file", [](const QString &dir) {
         const QString path = stockFileIn(dir);
@@ -411,7 +412,8 @@ void TestAddOperation::badInput_data()
         const QString path = stockFileIn(dir);
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
         return path;
-    }) << two << Status::NotWritten << WriteFailure::ReadOnlyFile;
+    }) << two << Status::NotWritten << WriteFailure::ReadOnlyFile
+                                    << QStringList();
     // The digits occur, but no line defines the vehicle.
     lineMissing(
         "binary with a key inside",
@@ -423,23 +425,26 @@ void TestAddOperation::badInput_data()
         selectionOf({0}));
     QTest::newRow("empty file, nothing ticked")
         << Setup([](const QString &dir) { return stockFileIn(dir, QByteArray()); }) << Selection()
-        << Status::Added << WriteFailure::None;
+        << Status::Added << WriteFailure::None << QStringList();
     QTest::newRow("Cyrillic folder") << Setup([](const QString &dir) {
         const QString folder = dir + QStringLiteral("/Игры/GTA Вайс Сити/data");
         QDir().mkpath(folder);
         return stockFileIn(folder);
-    }) << two << Status::Added << WriteFailure::None;
+    }) << two << Status::Added << WriteFailure::None
+                                     << QStringList();
     // The box's text as the window reads it: a folder that holds the file
     // stands for it; one that does not is no file.
     QTest::newRow("the game's folder") << Setup([](const QString &dir) {
         QDir().mkpath(dir + "/Data");
         stockFileIn(dir + "/Data");
         return definitionsPath(dir);
-    }) << two << Status::Added << WriteFailure::None;
+    }) << two << Status::Added << WriteFailure::None
+                                       << QStringList();
     QTest::newRow("the data folder, quoted") << Setup([](const QString &dir) {
         stockFileIn(dir);
         return definitionsPath('"' + QDir::toNativeSeparators(dir) + '"');
-    }) << two << Status::Added << WriteFailure::None;
+    }) << two << Status::Added << WriteFailure::None
+                                             << QStringList();
     notFound("a game folder without the file", [](const QString &dir) {
         QDir().mkpath(dir + "/data");
         return definitionsPath(dir);
@@ -449,13 +454,15 @@ void TestAddOperation::badInput_data()
         stockFileIn(dir);
         QFile::link(dir + "/default.ide", dir + "/link.ide");
         return dir + "/link.ide";
-    }) << two << Status::Added << WriteFailure::None;
+    }) << two << Status::Added << WriteFailure::None
+                                   << QStringList();
 #endif
     QTest::newRow("NUL bytes outside the lines") << Setup([](const QString &dir) {
         QByteArray text = stockFixture();
         text.prepend(QByteArray("\0\0\0\r\n", 5));
         return stockFileIn(dir, text);
-    }) << two << Status::Added << WriteFailure::None;
+    }) << two << Status::Added << WriteFailure::None
+                                                 << QStringList();
 }
 
 void TestAddOperation::badInput()
@@ -464,11 +471,25 @@ void TestAddOperation::badInput()
     QFETCH(Selection, selected);
     QFETCH(AddOutcome::Status, status);
     QFETCH(WriteFailure, failure);
+    QFETCH(QStringList, childOptions);
 
     QTemporaryDir dir;
     const QString path = setup(dir.path());
     const QByteArray before = readBytes(path);
     const auto untouched = snapshotOf(dir.path());
+
+    if (!childOptions.isEmpty()) {
+        QVERIFY2(!path.isEmpty(), "the case could not be set up");
+        QProcess child;
+        child.start(addChildProgram(), addChildArguments(path, selected, childOptions));
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() != 4, "the child could not drop its rights");
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+                 childVerdict(status, failure));
+        QCOMPARE(snapshotOf(dir.path()), untouched);
+        return;
+    }
 
     ReportSlots reportSlots;
     const WindowAdd outcome = addVehicles(path, selected, reportSlots);

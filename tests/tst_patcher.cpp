@@ -7,7 +7,6 @@ using namespace velmora;
 using namespace velmora::testing;
 using Status = PatchResult::Status;
 
-Q_DECLARE_METATYPE(Selection)
 Q_DECLARE_METATYPE(PatchResult::Status)
 
 class TestPatcher : public QObject {

@@ -26,15 +26,6 @@ namespace {
 // What another program does to the file at path.
 using Meddle = std::function<void(const QString &path)>;
 
-[[maybe_unused]] bool isRoot()
-{
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
-}
-
 QStringList entriesOf(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |

@@ -1,3 +1,4 @@
+#include "fixture.h"
 #include "windowsrights.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #endif
 
 using namespace velmora;
-
-Q_DECLARE_METATYPE(Selection)
 
 class TestWindowsRights : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 #include <initializer_list>
 
@@ -50,4 +51,11 @@ QString childVerdict(AddOutcome::Status status, WriteFailure failure = WriteFail
 QByteArray readBytes(const QString &path);
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
+// Whether the tests run with root's rights, which read and write whatever
+// the permission bits say: a permission case then needs the child as nobody.
+// Never on Windows.
+bool isRoot();
+
 } // namespace velmora::testing
+
+Q_DECLARE_METATYPE(velmora::Selection)

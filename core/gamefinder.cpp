@@ -9,7 +9,12 @@ namespace velmora {
 
 namespace {
 
-const QString GameFolderName = QStringLiteral("Grand Theft Auto Vice City");
+// The retail installer's folder, then the Rockstar Games Launcher's.
+const QStringList GameFolderNames{QStringLiteral("Grand Theft Auto Vice City"),
+                                  QStringLiteral("GTA Vice City")};
+const QString SteamGameFolder = QStringLiteral("Grand Theft Auto Vice City");
+// Far above any real library list: a larger one is not Steam's.
+constexpr qint64 MaxVdfSize = 1024 * 1024;
 const QString SteamAppKey =
     QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                    "Steam App 12110");
@@ -25,19 +30,38 @@ QString joined(const QString &folder, const QString &relative)
     return QDir::cleanPath(fromNative(folder) + QLatin1Char('/') + relative);
 }
 
-// The entry of folder named name, matched without regard to case.
+// The entry of folder named name, matched without regard to case: a regular
+// file or a folder as kind asks, links followed. Only stat is asked, so a
+// FIFO or a device is never opened.
 QString entryIn(const QString &folder, const QString &name, QDir::Filters kind)
 {
     if (folder.isEmpty())
         return {}; // not the current folder
     const QDir dir(folder);
-    if (dir.exists(name) && QFileInfo(dir.filePath(name)).isFile() == (kind == QDir::Files))
+    const auto fits = [&dir, kind](const QString &entry) {
+        const QFileInfo info(dir.filePath(entry));
+        return kind == QDir::Files ? info.isFile() : info.isDir();
+    };
+    if (fits(name))
         return dir.filePath(name);
     for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && fits(entry))
             return dir.filePath(entry);
     }
     return {};
+}
+
+// A regular file's content, when it is at most limit bytes; else nothing.
+QByteArray smallFileContent(const QString &path, qint64 limit)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() > limit)
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.read(limit + 1); // grown since: refused as well
+    return bytes.size() > limit ? QByteArray() : bytes;
 }
 
 // Where Steam keeps games: the root itself and every library it lists.
@@ -51,13 +75,11 @@ QStringList steamGameFolders(const QStringList &steamRoots)
         const QString vdf =
             entryIn(entryIn(fromNative(root), QStringLiteral("steamapps"), QDir::Dirs),
                     QStringLiteral("libraryfolders.vdf"), QDir::Files);
-        QFile file(vdf);
-        if (!vdf.isEmpty() && file.size() < 1024 * 1024 && file.open(QIODevice::ReadOnly))
-            libraries << steamLibraries(file.readAll());
+        libraries << steamLibraries(smallFileContent(vdf, MaxVdfSize));
     }
     QStringList folders;
     for (const QString &library : libraries)
-        folders << joined(library, QStringLiteral("steamapps/common/") + GameFolderName);
+        folders << joined(library, QStringLiteral("steamapps/common/") + SteamGameFolder);
     return folders;
 }
 
@@ -78,8 +100,10 @@ QStringList windowsHints(const FinderInputs &in)
                       value);
     for (const char *variable : {"ProgramFiles(x86)", "ProgramFiles"}) {
         const QString programFiles = in.environment.value(QString::fromLatin1(variable));
-        if (!programFiles.isEmpty())
-            hints << joined(programFiles, QStringLiteral("Rockstar Games/") + GameFolderName);
+        if (programFiles.isEmpty())
+            continue;
+        for (const QString &name : GameFolderNames)
+            hints << joined(programFiles, QStringLiteral("Rockstar Games/") + name);
     }
     return hints;
 }
@@ -97,10 +121,12 @@ QStringList linuxHints(const FinderInputs &in)
         if (prefix.isEmpty())
             continue;
         const QString driveC = joined(prefix, QStringLiteral("drive_c"));
-        hints << joined(driveC,
-                        QStringLiteral("Program Files (x86)/Rockstar Games/") + GameFolderName)
-              << joined(driveC, QStringLiteral("Program Files/Rockstar Games/") + GameFolderName)
-              << joined(driveC, QStringLiteral("Program Files/GTA - Vice City"));
+        for (const char *programFiles : {"Program Files (x86)", "Program Files"}) {
+            for (const QString &name : GameFolderNames)
+                hints << joined(driveC, QString::fromLatin1(programFiles) +
+                                            QStringLiteral("/Rockstar Games/") + name);
+        }
+        hints << joined(driveC, QStringLiteral("Program Files/GTA - Vice City"));
     }
     return hints;
 }
@@ -219,13 +245,31 @@ QString defaultDefinitionsPath()
     return QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide");
 }
 
+namespace {
+
+// Where games are installed on Windows, for the player to look; the home
+// folder elsewhere.
+QString noGameBrowseFolder(const FinderInputs &inputs)
+{
+    if (inputs.system != FinderInputs::System::Windows)
+        return {};
+    for (const char *variable : {"ProgramFiles(x86)", "ProgramFiles"}) {
+        const QString folder = inputs.environment.value(QString::fromLatin1(variable));
+        if (!folder.trimmed().isEmpty())
+            return QDir::cleanPath(fromNative(folder));
+    }
+    return {};
+}
+
+} // namespace
+
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
 {
     if (QFileInfo(defaultPath).isFile())
         return {defaultPath, {}};
     const QString found = findDefinitionsFile(inputs);
     if (found.isEmpty())
-        return {defaultPath, {}, false};
+        return {defaultPath, noGameBrowseFolder(inputs), false};
     return {QDir::toNativeSeparators(found), QFileInfo(found).absolutePath()};
 }
 

@@ -50,7 +50,9 @@ QStringList steamLibraries(const QByteArray &vdf);
 QString defaultDefinitionsPath();
 
 // Where the window starts: the text of the path box, and the folder Browse
-// opens in when the box names no file (empty: the home folder).
+// opens in when the box names no file (empty: the home folder). With no game
+// anywhere, that is Program Files (x86) on Windows, where games are
+// installed, and the home folder elsewhere.
 struct StartPaths {
     QString pathBox;
     QString browseFolder;

@@ -7,6 +7,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -31,6 +39,9 @@ struct Layout {
     QMap<QString, QByteArray> contents; // of some of those files
     QMap<QString, QString> environment;
     QMap<QString, QString> registry; // "KEY|VALUE" -> text
+    QMap<QString, qint64> paddedTo;  // files grown by line breaks to that size
+    QMap<QString, QString> links;    // symbolic links under ROOT -> their targets
+    QStringList fifos;               // under ROOT
 };
 
 QString rooted(QString text, const QString &root)
@@ -43,9 +54,22 @@ FinderInputs lay(const Layout &layout, const QString &root)
     for (const QString &file : layout.files) {
         const QString path = root + '/' + file;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        writeBytes(path,
-                   rooted(QString::fromUtf8(layout.contents.value(file, "x")), root).toUtf8());
+        QByteArray bytes =
+            rooted(QString::fromUtf8(layout.contents.value(file, "x")), root).toUtf8();
+        if (layout.paddedTo.contains(file))
+            bytes.append(layout.paddedTo.value(file) - bytes.size(), '\n');
+        writeBytes(path, bytes);
     }
+#ifdef Q_OS_UNIX
+    for (auto it = layout.links.begin(); it != layout.links.end(); ++it) {
+        QDir().mkpath(QFileInfo(root + '/' + it.key()).absolutePath());
+        QFile::link(rooted(it.value(), root), root + '/' + it.key());
+    }
+    for (const QString &fifo : layout.fifos) {
+        QDir().mkpath(QFileInfo(root + '/' + fifo).absolutePath());
+        mkfifo(QFile::encodeName(root + '/' + fifo).constData(), 0644);
+    }
+#endif
     FinderInputs inputs;
     inputs.system = layout.system;
     inputs.home = root + QStringLiteral("/home");
@@ -98,6 +122,8 @@ private slots:
     void readsSteamsLibraryList();
     void startPathsPreferTheDefault_data();
     void startPathsPreferTheDefault();
+    void browseOpensWhereGamesAreWithNoGame_data();
+    void browseOpensWhereGamesAreWithNoGame();
     void findsARealRegistryKey();
 };
 
@@ -203,6 +229,35 @@ void TestGameFinder::findsTheGame_data()
          {{"ProgramFiles(x86)", "ROOT/PF86"}, {"ProgramFiles", "ROOT/PF"}},
          {}},
         "PF86/Rockstar Games/" + Game + InGame);
+    const QString launcherFolder = QStringLiteral("Rockstar Games/GTA Vice City");
+    row("the launcher's folder",
+        {System::Windows,
+         {"PF86/" + launcherFolder + InGame},
+         {},
+         {{"ProgramFiles(x86)", "ROOT/PF86"}, {"ProgramFiles", "ROOT/PF"}},
+         {}},
+        "PF86/" + launcherFolder + InGame);
+    row("the launcher's folder in the 64-bit Program Files",
+        {System::Windows,
+         {"PF/" + launcherFolder + InGame},
+         {},
+         {{"ProgramFiles(x86)", "ROOT/PF86"}, {"ProgramFiles", "ROOT/PF"}},
+         {}},
+        "PF/" + launcherFolder + InGame);
+    row("a Wine prefix, the launcher's folder",
+        {System::Linux,
+         {"prefix/drive_c/Program Files/" + launcherFolder + InGame},
+         {},
+         {{"WINEPREFIX", "ROOT/prefix"}},
+         {}},
+        "prefix/drive_c/Program Files/" + launcherFolder + InGame);
+    row("~/.wine, the launcher's folder in Program Files (x86)",
+        {System::Linux,
+         {"home/.wine/drive_c/Program Files (x86)/" + launcherFolder + InGame},
+         {},
+         {},
+         {}},
+        "home/.wine/drive_c/Program Files (x86)/" + launcherFolder + InGame);
     row("a key that points to a missing folder is passed over",
         {System::Windows,
          {"PF/Rockstar Games/" + Game + InGame},
@@ -217,6 +272,69 @@ void TestGameFinder::findsTheGame_data()
          {{"ProgramFiles", "ROOT/PF"}},
          {}},
         {});
+#ifdef Q_OS_UNIX
+    // Odd files where the search looks: passed over, never opened, and the
+    // search goes on to Flatpak's Steam. A library listed in a usable
+    // libraryfolders.vdf comes before Flatpak's.
+    const QString vdf = QStringLiteral("home/.steam/steam/steamapps/libraryfolders.vdf");
+    const QString library = "games/steam/" + steamGame;
+    const QString flatpak = "home/.var/app/com.valvesoftware.Steam/.local/share/Steam/" + steamGame;
+    const QMap<QString, QByteArray> listsLibrary{{vdf, currentVdf({"ROOT/games/steam"})}};
+    row("libraryfolders.vdf of 1 MiB",
+        {System::Linux, {vdf, library, flatpak}, listsLibrary, {}, {}, {{vdf, 1024 * 1024}}},
+        library);
+    row("libraryfolders.vdf over 1 MiB",
+        {System::Linux, {vdf, library, flatpak}, listsLibrary, {}, {}, {{vdf, 2 * 1024 * 1024}}},
+        flatpak);
+    row("libraryfolders.vdf a link to /dev/zero",
+        {System::Linux, {library, flatpak}, {}, {}, {}, {}, {{vdf, "/dev/zero"}}}, flatpak);
+    row("libraryfolders.vdf a FIFO", {System::Linux, {library, flatpak}, {}, {}, {}, {}, {}, {vdf}},
+        flatpak);
+    row("libraryfolders.vdf a link to a FIFO",
+        {System::Linux, {library, flatpak}, {}, {}, {}, {}, {{vdf, "ROOT/pipe"}}, {"pipe"}},
+        flatpak);
+    row("libraryfolders.vdf a link to the list",
+        {System::Linux,
+         {"lists/libraryfolders.vdf", library, flatpak},
+         {{"lists/libraryfolders.vdf", currentVdf({"ROOT/games/steam"})}},
+         {},
+         {},
+         {},
+         {{vdf, "ROOT/lists/libraryfolders.vdf"}}},
+        library);
+    row("data/default.ide a FIFO",
+        {System::Linux, {flatpak}, {}, {}, {}, {}, {}, {"home/.local/share/Steam/" + steamGame}},
+        flatpak);
+    row("Data/Default.ide a link to a FIFO",
+        {System::Linux,
+         {flatpak},
+         {},
+         {},
+         {},
+         {},
+         {{"home/.local/share/Steam/steamapps/common/" + Game + "/Data/Default.ide", "ROOT/pipe"}},
+         {"pipe"}},
+        flatpak);
+    row("data a FIFO",
+        {System::Linux,
+         {flatpak},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {"home/.local/share/Steam/steamapps/common/" + Game + "/data"}},
+        flatpak);
+    row("data/default.ide a link to a device",
+        {System::Linux,
+         {},
+         {},
+         {},
+         {},
+         {},
+         {{"home/.local/share/Steam/" + steamGame, "/dev/zero"}}},
+        {});
+#endif
     row("nothing present, Linux", {System::Linux, {}, {}, {}, {}}, {});
     row("nothing present, Windows", {System::Windows, {}, {}, {}, {}}, {});
 }
@@ -228,7 +346,25 @@ void TestGameFinder::findsTheGame()
 
     QTemporaryDir root;
     const FinderInputs inputs = lay(layout, root.path());
-    const QString file = findDefinitionsFile(inputs);
+    // Off the test's thread, so that a search that opens a FIFO and waits on
+    // it fails rather than hangs.
+    QString file;
+    const std::unique_ptr<QThread> search(
+        QThread::create([&file, &inputs] { file = findDefinitionsFile(inputs); }));
+    search->start();
+    if (!search->wait(QDeadlineTimer(10000))) {
+#ifdef Q_OS_UNIX
+        // A writer's open lets a reader waiting in its open go.
+        for (const QString &fifo : layout.fifos) {
+            const int fd =
+                ::open(QFile::encodeName(root.filePath(fifo)).constData(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+#endif
+        search->wait();
+        QFAIL("the search waited on a file that is not a regular file");
+    }
     QCOMPARE(file, found.isEmpty() ? QString() : root.path() + '/' + found);
 }
 
@@ -281,6 +417,7 @@ void TestGameFinder::startPathsPreferTheDefault()
 
     const StartPaths paths = startPaths(lay(layout, root.path()), defaultPath);
 
+    QCOMPARE(paths.gameFound, defaultPresent || gamePresent);
     if (defaultPresent || !gamePresent) {
         QCOMPARE(paths.pathBox, defaultPath);
         QCOMPARE(paths.browseFolder, QString());
@@ -288,6 +425,43 @@ void TestGameFinder::startPathsPreferTheDefault()
         QCOMPARE(paths.pathBox, QDir::toNativeSeparators(root.filePath(game)));
         QCOMPARE(paths.browseFolder, QFileInfo(root.filePath(game)).absolutePath());
     }
+}
+
+void TestGameFinder::browseOpensWhereGamesAreWithNoGame_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<bool>("gameFound");
+    QTest::addColumn<QString>("browseFolder"); // ROOT as in the layouts
+
+    using System = FinderInputs::System;
+    const QMap<QString, QString> both{{"ProgramFiles(x86)", "ROOT/PF86"},
+                                      {"ProgramFiles", "ROOT/PF"}};
+    QTest::newRow("Windows: Program Files (x86)")
+        << Layout{System::Windows, {}, {}, both, {}} << false << "ROOT/PF86";
+    QTest::newRow("Windows without its 32-bit folder: Program Files")
+        << Layout{System::Windows, {}, {}, {{"ProgramFiles", "ROOT/PF"}}, {}} << false << "ROOT/PF";
+    QTest::newRow("Windows without either: the home folder")
+        << Layout{System::Windows, {}, {}, {}, {}} << false << "";
+    QTest::newRow("Linux: the home folder")
+        << Layout{System::Linux, {}, {}, {{"WINEPREFIX", "ROOT/prefix"}}, {}} << false << "";
+    QTest::newRow("a game found: its data folder")
+        << Layout{System::Windows, {"PF/Rockstar Games/GTA Vice City" + InGame}, {}, both, {}}
+        << true << "ROOT/PF/Rockstar Games/GTA Vice City/data";
+}
+
+// With no game anywhere, Browse opens where a player would install one.
+void TestGameFinder::browseOpensWhereGamesAreWithNoGame()
+{
+    QFETCH(Layout, layout);
+    QFETCH(bool, gameFound);
+    QFETCH(QString, browseFolder);
+
+    QTemporaryDir root;
+    const StartPaths paths =
+        startPaths(lay(layout, root.path()), root.filePath(QStringLiteral("none/default.ide")));
+
+    QCOMPARE(paths.gameFound, gameFound);
+    QCOMPARE(paths.browseFolder, rooted(browseFolder, root.path()));
 }
 
 // The registry as the game's installer leaves it, written with Windows' own

@@ -693,7 +693,7 @@ void TestForm1::qtTextsAreRussian()
 
 void TestForm1::versionComesFromTheBuild()
 {
-    QCOMPARE(QApplication::applicationVersion(), QStringLiteral(VELMORA_PROJECT_VERSION));
+    QCOMPARE(QApplication::applicationVersion(), QStringLiteral(VELMORA_VERSION));
     QCOMPARE(QApplication::applicationName(), QStringLiteral("Velmora"));
 }
 

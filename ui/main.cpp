@@ -4,8 +4,17 @@
 
 #include <QApplication>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // Setup and the uninstaller look for it and ask for Velmora to be closed
+    // before they touch its files; Windows drops it when the process ends.
+    CreateMutexW(nullptr, FALSE, L"VelmoraRunning");
+#endif
     QApplication app(argc, argv);
     velmora::setUpApplication(app);
 

@@ -67,7 +67,7 @@ void addFloor(benchmark::State &state, qsizetype size)
     onFreshCopies(state, size, [](const QString &path) {
         LockedFile file;
         return LockedFile::open(path, DefaultLockWait, file) == LockedFile::Status::Opened &&
-               file.replace({QByteArrayView(file.content())}).succeeded();
+               file.replace(file.content()).succeeded();
     });
 }
 

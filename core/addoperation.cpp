@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace velmora {
 
@@ -13,7 +14,10 @@ QString backupPathOf(const QString &file)
 bool hasBackup(const QString &path)
 {
     const QString target = QFileInfo(path).canonicalFilePath();
-    return !target.isEmpty() && QFileInfo(backupPathOf(target)).isFile();
+    if (target.isEmpty())
+        return false;
+    const QFileInfo backup(backupPathOf(target));
+    return backup.isFile() && !backup.isSymLink();
 }
 
 AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions &options)
@@ -43,18 +47,26 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     // file untouched rather than rewrite the same bytes.
     if (patch.changed) {
         // The way back: the file as it was, before Velmora first changes it.
+        // A regular file at its name is that copy; anything else there (a
+        // folder, a FIFO, a link) is no copy to trust, nor to replace.
         const QString backup = backupPathOf(file.target());
+        const QFileInfo there(backup);
         bool madeBackup = false;
-        if (!QFileInfo::exists(backup)) {
-            const WriteResult saved = createNewFile(backup, file.content());
+        if (there.isSymLink() || (there.exists() && !there.isFile())) {
+            return {.status = Status::NotWritten,
+                    .write = {WriteFailure::BackupNotAFile},
+                    .backupNotWritten = true};
+        }
+        if (!there.exists()) {
+            const WriteResult saved = createNewFile(backup, file.content(), file.target());
             if (!saved.succeeded())
                 return {.status = Status::NotWritten, .write = saved, .backupNotWritten = true};
             madeBackup = true;
         }
-        const WriteResult written = file.replace(patch.pieces, options.hooks);
+        const WriteResult written = file.replace(patch.text, options.hooks);
         if (!written.succeeded()) {
             if (madeBackup)
-                QFile::remove(backup);
+                removeMadeFile(backup);
             return {.status = Status::NotWritten, .write = written};
         }
     }
@@ -67,23 +79,32 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     LockedFile file;
     switch (LockedFile::open(path, options.lockWait, file)) {
     case LockedFile::Status::NotAFile:
-        return {Status::FileNotFound, {}, {}, {}};
+        return {.status = QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
     case LockedFile::Status::Busy:
-        return {Status::NotWritten, {}, {}, {WriteFailure::Busy}};
+        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
     case LockedFile::Status::Opened:
         break;
     }
+    // Emptied by another program: lines put back into nothing would be no
+    // game file either.
+    if (file.content().isEmpty())
+        return {.status = Status::FileEmpty};
     const std::optional<QByteArray> backup = readWholeFile(backupPathOf(file.target()));
     if (!backup)
-        return {Status::NoBackup, {}, {}, {}};
+        return {.status = Status::NoBackup};
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
-    if (restore.restored.none())
-        return {Status::NothingToRestore, {}, restore.leftAlone, {}};
-    const WriteResult written = file.replace(restore.pieces, options.hooks);
+    if (!restore.changed) {
+        const bool allUnchanged =
+            std::all_of(restore.vehicles.begin(), restore.vehicles.end(),
+                        [](LineRestore r) { return r == LineRestore::Unchanged; });
+        return {.status = allUnchanged ? Status::NothingToRestore : Status::NothingRestorable,
+                .vehicles = restore.vehicles};
+    }
+    const WriteResult written = file.replace({QByteArrayView(restore.text)}, options.hooks);
     if (!written.succeeded())
-        return {Status::NotWritten, {}, {}, written};
-    return {Status::Restored, restore.restored, restore.leftAlone, {}};
+        return {.status = Status::NotWritten, .write = written};
+    return {.status = Status::Restored, .vehicles = restore.vehicles};
 }
 
 } // namespace velmora

@@ -16,6 +16,7 @@ enum class WriteFailure {
     Busy,             // another program holds the file
     Gone,             // deleted or moved, or a folder put in its place, after the read
     NameTooLong,      // the path or a name in it is longer than the system allows
+    BackupNotAFile,   // something other than a regular file lies where the backup goes
     Other,            // see the system's own text
 };
 

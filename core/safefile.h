@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
+#include <QLockFile>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -26,9 +26,8 @@ struct ReplaceHooks {
     std::function<void()> beforeReplace; // after the last check, just before the rename
 };
 
-// A definitions file opened, locked against every other Velmora and read
-// whole. The lock lasts as long as the object; a killed program's lock goes
-// with its process.
+// A definitions file locked against every other Velmora and read whole. The
+// lock lasts as long as the object; a killed program's lock is stale.
 class LockedFile {
 public:
     enum class Status {
@@ -37,40 +36,46 @@ public:
         Busy,     // another Velmora kept it locked for the whole wait
     };
 
-    LockedFile();
-    ~LockedFile();
-    LockedFile(LockedFile &&) noexcept;
-    LockedFile &operator=(LockedFile &&) noexcept;
-    LockedFile(const LockedFile &) = delete;
-    LockedFile &operator=(const LockedFile &) = delete;
-
-    // Opens path without blocking on odd files (a FIFO, a device). A symbolic
-    // link is followed, so that its target is replaced and the link stays.
+    // Opens path only if it is a regular file (a FIFO or a device is never
+    // opened) and reads it whole under the lock. A symbolic link is followed,
+    // so that its target is replaced and the link stays.
     static Status open(const QString &path, std::chrono::milliseconds wait, LockedFile &file);
 
-    const QString &target() const; // the file itself, links resolved
-    const QByteArray &content() const;
+    const QString &target() const { return path; } // the file itself, links resolved
+    const QByteArray &content() const { return bytes; }
 
-    // Replaces the whole content by pieces: a temporary file beside it,
-    // flushed to the disk and checked, renamed over the file, and the folder
-    // flushed. The file is always either the old content or the new, keeps
-    // its mode bits and (where the process may) its owner. Refuses, changing
-    // nothing, when the file is read-only or no longer holds what was read,
-    // and gives another program's change back when it came in the last
-    // moment. One replace per opening.
-    WriteResult replace(const QList<QByteArrayView> &pieces, const ReplaceHooks &hooks = {});
+    // Replaces the whole content by a temporary file beside it, flushed to
+    // the disk and checked, given the file's mode bits and (where the process
+    // may) its owner, renamed over the file once it is seen to hold what was
+    // read; then the folder is flushed. Refuses, changing nothing, when the
+    // file is read-only or no longer holds what was read. Once per opening.
+    WriteResult replace(QByteArrayView newContent, const ReplaceHooks &hooks = {});
+
+    // Which file was read, and what any write to it changes.
+    struct State {
+        quint64 device = 0, index = 0;
+        qint64 size = -1, modified = 0, changed = 0; // changed: POSIX's change time
+        quint32 mode = 0, owner = 0, group = 0;
+        bool operator==(const State &) const = default;
+    };
 
 private:
-    struct State;
-    std::unique_ptr<State> d;
+    QString path, folder;
+    QByteArray bytes;
+    State read;
+    bool readOnly = false, replaced = false;
+    std::unique_ptr<QLockFile> lock;
 };
 
-// Writes bytes as a new file at path through the same flushed write as a
-// replace. Never replaces a file that exists: that fails with Other.
-WriteResult createNewFile(const QString &path, QByteArrayView bytes);
+// Writes bytes as a new file at path by the same flushed write, with the
+// mode's read and write bits and (where the process may) the owner of
+// likeFile if given. Never replaces anything at path: that fails with Other.
+WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QString &likeFile = {});
 
-// A regular file of at most MaximumFileSize read whole, without taking the
-// lock; nothing when there is no such file.
+// Removes a file this program made, so that the removal lasts a power cut.
+void removeMadeFile(const QString &path);
+
+// A regular file of at most MaximumFileSize read whole, without the lock.
 std::optional<QByteArray> readWholeFile(const QString &path);
 
 } // namespace velmora

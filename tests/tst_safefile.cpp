@@ -249,7 +249,7 @@ void TestSafeFile::changeAfterTheReadIsRefused()
     meddle(path);
     const auto theirs = snapshotOf(dir.path());
 
-    QCOMPARE(file.replace(patch.pieces).failure, failure);
+    QCOMPARE(file.replace(patch.text).failure, failure);
     QCOMPARE(snapshotOf(dir.path()), theirs);
 }
 
@@ -400,7 +400,8 @@ void TestSafeFile::mountPointSaysBusy()
 }
 
 // No reason of ours fits a process out of file handles: the message carries
-// the system's own text for it.
+// the system's own text for it. Room is left for the lock and the file's
+// read, so that it runs out in the write.
 void TestSafeFile::otherFailureGivesTheSystemsText()
 {
 #ifndef Q_OS_UNIX
@@ -412,7 +413,8 @@ void TestSafeFile::otherFailureGivesTheSystemsText()
 
     QProcess child;
     child.start(addChildProgram(),
-                addChildArguments(path, allEntries(), {QStringLiteral("--one-file-left")}));
+                addChildArguments(path, allEntries(),
+                                  {QStringLiteral("--files-left"), QStringLiteral("2")}));
     QVERIFY(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAllStandardOutput());
     QCOMPARE(output.section(QLatin1Char('\t'), 0, 0),

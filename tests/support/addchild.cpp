@@ -8,7 +8,7 @@
 //                         namespace of the child's own, holding PATH as it was
 //   --bind-mounted        a copy of PATH is bind-mounted over it, in a mount
 //                         namespace of the child's own: PATH is busy
-//   --one-file-left       room for opening one more file, the definitions file
+//   --files-left N        room for opening N more files at once
 //   --pause-before-replace  holding the lock, after the last check, print
 //                         "paused" and wait for a line on standard input
 //   --lock-wait MS        how long to wait for another Add's lock
@@ -118,18 +118,19 @@ bool setUp(const QStringList &options, const QString &path, velmora::AddOptions 
             continue;
         }
 #ifdef Q_OS_UNIX
-        if (option == QLatin1String("--one-file-left")) {
+        if (option == QLatin1String("--files-left") && i + 1 < options.size()) {
+            const rlim_t room = options.at(++i).toULong();
             int highest = 0;
             for (int fd = 0; fd < 4096; ++fd) {
                 if (fcntl(fd, F_GETFD) != -1)
                     highest = fd;
             }
-            // Gaps below the highest would leave more room than one file.
+            // Gaps below the highest would leave more room than asked for.
             for (int fd = 0; fd < highest; ++fd) {
                 if (fcntl(fd, F_GETFD) == -1 && ::open("/dev/null", O_RDONLY) < 0)
                     return false;
             }
-            const rlim_t limit = rlim_t(highest) + 2;
+            const rlim_t limit = rlim_t(highest) + 1 + room;
             // Only the soft limit: it is raised again before the outcome is
             // printed, which a sanitizer's checks need files for.
             if (getrlimit(RLIMIT_NOFILE, &openFilesBefore) != 0)

@@ -10,6 +10,8 @@ packages=(
     fonts-liberation
     # The disk-failure tests: an ext4 image on a loop device (as root).
     e2fsprogs mount util-linux
+    # The drives tests: exFAT and NTFS images through their FUSE drivers.
+    exfat-fuse exfatprogs ntfs-3g fuse3
     "$@"
 )
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace velmora {
 
@@ -78,23 +79,32 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     LockedFile file;
     switch (LockedFile::open(path, options.lockWait, file)) {
     case LockedFile::Status::NotAFile:
-        return {Status::FileNotFound, {}, {}, {}};
+        return {.status = QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
     case LockedFile::Status::Busy:
-        return {Status::NotWritten, {}, {}, {WriteFailure::Busy}};
+        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
     case LockedFile::Status::Opened:
         break;
     }
+    // Emptied by another program: lines put back into nothing would be no
+    // game file either.
+    if (file.content().isEmpty())
+        return {.status = Status::FileEmpty};
     const std::optional<QByteArray> backup = readWholeFile(backupPathOf(file.target()));
     if (!backup)
-        return {Status::NoBackup, {}, {}, {}};
+        return {.status = Status::NoBackup};
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
-    if (restore.restored.none())
-        return {Status::NothingToRestore, {}, restore.leftAlone, {}};
-    const WriteResult written = file.replace(restore.pieces, options.hooks);
+    if (!restore.changed) {
+        const bool allUnchanged =
+            std::all_of(restore.vehicles.begin(), restore.vehicles.end(),
+                        [](LineRestore r) { return r == LineRestore::Unchanged; });
+        return {.status = allUnchanged ? Status::NothingToRestore : Status::NothingRestorable,
+                .vehicles = restore.vehicles};
+    }
+    const WriteResult written = file.replace({QByteArrayView(restore.text)}, options.hooks);
     if (!written.succeeded())
-        return {Status::NotWritten, {}, {}, written};
-    return {Status::Restored, restore.restored, restore.leftAlone, {}};
+        return {.status = Status::NotWritten, .write = written};
+    return {.status = Status::Restored, .vehicles = restore.vehicles};
 }
 
 } // namespace velmora

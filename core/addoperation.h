@@ -31,17 +31,33 @@ struct AddOutcome {
 // How a restore from the backup ended.
 struct RestoreOutcome {
     enum class Status {
-        Restored,         // restored names the lines put back
-        NothingToRestore, // every line already is the backup's
+        Restored,          // vehicles says, for each vehicle, what came back
+        NothingToRestore,  // nothing of Velmora's left to undo
+        NothingRestorable, // lines differ, but vehicles names why none could come back
         FileNotFound,
-        NoBackup,   // the file has no backup, or it cannot be read
-        NotWritten, // write says why
+        FileUnreadable, // a file is there, but it cannot be read
+        FileEmpty,      // the file holds nothing: nothing to restore lines into
+        NoBackup,       // the file has no backup, or it cannot be read
+        NotWritten,     // write says why
     };
 
     Status status = Status::Restored;
-    Selection restored;
-    Selection leftAlone; // the backup has no line for these vehicles
+    // What became of each vehicle's line (for Restored and NothingRestorable).
+    std::array<LineRestore, VehicleCount> vehicles{};
     WriteResult write;
+
+    // The file holds what the restore meant to put back (or needed nothing).
+    bool succeeded() const
+    {
+        return status == Status::Restored || status == Status::NothingToRestore;
+    }
+    Selection vehiclesWith(LineRestore what) const
+    {
+        Selection these;
+        for (std::size_t i = 0; i < VehicleCount; ++i)
+            these.set(i, vehicles[i] == what);
+        return these;
+    }
 };
 
 struct AddOptions {
@@ -62,8 +78,9 @@ bool hasBackup(const QString &path);
 // file is left as it was.
 AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions &options = {});
 
-// Puts back, from the backup of the file at path, each vehicle's line that
-// differs there, through the same locked, safe replace. The backup stays.
+// Undoes, from the backup of the file at path, what Velmora changed in each
+// vehicle's line (see restoreLines), through the same locked, safe replace.
+// The backup stays.
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options = {});
 
 } // namespace velmora

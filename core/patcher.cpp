@@ -1,7 +1,6 @@
 #include "patcher.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -12,7 +11,7 @@ namespace {
 
 QByteArrayView view(std::string_view s)
 {
-    return QByteArrayView(s.data(), static_cast<qsizetype>(s.size()));
+    return QByteArrayView(s.data(), qsizetype(s.size()));
 }
 
 bool isBlank(char c)
@@ -29,250 +28,244 @@ QByteArrayView trimmed(QByteArrayView field)
     return field;
 }
 
-// Where a field's text stands in its line.
+// Where a line stands in its text, line break excluded.
 struct Span {
-    qsizetype from = 0, length = 0;
+    qsizetype from = -1, length = 0;
+    bool found() const { return from >= 0; }
 };
 
-using Fields = std::array<Span, FieldCount>;
+QByteArrayView lineAt(QByteArrayView text, Span line)
+{
+    return text.sliced(line.from, line.length);
+}
 
-// The text of each field of a line of exactly FieldCount non-empty fields.
+// The key a line would define: its first field, blanks trimmed.
+QByteArrayView keyOf(QByteArrayView line)
+{
+    const qsizetype comma = line.indexOf(',');
+    return comma < 0 ? QByteArrayView() : trimmed(line.first(comma));
+}
+
+// Each vehicle's line: the first whose key is the vehicle's. One pass over
+// the lines, ending once every vehicle has one.
+std::array<Span, VehicleCount> vehicleLines(QByteArrayView text)
+{
+    std::array<Span, VehicleCount> lines{};
+    std::size_t left = VehicleCount;
+    const qsizetype size = text.size();
+    // The next CR and the next LF, each searched again only once passed:
+    // every byte is read about once, whichever breaks the file uses.
+    const auto next = [text, size](char c, qsizetype from) {
+        const void *hit = std::memchr(text.data() + from, c, std::size_t(size - from));
+        return hit ? qsizetype(static_cast<const char *>(hit) - text.data()) : size;
+    };
+    qsizetype cr = -1, lf = -1;
+    for (qsizetype from = 0; from < size && left > 0;) {
+        if (cr < from)
+            cr = next('\r', from);
+        if (lf < from)
+            lf = next('\n', from);
+        const qsizetype to = std::min(cr, lf);
+        const QByteArrayView key = keyOf(text.sliced(from, to - from));
+        for (const VehicleEntry &entry : vehicleTable()) {
+            Span &line = lines[std::size_t(entry.index)];
+            if (!line.found() && key == view(entry.key)) {
+                line = {from, to - from};
+                --left;
+            }
+        }
+        from = to + (to == cr && to + 1 == lf ? 2 : 1);
+    }
+    return lines;
+}
+
+// Each field's text, blanks trimmed, of a line of exactly FieldCount
+// non-empty fields.
+using Fields = std::array<QByteArrayView, FieldCount>;
+
 std::optional<Fields> fieldsOf(QByteArrayView line)
 {
-    Fields fields{};
-    int field = 0;
-    qsizetype start = 0;
-    for (qsizetype at = 0; at <= line.size(); ++at) {
-        if (at < line.size() && line[at] != ',')
-            continue;
-        const QByteArrayView raw = line.sliced(start, at - start);
-        const QByteArrayView text = trimmed(raw);
-        if (text.isEmpty() || field == FieldCount)
+    Fields fields;
+    qsizetype from = 0;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const bool last = f + 1 == fields.size();
+        const qsizetype comma = last ? line.size() : line.indexOf(',', from);
+        if (comma < 0)
             return std::nullopt;
-        fields[std::size_t(field++)] = {start + (text.data() - raw.data()), text.size()};
-        start = at + 1;
+        fields[f] = trimmed(line.sliced(from, comma - from));
+        if (fields[f].isEmpty() || (last && fields[f].contains(',')))
+            return std::nullopt;
+        from = comma + 1;
     }
-    if (field != FieldCount)
-        return std::nullopt;
     return fields;
 }
 
-QByteArrayView textOf(QByteArrayView line, Span field)
+// The line with the text of one of its fields (a view into it) replaced.
+QByteArray withField(QByteArrayView line, QByteArrayView field, QByteArrayView text)
 {
-    return line.sliced(field.from, field.length);
+    const qsizetype at = field.data() - line.data();
+    QByteArray changed;
+    changed.reserve(line.size() - field.size() + text.size());
+    changed.append(line.first(at)).append(text).append(line.sliced(at + field.size()));
+    return changed;
 }
 
-// Whether a line holds the entry's values in every field but the class: the
-// stock line, whatever its spacing.
-bool holdsTheEntrysValues(QByteArrayView line, const Fields &fields, const VehicleEntry &entry)
+// Whether a line holds the entry's values in every field but the class.
+bool holdsTheEntrysValues(const Fields &fields, const VehicleEntry &entry)
 {
-    const QByteArrayView replacement = view(entry.replacementLine);
-    const std::optional<Fields> theirs = fieldsOf(replacement);
+    const std::optional<Fields> ours = fieldsOf(view(entry.replacementLine));
     for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (f != std::size_t(TrafficClassField) &&
-            textOf(line, fields[f]) != textOf(replacement, (*theirs)[f]))
+        if (f != std::size_t(TrafficClassField) && fields[f] != (*ours)[f])
             return false;
     }
     return true;
 }
 
-// What becomes of one vehicle's line.
+// What an Add makes of a vehicle's line.
 struct LineEdit {
     LineState state = LineState::Missing;
-    Span replaced;              // within the text
-    QByteArrayView replacement; // what goes there
-    Span line;                  // the whole line, line break excluded
+    QByteArray line; // the new line, for Stock and Modded
 };
 
-LineEdit editFor(qsizetype lineStart, QByteArrayView line, const VehicleEntry &entry)
+LineEdit editOf(QByteArrayView line, const VehicleEntry &entry)
 {
-    const Span whole{lineStart, line.size()};
     const std::optional<Fields> fields = fieldsOf(line);
     if (!fields)
-        return {LineState::Unusable, {}, {}, whole};
-    const Span trafficClass = (*fields)[std::size_t(TrafficClassField)];
-    const QByteArrayView now = textOf(line, trafficClass);
-    const QByteArrayView wanted = view(entry.trafficClass);
-    if (now == wanted)
-        return {LineState::InTraffic, {}, {}, whole};
-    if (line.size() == entry.spanLength && holdsTheEntrysValues(line, *fields, entry))
-        return {LineState::Stock, whole, view(entry.replacementLine), whole};
+        return {LineState::Unusable, {}};
+    const QByteArrayView now = (*fields)[TrafficClassField];
+    if (now == view(entry.trafficClass))
+        return {LineState::InTraffic, {}};
+    if (line.size() == entry.spanLength && holdsTheEntrysValues(*fields, entry))
+        return {LineState::Stock, view(entry.replacementLine).toByteArray()};
+    QByteArray modded = withField(line, now, view(entry.trafficClass));
     // The game would cut a line that grew past what it reads.
-    if (line.size() - now.size() + wanted.size() > LongestLine)
-        return {LineState::Unusable, {}, {}, whole};
-    return {LineState::Modded, {lineStart + trafficClass.from, now.size()}, wanted, whole};
+    if (modded.size() > LongestLine)
+        return {LineState::Unusable, {}};
+    return {LineState::Modded, modded};
 }
 
-// A line can only be a vehicle's if its first field starts with the first
-// digit of a key. memchr jumps from one such digit to the next, each digit
-// with a cursor of its own, so the comments, sections and filler between
-// cost next to nothing. A digit counts only where it starts a line (blanks
-// aside) and the key stands alone before the line's first comma: exactly the
-// first field, so the first hit in the file is the vehicle's line.
-std::array<LineEdit, VehicleCount> findLines(QByteArrayView text, Selection selected)
+struct Replacement {
+    Span line;
+    QByteArray text;
+};
+
+// The text with the lines replaced, whatever order they come in.
+QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
 {
-    std::array<LineEdit, VehicleCount> edits{};
-    const char *const begin = text.data();
-    const char *const end = begin + text.size();
-    // The cursors search one block at a time, so that the second one finds
-    // the block in the cache where the first left it: a large file then
-    // streams from memory once, not once per digit.
-    constexpr std::ptrdiff_t Block = 64 * 1024;
-    const char *blockEnd = begin;
-    auto seek = [&blockEnd](char digit, const char *from) {
-        const void *found =
-            from < blockEnd ? std::memchr(from, digit, std::size_t(blockEnd - from)) : nullptr;
-        return found ? static_cast<const char *>(found) : blockEnd;
-    };
-    struct Cursor {
-        char digit;
-        const char *next;
-    };
-    std::vector<Cursor> cursors;
-    for (const VehicleEntry &entry : vehicleTable()) {
-        const char digit = entry.key.front();
-        if (selected.test(std::size_t(entry.index)) &&
-            std::none_of(cursors.begin(), cursors.end(),
-                         [digit](const Cursor &c) { return c.digit == digit; }))
-            cursors.push_back({digit, begin});
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement &a, const Replacement &b) { return a.line.from < b.line.from; });
+    qsizetype size = text.size();
+    for (const Replacement &r : replacements)
+        size += r.text.size() - r.line.length;
+    QByteArray joined;
+    joined.reserve(size);
+    qsizetype copied = 0;
+    for (const Replacement &r : replacements) {
+        joined.append(text.sliced(copied, r.line.from - copied)).append(r.text);
+        copied = r.line.from + r.line.length;
     }
-
-    Selection missing = selected;
-    while (missing.any()) {
-        auto cursor =
-            std::min_element(cursors.begin(), cursors.end(),
-                             [](const Cursor &a, const Cursor &b) { return a.next < b.next; });
-        if (cursor == cursors.end())
-            break;
-        // Every cursor at the block's end: on to the next block.
-        if (cursor->next == blockEnd) {
-            if (blockEnd == end)
-                break;
-            const char *const from = blockEnd;
-            blockEnd = end - blockEnd > Block ? blockEnd + Block : end;
-            for (Cursor &c : cursors)
-                c.next = seek(c.digit, from);
-            continue;
-        }
-        const qsizetype at = cursor->next - begin;
-        cursor->next = seek(cursor->digit, cursor->next + 1);
-
-        qsizetype lineStart = at;
-        while (lineStart > 0 && isBlank(text[lineStart - 1]))
-            --lineStart;
-        if (lineStart > 0 && text[lineStart - 1] != '\n' && text[lineStart - 1] != '\r')
-            continue;
-        for (const VehicleEntry &entry : vehicleTable()) {
-            const auto index = std::size_t(entry.index);
-            const QByteArrayView key = view(entry.key);
-            if (!missing.test(index) || !text.sliced(at).startsWith(key))
-                continue;
-            qsizetype after = at + key.size();
-            while (after < text.size() && isBlank(text[after]))
-                ++after;
-            if (after == text.size() || text[after] != ',')
-                continue;
-            qsizetype lineEnd = after;
-            while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r')
-                ++lineEnd;
-            edits[index] = editFor(lineStart, text.sliced(lineStart, lineEnd - lineStart), entry);
-            missing.reset(index);
-        }
-    }
-    return edits;
+    joined.append(text.sliced(copied));
+    return joined;
 }
 
 } // namespace
 
-QByteArray PatchResult::text() const
-{
-    QByteArray joined;
-    qsizetype size = 0;
-    for (QByteArrayView piece : pieces)
-        size += piece.size();
-    joined.reserve(size);
-    for (QByteArrayView piece : pieces)
-        joined.append(piece);
-    return joined;
-}
-
 PatchResult patchDefinitions(const QByteArray &original, Selection selected)
 {
     using Status = PatchResult::Status;
-    const QByteArrayView text(original);
     // Every vehicle's line is looked at, so that the caller knows which the
     // file holds; only the selected ones change.
-    const std::array<LineEdit, VehicleCount> edits = findLines(text, Selection().set());
-    std::array<LineState, VehicleCount> states{};
-    for (std::size_t i = 0; i < VehicleCount; ++i)
-        states[i] = edits[i].state;
-
+    const std::array<Span, VehicleCount> lines = vehicleLines(original);
+    std::array<LineEdit, VehicleCount> edits{};
+    PatchResult result;
     for (const VehicleEntry &entry : vehicleTable()) {
-        const LineState state = states[std::size_t(entry.index)];
-        if (!selected.test(std::size_t(entry.index)))
+        const auto i = std::size_t(entry.index);
+        if (lines[i].found())
+            edits[i] = editOf(lineAt(original, lines[i]), entry);
+        result.states[i] = edits[i].state;
+    }
+
+    std::vector<Replacement> replacements;
+    for (const VehicleEntry &entry : vehicleTable()) {
+        const auto i = std::size_t(entry.index);
+        if (!selected.test(i))
             continue;
-        if (state == LineState::Missing)
-            return {Status::KeyMissing, {}, false, entry.index, states};
-        if (state == LineState::Unusable)
-            return {Status::LineDiffers, {}, false, entry.index, states};
-    }
-
-    // The pieces follow the file, whatever the entries' order.
-    std::vector<LineEdit> ordered;
-    for (std::size_t i = 0; i < VehicleCount; ++i) {
-        const LineEdit &edit = edits[i];
-        if (selected.test(i) && (edit.state == LineState::Stock || edit.state == LineState::Modded))
-            ordered.push_back(edit);
-    }
-    std::sort(ordered.begin(), ordered.end(), [](const LineEdit &a, const LineEdit &b) {
-        return a.replaced.from < b.replaced.from;
-    });
-
-    QList<QByteArrayView> pieces;
-    qsizetype copied = 0;
-    for (const LineEdit &edit : ordered) {
-        pieces.append(text.sliced(copied, edit.replaced.from - copied));
-        pieces.append(edit.replacement);
-        copied = edit.replaced.from + edit.replaced.length;
-    }
-    pieces.append(text.sliced(copied));
-    return {Status::Patched, pieces, !ordered.empty(), -1, states};
-}
-
-RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
-{
-    const std::array<LineEdit, VehicleCount> now = findLines(current, Selection().set());
-    const std::array<LineEdit, VehicleCount> before = findLines(backup, Selection().set());
-    RestoreResult result;
-    std::vector<std::pair<Span, QByteArrayView>> edits;
-    for (std::size_t i = 0; i < VehicleCount; ++i) {
-        if (before[i].state == LineState::Missing || now[i].state == LineState::Missing) {
-            result.leftAlone.set(i);
-            continue;
+        switch (edits[i].state) {
+        case LineState::Missing:
+            return {Status::KeyMissing, {}, false, entry.index, result.states};
+        case LineState::Unusable:
+            return {Status::LineDiffers, {}, false, entry.index, result.states};
+        case LineState::Stock:
+        case LineState::Modded:
+            replacements.push_back({lines[i], edits[i].line});
+            break;
+        case LineState::InTraffic:
+            break;
         }
-        const QByteArrayView old =
-            QByteArrayView(backup).sliced(before[i].line.from, before[i].line.length);
-        if (QByteArrayView(current).sliced(now[i].line.from, now[i].line.length) == old)
-            continue;
-        edits.emplace_back(now[i].line, old);
-        result.restored.set(i);
     }
-    std::sort(edits.begin(), edits.end(),
-              [](const auto &a, const auto &b) { return a.first.from < b.first.from; });
-    qsizetype copied = 0;
-    const QByteArrayView text(current);
-    for (const auto &[line, old] : edits) {
-        result.pieces.append(text.sliced(copied, line.from - copied));
-        result.pieces.append(old);
-        copied = line.from + line.length;
-    }
-    result.pieces.append(text.sliced(copied));
+    result.changed = !replacements.empty();
+    result.text = result.changed ? withLines(original, std::move(replacements)) : original;
     return result;
 }
 
 std::array<LineState, VehicleCount> lineStates(const QByteArray &text)
 {
     return patchDefinitions(text, Selection()).states;
+}
+
+RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
+{
+    const std::array<Span, VehicleCount> now = vehicleLines(current);
+    const std::array<Span, VehicleCount> before = vehicleLines(backup);
+    RestoreResult result;
+    std::vector<Replacement> replacements;
+    for (const VehicleEntry &entry : vehicleTable()) {
+        const auto i = std::size_t(entry.index);
+        LineRestore &outcome = result.vehicles[i];
+        if (!before[i].found()) {
+            outcome = LineRestore::NotInBackup;
+            continue;
+        }
+        const QByteArrayView old = lineAt(backup, before[i]);
+        const std::optional<Fields> oldFields = fieldsOf(old);
+        if (!oldFields) {
+            outcome = LineRestore::CutInBackup;
+            continue;
+        }
+        if (!now[i].found()) {
+            outcome = LineRestore::NotInFile;
+            continue;
+        }
+        const QByteArrayView line = lineAt(current, now[i]);
+        const std::optional<Fields> fields = fieldsOf(line);
+        if (!fields) {
+            outcome = LineRestore::DamagedInFile;
+            continue;
+        }
+        if (line == old)
+            continue;
+        const LineEdit add = editOf(old, entry);
+        const bool madeByAnAdd = add.state == LineState::Stock || add.state == LineState::Modded;
+        if (madeByAnAdd && add.line == line) {
+            outcome = LineRestore::LineBack;
+            replacements.push_back({now[i], old.toByteArray()});
+            continue;
+        }
+        const QByteArrayView oldClass = (*oldFields)[TrafficClassField];
+        const QByteArrayView nowClass = (*fields)[TrafficClassField];
+        if (nowClass == oldClass)
+            continue;
+        QByteArray restored = withField(line, nowClass, oldClass);
+        if (restored.size() > LongestLine) {
+            outcome = LineRestore::TooLong;
+            continue;
+        }
+        outcome = LineRestore::ClassBack;
+        replacements.push_back({now[i], restored});
+    }
+    result.changed = !replacements.empty();
+    result.text = result.changed ? withLines(current, std::move(replacements)) : current;
+    return result;
 }
 
 } // namespace velmora

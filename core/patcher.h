@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
+#include <array>
 #include <bitset>
 
 namespace velmora {
@@ -29,16 +29,11 @@ struct PatchResult {
     };
 
     Status status = Status::Patched;
-    // The patched text as consecutive pieces: views into the original (which
-    // must outlive them) and into the vehicle table. Empty unless Patched.
-    // Kept in pieces so that a large file is written without another copy.
-    QList<QByteArrayView> pieces;
+    QByteArray text;      // the patched text; empty unless Patched
     bool changed = false; // whether the text differs from the original
     int failedIndex = -1; // the entry that stopped the patch, when not Patched
     // Every vehicle's line as the original had it, selected or not.
     std::array<LineState, VehicleCount> states{};
-
-    QByteArray text() const; // the pieces joined
 };
 
 // A vehicle's line is the first line (ended by CR LF, LF or CR) whose first
@@ -47,28 +42,40 @@ struct PatchResult {
 // class is the entry's already is left alone, the stock line (its length,
 // and the entry's values in every other field) is replaced by the entry's
 // line, and any other has only its class field's text replaced, keeping
-// every other byte: a mod's values and a player's spacing stay. A selected vehicle whose
+// every other byte: a mod's values and a player's spacing stay. A line that
+// would grow past what the game reads is unusable. A selected vehicle whose
 // line is missing or unusable stops the whole patch (the first by index
 // decides which), so the text is either patched throughout or not at all.
 PatchResult patchDefinitions(const QByteArray &original, Selection selected);
-// The result points into the original: a temporary would leave it dangling.
-PatchResult patchDefinitions(QByteArray &&original, Selection selected) = delete;
-
-struct RestoreResult {
-    // current with the restored lines, in pieces that point into both texts.
-    QList<QByteArrayView> pieces;
-    Selection restored;  // lines put back as the backup has them
-    Selection leftAlone; // no line of the vehicle in the backup (or in current)
-};
-
-// Puts back, from backup, the line of each vehicle that differs there, and
-// leaves every other line of current as it is: mods installed since keep
-// their changes. A vehicle without a line in either is left alone.
-RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup);
-RestoreResult restoreLines(QByteArray &&, const QByteArray &) = delete;
-RestoreResult restoreLines(const QByteArray &, QByteArray &&) = delete;
 
 // The state of every vehicle's line in the text, by entry index.
 std::array<LineState, VehicleCount> lineStates(const QByteArray &text);
+
+// What a restore does to one vehicle's line, the backup's line against the
+// file's, both found as the patcher finds them.
+enum class LineRestore {
+    Unchanged,     // nothing of Velmora's to undo: the file's class is the backup's
+    LineBack,      // the file's line is what an Add makes of the backup's: it goes back whole
+    ClassBack,     // changed since by someone else: only the backup's class goes back
+    NotInBackup,   // the backup has no line for the vehicle
+    CutInBackup,   // the backup's line is not a whole vehicle line (cut or damaged)
+    NotInFile,     // the file has no line for the vehicle
+    DamagedInFile, // the file's line is not a whole vehicle line
+    TooLong,       // the backup's class would grow the line past what the game reads
+};
+
+struct RestoreResult {
+    QByteArray text;      // current with the lines put back
+    bool changed = false; // whether text differs from current
+    std::array<LineRestore, VehicleCount> vehicles{};
+};
+
+// Undoes, vehicle by vehicle, only what an Add changed since backup was
+// taken, and leaves every other line of current as it is: a line exactly as
+// the Add wrote it gets the backup's line back byte for byte; a line changed
+// since (by a mod or by hand) gets only the backup's class, its other fields
+// and spacing staying. A vehicle whose line either text lacks or holds
+// damaged is left as it is.
+RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup);
 
 } // namespace velmora

@@ -138,27 +138,78 @@ void TestAddMessages::systemsTextSurvivesQtsRussian()
     QVERIFY(messageFor(outcome).contains(failed.systemError));
 }
 
+namespace {
+
+// A restore's outcome with the named vehicles' cases, the rest unchanged.
+RestoreOutcome restoreOutcome(RestoreOutcome::Status status,
+                              std::initializer_list<std::pair<int, LineRestore>> named = {},
+                              WriteResult write = {})
+{
+    RestoreOutcome outcome{.status = status, .write = write};
+    outcome.vehicles.fill(LineRestore::Unchanged);
+    for (const auto &[index, what] : named)
+        outcome.vehicles[std::size_t(index)] = what;
+    return outcome;
+}
+
+} // namespace
+
 void TestAddMessages::textOfEachRestore_data()
 {
     using Status = RestoreOutcome::Status;
+    using R = LineRestore;
     QTest::addColumn<RestoreOutcome>("outcome");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("restored") << RestoreOutcome{Status::Restored, Selection(0b101), {}, {}}
+    QTest::newRow("restored") << restoreOutcome(Status::Restored,
+                                                {{0, R::LineBack}, {2, R::LineBack}})
                               << QStringLiteral(
-                                     "Восстановлены исходные строки машин:\nStretch, Bus");
+                                     "Восстановлены исходные строки машин: Stretch, Bus");
     QTest::newRow("restored, one left alone")
-        << RestoreOutcome{Status::Restored, Selection(0b1), Selection(0b10000000), {}}
-        << QStringLiteral("Восстановлены исходные строки машин:\nStretch\n"
+        << restoreOutcome(Status::Restored, {{0, R::LineBack}, {7, R::NotInBackup}})
+        << QStringLiteral("Восстановлены исходные строки машин: Stretch\n"
                           "В копии нет строк машин (оставлены как есть): Fbi Rancher");
+    QTest::newRow("only the class of lines changed since")
+        << restoreOutcome(Status::Restored, {{2, R::ClassBack}, {7, R::ClassBack}})
+        << QStringLiteral("Возвращён только класс (другие изменения сохранены): Bus, Fbi Rancher");
+    QTest::newRow("every case, each in its own line")
+        << restoreOutcome(Status::Restored, {{0, R::CutInBackup},
+                                             {1, R::ClassBack},
+                                             {2, R::LineBack},
+                                             {3, R::TooLong},
+                                             {4, R::DamagedInFile},
+                                             {5, R::NotInFile},
+                                             {6, R::NotInBackup},
+                                             {7, R::LineBack}})
+        << QStringLiteral(
+               "Восстановлены исходные строки машин: Bus, Fbi Rancher\n"
+               "Возвращён только класс (другие изменения сохранены): Patriot\n"
+               "В копии нет строк машин (оставлены как есть): Pizza boy\n"
+               "В копии строки машин обрезаны или повреждены (оставлены как есть): Stretch\n"
+               "В файле нет строк машин (не восстановлены): Fbi Car\n"
+               "В файле строки машин повреждены (оставлены как есть): Ambulance\n"
+               "Строки машин стали бы длиннее, чем читает игра (оставлены как есть): Mr Whoopee");
+    QTest::newRow("nothing could be restored")
+        << restoreOutcome(Status::NothingRestorable, {{0, R::CutInBackup}})
+        << QStringLiteral(
+               "Ошибка! Строки машин не восстановлены.\n"
+               "В копии строки машин обрезаны или повреждены (оставлены как есть): Stretch\n"
+               "Файл не изменён.");
     QTest::newRow("nothing to restore")
-        << RestoreOutcome{Status::NothingToRestore, {}, {}, {}}
+        << restoreOutcome(Status::NothingToRestore)
         << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
+    QTest::newRow("no file") << restoreOutcome(Status::FileNotFound)
+                             << QStringLiteral("Ошибка! Файл не найден! ");
+    QTest::newRow("file unreadable")
+        << restoreOutcome(Status::FileUnreadable)
+        << QStringLiteral("Ошибка! Файл не читается.\nФайл не изменён.");
+    QTest::newRow("file emptied") << restoreOutcome(Status::FileEmpty)
+                                  << QStringLiteral("Ошибка! Файл пуст.\nФайл не изменён.");
     QTest::newRow("no backup")
-        << RestoreOutcome{Status::NoBackup, {}, {}, {}}
+        << restoreOutcome(Status::NoBackup)
         << QStringLiteral("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
     QTest::newRow("not written")
-        << RestoreOutcome{Status::NotWritten, {}, {}, {WriteFailure::Busy, {}}}
+        << restoreOutcome(Status::NotWritten, {}, {WriteFailure::Busy, {}})
         << QStringLiteral("Ошибка! Не удалось записать файл: файл занят другой программой.\n"
                           "Файл не изменён.");
 }

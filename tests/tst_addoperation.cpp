@@ -64,6 +64,8 @@ private slots:
     void backupIsMadeOnce();
     void restorePutsBackTheVehiclesLines_data();
     void restorePutsBackTheVehiclesLines();
+    void restoreUndoesOnlyVelmorasChange_data();
+    void restoreUndoesOnlyVelmorasChange();
     void refusesALineThatIsNotStock_data();
     void refusesALineThatIsNotStock();
     void failureKeepsEarlierLabelsAndSetsNone();
@@ -260,13 +262,123 @@ void TestAddOperation::restorePutsBackTheVehiclesLines()
     const RestoreOutcome outcome = restoreVehicles(path);
 
     QCOMPARE(outcome.status, status);
-    QCOMPARE(outcome.restored, restored);
-    QCOMPARE(outcome.leftAlone, leftAlone);
+    QCOMPARE(outcome.vehiclesWith(LineRestore::LineBack), restored);
+    QCOMPARE(outcome.vehiclesWith(LineRestore::NotInBackup), leftAlone);
     QCOMPARE(readBytes(path), expected);
     // The backup stays, for the next time.
     QCOMPARE(hasBackup(path), hadBackup);
     if (hadBackup)
         QCOMPARE(readBytes(path + QStringLiteral(".velmora.bak")), original);
+}
+
+// After an Add of selected, another program (or the player) meddles; each
+// row gives the bytes the restore leaves and what the player is told.
+void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
+{
+    using Status = RestoreOutcome::Status;
+    QTest::addColumn<Selection>("selected");
+    QTest::addColumn<Meddle>("meanwhile");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QString>("report");
+
+    const QByteArray stock = stockFixture();
+    const auto edits = [](std::function<void(QByteArray &)> edit, const QString &suffix = {}) {
+        return Meddle([edit, suffix](const QString &path) {
+            QByteArray text = readBytes(path + suffix);
+            edit(text);
+            writeBytes(path + suffix, text);
+        });
+    };
+
+    QTest::newRow("untouched lines as the Add wrote them")
+        << selectionOf({0, 2}) << Meddle([](const QString &) {}) << Status::Restored << stock
+        << QStringLiteral("Восстановлены исходные строки машин: Stretch, Bus");
+
+    // A car mod sets the wheel scale of the bus and the rancher: it stays.
+    const auto wheelScale = [](QByteArray &text) {
+        text.replace("255, 0.9", "255, 1.05").replace("254, 0.95", "254, 1.05");
+    };
+    QByteArray scaled = stock;
+    scaled.replace("255,\t0.9", "255, 1.05").replace("254,\t0.95", "254, 1.05");
+    QByteArray scaledBack = expectedAfterAdd(stock, selectionOf({2, 7}));
+    wheelScale(scaledBack);
+    scaledBack.replace("null,   normal,        10,     7,  0,      255, 1.05",
+                       "null,   big,        10,     7,  0,      255, 1.05");
+    scaledBack.replace("null,   normal,     10, 7,  0,      254, 1.05",
+                       "null,   ignore,     10, 7,  0,      254, 1.05");
+    QTest::newRow("a mod's later change to another field")
+        << selectionOf({2, 7}) << edits(wheelScale) << Status::Restored << scaledBack
+        << QStringLiteral("Возвращён только класс (другие изменения сохранены): Bus, Fbi Rancher");
+
+    const QByteArray bus = stockLine(stock, vehicleEntry(2));
+    const auto retypes = [](QByteArray &text) {
+        const QByteArray added = bytesOf(vehicleEntry(2).replacementLine);
+        text.replace(text.indexOf(added), added.size(),
+                     "161, bus, bus, car, BUS, BUS, null, normal, 10, 7, 0, 255, 0.9");
+    };
+    QByteArray retyped = stock;
+    retyped.replace(retyped.indexOf(bus), bus.size(),
+                    "161, bus, bus, car, BUS, BUS, null, big, 10, 7, 0, 255, 0.9");
+    QTest::newRow("a line the player retyped with other spacing")
+        << selectionOf({2}) << edits(retypes) << Status::Restored << retyped
+        << QStringLiteral("Возвращён только класс (другие изменения сохранены): Bus");
+
+    // The backup ends inside the limousine's line, the first vehicle's: no
+    // line of the copy is whole, so nothing goes back.
+    const auto cutsTheBackup = [](QByteArray &text) { text.truncate(text.indexOf("139,") + 24); };
+    QTest::newRow("a backup cut inside the Stretch line")
+        << allEntries() << edits(cutsTheBackup, QStringLiteral(".velmora.bak"))
+        << Status::NothingRestorable << expectedAfterAdd(stock, allEntries())
+        << QStringLiteral("Ошибка! Строки машин не восстановлены.\n"
+                          "В копии нет строк машин (оставлены как есть): Patriot, Bus, Mr Whoopee, "
+                          "Ambulance, Fbi Car, Pizza boy, Fbi Rancher\n"
+                          "В копии строки машин обрезаны или повреждены (оставлены как есть): "
+                          "Stretch\n"
+                          "Файл не изменён.");
+
+    const QByteArray rancher = stockLine(stock, vehicleEntry(7));
+    const auto deletesTheRancher = [](QByteArray &text) {
+        const QByteArray added = bytesOf(vehicleEntry(7).replacementLine) + "\r\n";
+        text.remove(text.indexOf(added), added.size());
+    };
+    QByteArray noRancher = stock;
+    noRancher.remove(noRancher.indexOf(rancher), rancher.size() + 2);
+    QTest::newRow("a vehicle missing from the file")
+        << allEntries() << edits(deletesTheRancher) << Status::Restored << noRancher
+        << QStringLiteral("Восстановлены исходные строки машин: Stretch, Patriot, Bus, Mr Whoopee, "
+                          "Ambulance, Fbi Car, Pizza boy\n"
+                          "В файле нет строк машин (не восстановлены): Fbi Rancher");
+
+    QTest::newRow("an emptied file")
+        << allEntries() << Meddle([](const QString &path) { writeBytes(path, {}); })
+        << Status::FileEmpty << QByteArray()
+        << QStringLiteral("Ошибка! Файл пуст.\nФайл не изменён.");
+}
+
+void TestAddOperation::restoreUndoesOnlyVelmorasChange()
+{
+    QFETCH(Selection, selected);
+    QFETCH(Meddle, meanwhile);
+    QFETCH(RestoreOutcome::Status, status);
+    QFETCH(QByteArray, expected);
+    QFETCH(QString, report);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    ReportSlots reportSlots;
+    QVERIFY(addVehicles(path, selected, reportSlots).succeeded());
+    meanwhile(path);
+    const QString backup = path + QStringLiteral(".velmora.bak");
+    const QByteArray backupBefore = readBytes(backup);
+
+    const RestoreOutcome outcome = restoreVehicles(path);
+
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(readBytes(path), expected);
+    QCOMPARE(messageFor(outcome), report);
+    QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored);
+    QCOMPARE(readBytes(backup), backupBefore);
 }
 
 void TestAddOperation::refusesALineThatIsNotStock_data()

@@ -8,6 +8,8 @@ using namespace velmora::testing;
 using Status = PatchResult::Status;
 
 Q_DECLARE_METATYPE(PatchResult::Status)
+using Restores = std::array<LineRestore, VehicleCount>;
+Q_DECLARE_METATYPE(Restores)
 
 class TestPatcher : public QObject {
     Q_OBJECT
@@ -23,6 +25,8 @@ private slots:
     void refusesWhatCannotBePatched_data();
     void refusesWhatCannotBePatched();
     void statesOfTheLines();
+    void restoreUndoesOnlyTheAdd_data();
+    void restoreUndoesOnlyTheAdd();
 };
 
 namespace {
@@ -41,6 +45,17 @@ QByteArray withLineBefore(const QByteArray &line, const QByteArray &text)
     QByteArray changed = text;
     changed.insert(changed.indexOf("cars\r\n") + 6, line + "\r\n");
     return changed;
+}
+
+// What a restore does to each vehicle: the named ones as given, the rest
+// left unchanged.
+Restores restores(std::initializer_list<std::pair<int, LineRestore>> named)
+{
+    Restores all{};
+    all.fill(LineRestore::Unchanged);
+    for (const auto &[index, what] : named)
+        all[std::size_t(index)] = what;
+    return all;
 }
 
 } // namespace
@@ -66,8 +81,8 @@ void TestPatcher::replacesExactlyTheSelectedStockLines()
     const PatchResult result = patchDefinitions(stock, selected);
 
     QCOMPARE(result.status, Status::Patched);
-    QCOMPARE(result.text().size(), stock.size() + growth);
-    QCOMPARE(result.text(), expectedAfterAdd(stock, selected));
+    QCOMPARE(result.text.size(), stock.size() + growth);
+    QCOMPARE(result.text, expectedAfterAdd(stock, selected));
 }
 
 // Every shape a player's file comes in, each with the bytes it must become.
@@ -156,7 +171,7 @@ void TestPatcher::eachLineShapeGetsItsBytes()
 
     const PatchResult result = patchDefinitions(text, selected);
     QCOMPARE(result.status, Status::Patched);
-    QCOMPARE(result.text(), expected);
+    QCOMPARE(result.text, expected);
     QCOMPARE(result.changed, expected != text);
 }
 
@@ -191,7 +206,7 @@ void TestPatcher::keepsEveryOtherByte()
     QCOMPARE(result.status, Status::Patched);
 
     // Put every stock line back: what remains must be the input, byte for byte.
-    QByteArray restored = result.text();
+    QByteArray restored = result.text;
     for (const VehicleEntry &entry : vehicleTable()) {
         const qsizetype at = restored.indexOf(bytesOf(entry.replacementLine));
         QVERIFY(at >= 0);
@@ -203,17 +218,17 @@ void TestPatcher::keepsEveryOtherByte()
 void TestPatcher::applyingAgainChangesNothing()
 {
     const QByteArray stock = stockFixture();
-    const QByteArray once = patchDefinitions(stock, selectionOf({0, 2, 5})).text();
+    const QByteArray once = patchDefinitions(stock, selectionOf({0, 2, 5})).text;
 
     const PatchResult again = patchDefinitions(once, allEntries());
     QCOMPARE(again.status, Status::Patched);
-    QCOMPARE(again.text(), expectedAfterAdd(stockFixture(), allEntries()));
+    QCOMPARE(again.text, expectedAfterAdd(stockFixture(), allEntries()));
 
-    const QByteArray twice = again.text();
+    const QByteArray twice = again.text;
     const PatchResult thrice = patchDefinitions(twice, allEntries());
     QCOMPARE(thrice.status, Status::Patched);
     QVERIFY(!thrice.changed);
-    QCOMPARE(thrice.text(), twice);
+    QCOMPARE(thrice.text, twice);
 }
 
 void TestPatcher::refusesWhatCannotBePatched_data()
@@ -262,7 +277,7 @@ void TestPatcher::refusesWhatCannotBePatched()
     const PatchResult result = patchDefinitions(text, selected);
     QCOMPARE(result.status, status);
     QCOMPARE(result.failedIndex, failedIndex);
-    QVERIFY(result.text().isEmpty());
+    QVERIFY(result.text.isEmpty());
 }
 
 void TestPatcher::statesOfTheLines()
@@ -278,6 +293,106 @@ void TestPatcher::statesOfTheLines()
                                                    State::Modded,    State::Stock,    State::Stock,
                                                    State::Stock,     State::Missing};
     QCOMPARE(lineStates(text), expected);
+}
+
+// Each row: the file as it is now, its backup, and what a restore must make
+// of it, vehicle by vehicle.
+void TestPatcher::restoreUndoesOnlyTheAdd_data()
+{
+    QTest::addColumn<QByteArray>("current");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<Restores>("vehicles");
+
+    using R = LineRestore;
+    const QByteArray stock = stockFixture();
+    const QByteArray added = expectedAfterAdd(stock, selectionOf({0, 2}));
+    QTest::newRow("untouched lines as the Add wrote them")
+        << added << stock << stock << restores({{0, R::LineBack}, {2, R::LineBack}});
+
+    // The Add gave a reformatted line only its class: the backup's line,
+    // spacing and all, goes back.
+    const QByteArray spaced = "139, stretch, stretch, car, STRETCH, STRETCH, null, ignore, 10, 7, "
+                              "0, 251, 0.75";
+    const QByteArray spacedBackup = withLine(0, spaced);
+    QTest::newRow("a reformatted line the Add gave its class")
+        << patchDefinitions(spacedBackup, selectionOf({0})).text << spacedBackup << spacedBackup
+        << restores({{0, R::LineBack}});
+
+    // A car mod set the wheel scale of the bus and the rancher after the Add.
+    QByteArray modded = expectedAfterAdd(stock, selectionOf({2, 7}));
+    modded.replace("255, 0.9", "255, 1.05").replace("254, 0.95", "254, 1.05");
+    QByteArray moddedRestored = modded;
+    moddedRestored.replace("null,   normal,        10,     7,  0,      255, 1.05",
+                           "null,   big,        10,     7,  0,      255, 1.05");
+    moddedRestored.replace("null,   normal,     10, 7,  0,      254, 1.05",
+                           "null,   ignore,     10, 7,  0,      254, 1.05");
+    QTest::newRow("a mod's later change to another field")
+        << modded << stock << moddedRestored << restores({{2, R::ClassBack}, {7, R::ClassBack}});
+
+    QTest::newRow("a line the player retyped with other spacing")
+        << withLine(2, "161 ,bus,bus,car,BUS,BUS,null,  normal ,10,7,0,255,0.9") << stock
+        << withLine(2, "161 ,bus,bus,car,BUS,BUS,null,  big ,10,7,0,255,0.9")
+        << restores({{2, R::ClassBack}});
+
+    QByteArray everything = expectedAfterAdd(stock, allEntries());
+    QTest::newRow("a cut line in the backup stays as the file has it")
+        << everything << withLine(0, "139, \tstretch,\tstretch, \t")
+        << expectedAfterAdd(stock, selectionOf({0}))
+        << restores({{0, R::CutInBackup},
+                     {1, R::LineBack},
+                     {2, R::LineBack},
+                     {3, R::LineBack},
+                     {4, R::LineBack},
+                     {5, R::LineBack},
+                     {6, R::LineBack},
+                     {7, R::LineBack}});
+
+    const QByteArray rancher = stockLine(stock, vehicleEntry(7));
+    const auto withoutRancher = [&rancher](QByteArray text) {
+        const QByteArray line =
+            text.contains(rancher) ? rancher : bytesOf(vehicleEntry(7).replacementLine);
+        return text.remove(text.indexOf(line), line.size() + 2);
+    };
+    QTest::newRow("a vehicle missing from the file")
+        << withoutRancher(added) << stock << withoutRancher(stock)
+        << restores({{0, R::LineBack}, {2, R::LineBack}, {7, R::NotInFile}});
+    QTest::newRow("a vehicle missing from the backup")
+        << expectedAfterAdd(stock, selectionOf({0, 7})) << withoutRancher(stock)
+        << expectedAfterAdd(stock, selectionOf({7}))
+        << restores({{0, R::LineBack}, {7, R::NotInBackup}});
+    QTest::newRow("a damaged line in the file stays")
+        << withLine(2, "161, bus, bus", expectedAfterAdd(stock, selectionOf({0}))) << stock
+        << withLine(2, "161, bus, bus") << restores({{0, R::LineBack}, {2, R::DamagedInFile}});
+
+    // The file's own line breaks stay, whatever the backup's are.
+    QByteArray lfBackup = stock;
+    lfBackup.replace("\r\n", "\n");
+    QTest::newRow("the file's line breaks stay")
+        << added << lfBackup << stock << restores({{0, R::LineBack}, {2, R::LineBack}});
+
+    // A mod's class and a line grown to the game's limit: the backup's
+    // longer class would push it past.
+    const QByteArray longLine = "139,\tstretch,\tstretch,\tcar,\tSTRETCH,\tSTRETCH,\tnull,\tpoor,"
+                                "\t10,\t7,\t0,\t251,\t0.75" +
+                                QByteArray(176, ' ');
+    QVERIFY(longLine.size() <= LongestLine);
+    QTest::newRow("a class that would make the line too long")
+        << withLine(0, longLine) << withLine(0, bytesOf(vehicleEntry(0).replacementLine))
+        << withLine(0, longLine) << restores({{0, R::TooLong}});
+}
+
+void TestPatcher::restoreUndoesOnlyTheAdd()
+{
+    QFETCH(QByteArray, current);
+    QFETCH(QByteArray, backup);
+    QFETCH(QByteArray, expected);
+    QFETCH(Restores, vehicles);
+
+    const RestoreResult result = restoreLines(current, backup);
+    QCOMPARE(result.vehicles, vehicles);
+    QCOMPARE(result.text, expected);
+    QCOMPARE(result.changed, expected != current);
 }
 
 QTEST_APPLESS_MAIN(TestPatcher)

@@ -60,25 +60,47 @@ QString namesOf(Selection vehicles)
 QString messageFor(const RestoreOutcome &outcome)
 {
     using Status = RestoreOutcome::Status;
-    QString text;
     switch (outcome.status) {
     case Status::Restored:
-        text = QStringLiteral("Восстановлены исходные строки машин:\n") + namesOf(outcome.restored);
+    case Status::NothingRestorable:
         break;
     case Status::NothingToRestore:
-        text = QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
-        break;
+        return QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
     case Status::FileNotFound:
         return QStringLiteral("Ошибка! Файл не найден! ");
+    case Status::FileUnreadable:
+        return QStringLiteral("Ошибка! Файл не читается.\nФайл не изменён.");
+    case Status::FileEmpty:
+        return QStringLiteral("Ошибка! Файл пуст.\nФайл не изменён.");
     case Status::NoBackup:
         return QStringLiteral("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
     case Status::NotWritten:
         return notWritten(outcome.write);
     }
-    if (outcome.leftAlone.any())
-        text += QStringLiteral("\nВ копии нет строк машин (оставлены как есть): ") +
-                namesOf(outcome.leftAlone);
-    return text;
+
+    // One line per group, in this order, each naming its vehicles.
+    static const std::pair<LineRestore, const char16_t *> groups[] = {
+        {LineRestore::LineBack, u"Восстановлены исходные строки машин: "},
+        {LineRestore::ClassBack, u"Возвращён только класс (другие изменения сохранены): "},
+        {LineRestore::NotInBackup, u"В копии нет строк машин (оставлены как есть): "},
+        {LineRestore::CutInBackup,
+         u"В копии строки машин обрезаны или повреждены (оставлены как есть): "},
+        {LineRestore::NotInFile, u"В файле нет строк машин (не восстановлены): "},
+        {LineRestore::DamagedInFile, u"В файле строки машин повреждены (оставлены как есть): "},
+        {LineRestore::TooLong,
+         u"Строки машин стали бы длиннее, чем читает игра (оставлены как есть): "},
+    };
+    QStringList lines;
+    if (outcome.status == Status::NothingRestorable)
+        lines << QStringLiteral("Ошибка! Строки машин не восстановлены.");
+    for (const auto &[what, header] : groups) {
+        const Selection vehicles = outcome.vehiclesWith(what);
+        if (vehicles.any())
+            lines << QString::fromUtf16(header) + namesOf(vehicles);
+    }
+    if (outcome.status == Status::NothingRestorable)
+        lines << QStringLiteral("Файл не изменён.");
+    return lines.join(u'\n');
 }
 
 QString restoreQuestion()

@@ -66,6 +66,7 @@ private slots:
     void restorePutsBackTheVehiclesLines();
     void restoreUndoesOnlyVelmorasChange_data();
     void restoreUndoesOnlyVelmorasChange();
+    void restoreRefusesAFileItCannotRead();
     void refusesALineThatIsNotStock_data();
     void refusesALineThatIsNotStock();
     void failureKeepsEarlierLabelsAndSetsNone();
@@ -379,6 +380,30 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange()
     QCOMPARE(messageFor(outcome), report);
     QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored);
     QCOMPARE(readBytes(backup), backupBefore);
+}
+
+// A file is there but is not read (here: far too large to be the game's):
+// said as such, not as a missing file, and left as it is.
+void TestAddOperation::restoreRefusesAFileItCannotRead()
+{
+#ifdef Q_OS_WIN
+    QSKIP("a file grown on NTFS is written out whole: 600 MiB of the player's disk");
+#else
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    ReportSlots reportSlots;
+    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+    const qint64 tooLarge = MaximumFileSize + 1;
+    QVERIFY(QFile(path).resize(tooLarge));
+
+    const RestoreOutcome outcome = restoreVehicles(path);
+
+    QCOMPARE(outcome.status, RestoreOutcome::Status::FileUnreadable);
+    QVERIFY(!outcome.succeeded());
+    QCOMPARE(messageFor(outcome), QStringLiteral("Ошибка! Файл не читается.\nФайл не изменён."));
+    QCOMPARE(QFileInfo(path).size(), tooLarge);
+    QCOMPARE(readBytes(path + QStringLiteral(".velmora.bak")), stockFixture());
+#endif
 }
 
 void TestAddOperation::refusesALineThatIsNotStock_data()

@@ -1,72 +1,262 @@
 #!/usr/bin/env bash
 # Tries the Windows downloads as a player would, under Wine in a throwaway
-# prefix: installs the installer silently (/S), starts the installed program,
-# then starts the program unpacked from the zip. Each must show its window
-# titled "Velmora", finding its DLLs and plugins beside itself. Screenshots go
-# to build/windows/start-*.png. Run scripts/package-windows.sh first.
+# prefix and on an X display of its own (never the caller's):
+# - setup, silently (/S): the program whole, and its window shown;
+# - while Velmora runs, a silent setup and a silent removal end with a
+#   non-zero exit code and leave the program whole;
+# - once it is closed, setup succeeds and the removal leaves nothing behind;
+# - a folder of the player's choice is where the next setup goes;
+# - the program unpacked from the zip shows its window.
+# A window counts only if it belongs to the process started for it.
+# Screenshots go to build/windows/start-*.png. Run scripts/package-windows.sh
+# first (VELMORA_WINDOWS_BUILD=DIR as there, for another folder).
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
 
-if [ -z "${DISPLAY:-}" ]; then
-    scripts/deps.sh xvfb xauth
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-scripts/deps.sh wine64 xdotool unzip imagemagick
+scripts/deps.sh wine64 xvfb xdotool unzip imagemagick
 
-out=$PWD/build/windows
-installer=$(ls "$out"/velmora-*-windows-x64-setup.exe)
-zip=$(ls "$out"/velmora-*-windows-x64.zip)
-wine=/usr/lib/wine/wine64
+out=$PWD/${VELMORA_WINDOWS_BUILD:-build/windows}
+installers=("$out"/velmora-*-windows-x64-setup.exe)
+zips=("$out"/velmora-*-windows-x64.zip)
+if [ ${#installers[@]} -ne 1 ] || [ ${#zips[@]} -ne 1 ]; then
+    echo "need one installer and one zip in $out: run scripts/package-windows.sh" >&2
+    exit 1
+fi
+installer=${installers[0]}
+zip=${zips[0]}
+version=${installer##*/velmora-}
+version=${version%-windows-x64-setup.exe}
+
+# Wine reads the characters of names on its command line in the locale's
+# character set: UTF-8, whose C.UTF-8 locale every Debian has.
+wine=(env LC_ALL=C.UTF-8 /usr/lib/wine/wine64)
+# The system's own buttons in Russian, as on a player's Windows: Wine takes
+# its language from LC_ALL even where the system lacks that locale (but then
+# reads only ASCII names), so only for setup started by hand.
+russian_wine=(env LC_ALL=ru_RU.UTF-8 /usr/lib/wine/wine64)
 wineserver=/usr/lib/wine/wineserver
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$scratch"' EXIT
+xvfb=""
+cleanup() {
+    "$wineserver" -k 2>/dev/null || true
+    [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
+# Xvfb picks a free display itself (-displayfd) and says which once it is
+# ready.
+unset XAUTHORITY
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
+DISPLAY=:$(cat "$scratch/display")
+export DISPLAY
+
+"${wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
 "$wineserver" -w
 
-# Starts a program and waits for its window; a program that cannot load a DLL
-# or its platform plugin never shows one.
-shows_its_window() {
-    local exe=$1 name=$2 window=""
-    "$wine" "$exe" </dev/null >"$scratch/$name.log" 2>&1 &
+fail() { echo "FAILED: $*" >&2; exit 1; }
+unix_path() { local path=${1#C:\\}; printf '%s/drive_c/%s' "$WINEPREFIX" "${path//\\//}"; }
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# What the program is made of: the zip's files, and the uninstaller.
+mapfile -t program < <(unzip -Z1 "$zip" | sed -n 's|^[^/]*/||; /[^/]$/p')
+[ ${#program[@]} -gt 5 ] || fail "the zip lists only ${#program[@]} files"
+program+=(Uninstall.exe)
+start_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Velmora.lnk
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velmora'
+# A value of that entry as regedit writes it: "text" or dword:hex.
+registry_value() {
+    rm -f "$scratch/entry.reg"
+    "${wine[@]}" reg export "$key" "$(windows_path "$scratch/entry.reg")" /y </dev/null >/dev/null 2>&1 || return 0
+    iconv -f UTF-16 -t UTF-8 "$scratch/entry.reg" | tr -d '\r' | sed -n "s/^\"$1\"=//p"
+}
+registry_text() { registry_value "$1" | sed 's/^"\(.*\)"$/\1/; s/\\\\/\\/g'; }
+
+# Every file, the Start-menu entry and the entry in Windows' list of
+# programs, pointing at the folder.
+expect_whole() {
+    local folder=$1 dir file
+    dir=$(unix_path "$folder")
+    for file in "${program[@]}"; do
+        [ -f "$dir/$file" ] || fail "$2: $folder\\$file is missing"
+    done
+    [ -f "$start_menu" ] || fail "$2: the Start-menu entry is missing"
+    [ "$(registry_text InstallLocation)" = "$folder" ] || fail "$2: Windows' list of programs does not point at $folder"
+    echo "$2: the program is whole in $folder"
+}
+
+expect_gone() {
+    local folder=$1
+    [ ! -e "$(unix_path "$folder")" ] || fail "$2: $folder is left: $(ls -R "$(unix_path "$folder")")"
+    [ ! -e "$start_menu" ] || fail "$2: the Start-menu entry is left"
+    ! "${wine[@]}" reg query "$key" </dev/null >/dev/null 2>&1 || fail "$2: the entry in Windows' list of programs is left"
+    echo "$2: the program is wholly gone from $folder"
+}
+
+# Setup with its arguments; checks its exit code, 0 or "non-zero".
+setup() {
+    local expected=$1 status=0
+    shift
+    "${wine[@]}" "$installer" "$@" </dev/null >/dev/null 2>&1 || status=$?
+    check_status "setup $*" "$expected" "$status"
+}
+
+check_status() {
+    if [ "$2" = non-zero ] && [ "$3" -ne 0 ]; then
+        echo "$1: exit code $3, as it must be"
+    elif [ "$2" != "$3" ]; then
+        fail "$1: exit code $3, expected $2"
+    fi
+}
+
+# The uninstaller as Windows' list of programs starts it (its
+# QuietUninstallString): it hands over to a copy of itself in the temporary
+# folder and returns at once, so the copy is waited for. A process of ours is
+# one of this Wine prefix; the copy's command line ends with "_?=FOLDER".
+uninstall_from_the_list() {
+    local folder=$1 pid handed_over
+    "${wine[@]}" "$(unix_path "$folder")/Uninstall.exe" /S </dev/null >/dev/null 2>&1
     for _ in $(seq 60); do
-        window=$(xdotool search --name '^Velmora$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+        handed_over=""
+        for pid in $(pgrep -f '_\?=' || true); do
+            grep -qxzF "WINEPREFIX=$WINEPREFIX" "/proc/$pid/environ" 2>/dev/null && handed_over=$pid
+        done
+        [ -z "$handed_over" ] && return 0
+        sleep 1
+    done
+    fail "the uninstaller's copy of itself is still running after a minute"
+}
+
+# The same copy made by hand, as an installer script runs an uninstaller to
+# learn its exit code: "_?=FOLDER" last and unquoted, so through cmd (Wine
+# would quote an argument with a space).
+uninstall_with_exit_code() {
+    local folder=$1 expected=$2 status=0
+    mkdir -p "$scratch/uninstaller"
+    cp "$(unix_path "$folder")/Uninstall.exe" "$scratch/uninstaller/Un.exe"
+    "${wine[@]}" cmd /c "$(windows_path "$scratch/uninstaller/Un.exe") /S _?=$folder" </dev/null >/dev/null 2>&1 || status=$?
+    check_status "the uninstaller's copy, /S" "$expected" "$status"
+}
+
+# Starts a program and waits for its window; a program that cannot load a DLL
+# or its platform plugin never shows one. wine64 turns into the program's own
+# process (its preloader loads the .exe in place), so the pid started here is
+# the one its windows carry as _NET_WM_PID, and a window titled Velmora of any
+# other program does not count. Sets velmora to the pid.
+start_velmora() {
+    local exe=$1 name=$2 window=""
+    "${wine[@]}" "$exe" </dev/null >"$scratch/$name.log" 2>&1 &
+    velmora=$!
+    for _ in $(seq 60); do
+        window=$(xdotool search --all --onlyvisible --pid "$velmora" --name '^Velmora$' 2>/dev/null | head -n 1) &&
+            [ -n "$window" ] && break
+        kill -0 "$velmora" 2>/dev/null || break
         sleep 1
     done
     if [ -z "$window" ]; then
-        echo "$name: no window titled Velmora appeared" >&2
+        echo "$name: no window titled Velmora of process $velmora appeared" >&2
         cat "$scratch/$name.log" >&2
-        return 1
+        fail "$name: Velmora did not start"
     fi
     sleep 2
     import -window root "$out/start-$name.png"
-    echo "$name: window $window titled Velmora is shown (screenshot build/windows/start-$name.png)"
-    "$wineserver" -k
-    wait || true
+    echo "$name: window $window of process $velmora titled Velmora is shown" \
+        "(screenshot ${out#"$PWD"/}/start-$name.png)"
 }
 
-echo "== installing silently: $(basename "$installer") /S"
-"$wine" "$installer" /S </dev/null >/dev/null 2>&1
-program_files=$WINEPREFIX/drive_c/Program\ Files/Velmora
-start_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Velmora.lnk
-for file in "$program_files/velmora.exe" "$program_files/Uninstall.exe" \
-    "$program_files/platforms/qwindows.dll" "$start_menu"; do
-    [ -f "$file" ] || { echo "not installed: ${file#"$WINEPREFIX"/}" >&2; exit 1; }
-done
-shows_its_window "$program_files/velmora.exe" installed
+# As the player closes its window (taskkill without /f asks its windows to
+# close; one Velmora runs in this prefix); waits for the process to end.
+close_velmora() {
+    "${wine[@]}" taskkill /im velmora.exe </dev/null >/dev/null 2>&1 || true
+    for _ in $(seq 30); do
+        case $(ps -o stat= -p "$velmora" 2>/dev/null) in "" | Z*) break ;; esac
+        sleep 1
+    done
+    case $(ps -o stat= -p "$velmora" 2>/dev/null) in
+    "" | Z*) wait "$velmora" || true ;;
+    *) fail "Velmora did not close" ;;
+    esac
+}
 
-echo "== uninstalling silently"
-"$wine" "$program_files/Uninstall.exe" /S </dev/null >/dev/null 2>&1
+program_files='C:\Program Files\Velmora'
+
+echo "== setup, silently: ${installer##*/} /S"
+setup 0 /S
+expect_whole "$program_files" "setup"
+size=$((16#$(registry_value EstimatedSize | sed 's/^dword://')))
+actual=$(du -s --apparent-size --block-size=1K "$(unix_path "$program_files")" | cut -f1)
+if [ "$size" -lt $((actual * 95 / 100)) ] || [ "$size" -gt $((actual * 105 / 100)) ]; then
+    fail "Windows is told $size KiB, the folder holds $actual KiB"
+fi
+echo "setup: Windows' list of programs shows $size KiB"
+# Its version resource, which Explorer and Windows' rights prompt show, holds
+# its description in UTF-16.
+in_utf16() {
+    LC_ALL=C grep -qaP "$(printf '%s' "$1" | iconv -t UTF-16LE | od -An -tx1 | tr -d ' \n' | sed 's/../\\x&/g')" "$2"
+}
+uninstaller=$(unix_path "$program_files")/Uninstall.exe
+if ! in_utf16 "Удаление Velmora $version" "$uninstaller" || in_utf16 "Установка Velmora" "$uninstaller"; then
+    fail "the uninstaller does not describe itself as \"Удаление Velmora $version\""
+fi
+echo "setup: the uninstaller describes itself as \"Удаление Velmora $version\""
+start_velmora "$(unix_path "$program_files")/velmora.exe" installed
+
+echo "== while Velmora runs"
+# Setup started by hand asks first, before any page: a box far smaller than
+# its window, whose picture is kept; then it is ended, having changed nothing.
+"${russian_wine[@]}" "$installer" </dev/null >/dev/null 2>&1 &
+prompt=$!
+box=""
 for _ in $(seq 30); do
-    [ ! -e "$program_files/velmora.exe" ] && [ ! -e "$start_menu" ] && break
+    box=$(xdotool search --all --onlyvisible --pid "$prompt" --name " Velmora $version\$" 2>/dev/null |
+        head -n 1) && [ -n "$box" ] && break
     sleep 1
 done
-[ ! -e "$program_files/velmora.exe" ] && [ ! -e "$start_menu" ] ||
-    { echo "the uninstaller left the program behind" >&2; exit 1; }
-"$wineserver" -w
+[ -n "$box" ] || fail "setup started by hand showed nothing while Velmora runs"
+eval "$(xdotool getwindowgeometry --shell "$box")"
+if [ "$(xdotool getwindowname "$box")" != "Установка Velmora $version" ] || [ "$HEIGHT" -ge 200 ]; then
+    fail "setup started by hand showed $(xdotool getwindowname "$box") (${WIDTH}x$HEIGHT), not its question"
+fi
+sleep 1
+import -window root "$out/start-prompt.png"
+echo "setup started by hand: asks to close Velmora (screenshot ${out#"$PWD"/}/start-prompt.png)"
+kill "$prompt"
+wait "$prompt" || true
+setup non-zero /S
+expect_whole "$program_files" "setup"
+uninstall_from_the_list "$program_files"
+expect_whole "$program_files" "the uninstaller from Windows' list"
+uninstall_with_exit_code "$program_files" non-zero
+expect_whole "$program_files" "the uninstaller's copy"
+
+echo "== Velmora closed"
+close_velmora
+setup 0 /S
+expect_whole "$program_files" "setup"
+uninstall_from_the_list "$program_files"
+expect_gone "$program_files" "the uninstaller from Windows' list"
+
+echo "== a folder of the player's choice"
+chosen='C:\Игры\Velmora'
+setup 0 /S "/D=$chosen"
+expect_whole "$chosen" "setup into $chosen"
+setup 0 /S
+expect_whole "$chosen" "setup again, no folder given"
+[ ! -e "$(unix_path "$program_files")" ] || fail "setup again went to $program_files"
+uninstall_with_exit_code "$chosen" 0
+expect_gone "$chosen" "the uninstaller's copy"
 
 echo "== from the zip"
 unzip -q "$zip" -d "$scratch/zip"
-shows_its_window "$(ls "$scratch"/zip/*/velmora.exe)" zip
-echo "== the Windows release installs, starts and uninstalls"
+zip_exe=("$scratch"/zip/*/velmora.exe)
+start_velmora "${zip_exe[0]}" zip
+close_velmora
+echo "== the Windows release installs, starts, refuses to touch a running Velmora and uninstalls"

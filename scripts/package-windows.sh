@@ -2,19 +2,27 @@
 # Makes what a player downloads: build/windows/velmora-VERSION-windows-x64.zip
 # and build/windows/velmora-VERSION-windows-x64-setup.exe (an NSIS installer),
 # with their SHA-256 sums in build/windows/velmora-VERSION-SHA256SUMS.txt.
+# VELMORA_WINDOWS_BUILD=DIR builds in another folder than build/windows.
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
+build=${VELMORA_WINDOWS_BUILD:-build/windows}
 
 scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev nsis
 VELMORA_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
 export VELMORA_QT_WINDOWS
 
-cmake --preset windows
-cmake --build --preset windows --target velmora
-rm -f build/windows/velmora-*-windows-x64*
-(cd build/windows && cpack)
+cmake --preset windows -B "$build"
+cmake --build "$build" --target velmora
+# The version that project() in CMakeLists.txt sets, as the packages are named.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }
+old=("$build"/velmora-*-windows-x64.zip "$build"/velmora-*-windows-x64-setup.exe "$build"/velmora-*-SHA256SUMS.txt)
+rm -f "${old[@]}"
+(cd "$build" && cpack)
+
+name=velmora-$version
+downloads=("$name-windows-x64.zip" "$name-windows-x64-setup.exe")
 # What a player checks a download against (the README says how).
-(cd build/windows && sha256sum velmora-*-windows-x64.zip velmora-*-windows-x64-setup.exe \
-    >"$(ls velmora-*-windows-x64.zip | sed 's/-windows-x64.zip$//')-SHA256SUMS.txt")
-ls -l build/windows/velmora-*-windows-x64.zip build/windows/velmora-*-windows-x64-setup.exe \
-    build/windows/velmora-*-SHA256SUMS.txt
+(cd "$build" && sha256sum "${downloads[@]}" >"$name-SHA256SUMS.txt")
+(cd "$build" && ls -l "${downloads[@]}" "$name-SHA256SUMS.txt")

@@ -16,4 +16,4 @@ cmake --build --preset windows
 export WINEPREFIX=$PWD/build/windows/wineprefix
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-ctest --preset windows -j "$(nproc)"
+ctest --preset windows -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

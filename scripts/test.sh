@@ -3,6 +3,8 @@
 # under Wine (the first run also builds Qt for Windows, see
 # build-qt-windows.sh). Under CI (CI=true) warnings are errors.
 # Usage: scripts/test.sh [--linux-only]
+# On a shared machine, CMAKE_BUILD_PARALLEL_LEVEL=N and CTEST_PARALLEL_LEVEL=N
+# use N cores rather than all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +22,7 @@ preset=dev
 scripts/deps.sh
 cmake --preset "$preset"
 cmake --build --preset "$preset"
-ctest --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 
 [ "${1:-}" = "--linux-only" ] && exit 0
 scripts/test-windows.sh

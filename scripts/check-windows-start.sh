@@ -14,7 +14,7 @@ set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh wine64 xvfb xdotool unzip imagemagick
+scripts/deps.sh wine64 xvfb xdotool unzip imagemagick procps
 
 out=$PWD/${VELMORA_WINDOWS_BUILD:-build/windows}
 installers=("$out"/velmora-*-windows-x64-setup.exe)

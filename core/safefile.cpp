@@ -25,7 +25,6 @@ namespace velmora {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using State = LockedFile::State;
 
 bool stateOf(QFile &file, State &state)
@@ -50,47 +49,45 @@ bool stateOf(QFile &file, State &state)
 #endif
 }
 
+enum class Read { Whole, NotAFile, NotOpened, Changing };
+
 // Looked at by name before it is opened, so that a FIFO's writer is never
-// released nor a device read.
-bool openRegular(const QString &path, QFile &file)
+// released nor a device read; read to its end, its state the same throughout.
+Read readRegular(const QString &path, State &state, QByteArray &into)
 {
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > MaximumFileSize)
-        return false;
-    file.setFileName(path);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
-// The whole file to its end, its state the same before and after.
-bool readWhole(QFile &file, State &state, QByteArray &into)
-{
+    QFile file(path);
     State after;
+    if (path.isEmpty() || !info.isFile() || info.size() > MaximumFileSize)
+        return Read::NotAFile;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return Read::NotOpened;
     if (!stateOf(file, state) || state.size > MaximumFileSize)
-        return false;
+        return Read::NotAFile;
     into.resize(state.size);
     for (qint64 at = 0, got = 0; at < state.size; at += got) {
         if ((got = file.read(into.data() + at, state.size - at)) <= 0)
-            return false;
+            return Read::Changing;
     }
     char probe;
-    return file.read(&probe, 1) == 0 && stateOf(file, after) && after == state;
+    const bool same = file.read(&probe, 1) == 0 && stateOf(file, after) && after == state;
+    return same ? Read::Whole : Read::Changing;
 }
 
 // Whether path still names the file that was read, holding exactly its
 // bytes. A rename moves the change time, so after one that is not compared.
 WriteResult compareWith(const QString &path, State read, const QByteArray &content, bool renamed)
 {
-    QFile file;
     State now;
     QByteArray bytes;
-    if (!QFileInfo(path).isFile())
+    const Read got = readRegular(path, now, bytes);
+    if (got == Read::NotAFile)
         return {WriteFailure::Gone};
-    if (!openRegular(path, file))
+    if (got == Read::NotOpened)
         return lastSystemFailure();
-    const bool whole = readWhole(file, now, bytes);
     if (renamed)
         read.changed = now.changed;
-    if (whole && now == read && bytes == content)
+    if (got == Read::Whole && now == read && bytes == content)
         return {};
     return {WriteFailure::ChangedMeanwhile};
 }
@@ -99,70 +96,57 @@ void flushFolder([[maybe_unused]] const QString &folder)
 {
 #ifndef Q_OS_WIN             // Windows' moves are written through; its folders have no flush
     const int saved = errno; // must not hide the failure being reported
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0 && ::fsync(fd) <= 0)
-        ::close(fd);
+    if (const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY); fd >= 0)
+        ::fsync(fd), ::close(fd);
     errno = saved;
 #endif
 }
 
-// The new bytes in a new file in folder, flushed to the disk and checked:
-// a failed write-back (a full thin disk, a pulled stick) shows only in the
-// flush, which QSaveFile::commit and QFile::flush do not reach. Named only
-// once complete where the system allows, so that a crash leaves nothing.
+// The bytes in a new file in folder, flushed to the disk and checked: a
+// failed write-back (a full thin disk, a pulled stick) shows only there, and
+// QSaveFile::commit ignores it. Named once complete where the system allows.
 WriteResult writeTemporary(const QString &folder, QByteArrayView bytes,
                            [[maybe_unused]] const State *like, QString &name)
 {
     QTemporaryFile file(folder + QStringLiteral("/.velmora-XXXXXXXX"));
-    const auto failed = [&](WriteResult result) {
-        file.remove();
-        flushFolder(folder);
-        return result;
-    };
     if (!file.open())
         return lastSystemFailure();
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
-        return failed(lastSystemFailure());
+    bool done = file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush();
 #ifdef Q_OS_WIN
-    if (!FlushFileBuffers(HANDLE(_get_osfhandle(file.handle()))))
-        return failed(lastSystemFailure());
+    done = done && FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
 #else
-    // Mode and owner after the write: a write by a process that is not root
-    // clears the set-id bits. Only root may give a file away; owner first,
-    // as that clears them too. Only what differs: FAT's fixed modes refuse
-    // any change.
+    // After the write, which clears set-id bits unless root writes; owner
+    // first, which does too. Only what differs: FAT's fixed modes refuse change.
     State fresh;
     const int fd = file.handle();
-    if (like && stateOf(file, fresh)) {
-        if ((fresh.owner != like->owner || fresh.group != like->group) && ::geteuid() == 0 &&
-            ::fchown(fd, like->owner, like->group) != 0)
-            return failed(lastSystemFailure());
-        if (fresh.mode != like->mode && ::fchmod(fd, mode_t(like->mode)) != 0)
-            return failed(lastSystemFailure());
+    if (done && like && stateOf(file, fresh)) {
+        const bool owned = fresh.owner == like->owner && fresh.group == like->group;
+        done = (owned || ::geteuid() != 0 || ::fchown(fd, like->owner, like->group) == 0) &&
+               (fresh.mode == like->mode || ::fchmod(fd, mode_t(like->mode)) == 0);
     }
-    if (::fsync(fd) != 0)
-        return failed(lastSystemFailure());
+    done = done && ::fsync(fd) == 0;
 #endif
-    name = file.fileName(); // names an unnamed file
-    if (name.isEmpty() || !QFileInfo::exists(name))
-        return failed(lastSystemFailure());
-    file.setAutoRemove(false);
-    return {};
+    if (done && !(name = file.fileName()).isEmpty() && QFileInfo::exists(name)) { // named now
+        file.setAutoRemove(false);
+        return {};
+    }
+    const WriteResult failure = lastSystemFailure();
+    file.remove();
+    flushFolder(folder);
+    return failure;
 }
 
-enum class Rename { Replacing, NeverReplacing, Exchanging };
-
 // Empty where that kind of rename cannot be had here.
+enum class Rename { Replacing, NeverReplacing, Exchanging };
 std::optional<bool> renameAs(const QString &from, const QString &to, Rename kind)
 {
 #ifdef Q_OS_WIN
-    // Windows' own spelling; past MAX_PATH in the form that lifts that limit.
+    // In the form that lifts MAX_PATH's limit.
     const auto native = [](const QString &path) {
         QString spelled = QDir::toNativeSeparators(QDir::cleanPath(path));
-        if (spelled.size() >= MAX_PATH - 12 && !spelled.startsWith(QLatin1String("\\\\?\\")))
-            spelled = spelled.startsWith(QLatin1String("\\\\"))
-                          ? QStringLiteral("\\\\?\\UNC\\") + spelled.mid(2)
-                          : QStringLiteral("\\\\?\\") + spelled;
+        spelled = spelled.startsWith(QLatin1String("\\\\"))
+                      ? QStringLiteral("\\\\?\\UNC") + spelled.mid(1)
+                      : QStringLiteral("\\\\?\\") + spelled;
         return spelled.toStdWString();
     };
     if (kind == Rename::Exchanging)
@@ -170,16 +154,14 @@ std::optional<bool> renameAs(const QString &from, const QString &to, Rename kind
     const DWORD flags = kind == Rename::Replacing ? MOVEFILE_REPLACE_EXISTING : 0;
     if (MoveFileExW(native(from).c_str(), native(to).c_str(), flags | MOVEFILE_WRITE_THROUGH))
         return true;
-    // The folder took the temporary, so a refusal to replace is the file's
-    // own: another program holds it open.
+    // The folder took the temporary: the file refuses, held by another program.
     if (kind == Rename::Replacing && GetLastError() == ERROR_ACCESS_DENIED)
         SetLastError(ERROR_SHARING_VIOLATION);
     return false;
 #else
     const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
 #if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
-    // FUSE hands the flags to drivers that may ignore them (exfat-fuse
-    // does): there none is trusted.
+    // FUSE hands them to drivers that may ignore them: not trusted there.
     struct statfs info {};
     const bool flags = kind != Rename::Replacing && ::statfs(a.constData(), &info) == 0 &&
                        info.f_type != 0x65735546;
@@ -191,8 +173,7 @@ std::optional<bool> renameAs(const QString &from, const QString &to, Rename kind
 #endif
     if (kind == Rename::Exchanging)
         return std::nullopt;
-    // Never replacing without the flag: under the lock, the name is seen to
-    // be free first.
+    // Without the flag: under the lock, the name is seen to be free first.
     if (kind == Rename::NeverReplacing && (QFileInfo::exists(to) || QFileInfo(to).isSymLink())) {
         errno = EEXIST;
         return false;
@@ -201,18 +182,23 @@ std::optional<bool> renameAs(const QString &from, const QString &to, Rename kind
 #endif
 }
 
-// In the temporary folder, where a lock file can be made and a crash leaves
-// nothing beside the game's file. By folder: under the lock, no temporary
-// file there is another Velmora's work in progress.
-QString lockPathFor(const QString &folder)
+// In the temporary folder: a crash leaves nothing beside the game's file. By
+// folder: so no temporary file there is another Velmora's work in progress.
+QString lockPathFor(QString folder)
 {
 #ifdef Q_OS_WIN
-    const QByteArray key = folder.toLower().toUtf8();
-#else
-    const QByteArray key = QFile::encodeName(folder);
+    folder = folder.toLower(); // one folder, however its name is spelled
 #endif
-    const QByteArray hash = QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
-    return QDir::tempPath() + QStringLiteral("/velmora-%1.lock").arg(QLatin1String(hash.left(16)));
+    const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1);
+    return QDir::tempPath() +
+           QStringLiteral("/velmora-%1.lock").arg(QLatin1String(hash.toHex().left(16)));
+}
+
+// The failure, and the temporary removed for good.
+WriteResult discarding(const QString &temporary, WriteResult failure = lastSystemFailure())
+{
+    removeMadeFile(temporary);
+    return failure;
 }
 
 } // namespace
@@ -226,45 +212,34 @@ LockedFile::Status LockedFile::open(const QString &path, std::chrono::millisecon
         return Status::NotAFile;
     s.folder = QFileInfo(s.path).absolutePath();
 
-    // Only a dead holder's lock is stale, however long an Add takes.
-    const Clock::time_point deadline = Clock::now() + wait;
+    // Only a dead holder's lock is stale; where none can be had, go on
+    // without. Read under the lock: the Velmora before may have replaced it.
     s.lock = std::make_unique<QLockFile>(lockPathFor(s.folder));
     s.lock->setStaleLockTime(std::chrono::milliseconds::zero());
-    while (!s.lock->tryLock(std::chrono::milliseconds::zero())) {
-        if (s.lock->error() != QLockFile::LockFailedError)
-            break; // no lock to be had here: go on without
-        if (Clock::now() >= deadline)
-            return Status::Busy;
-        QThread::msleep(20);
-    }
-
-    // Read only under the lock: the Velmora before may have replaced it.
-    for (QFile handle;; handle.close()) {
-        if (!openRegular(s.path, handle)) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (bool locked = false;; QThread::msleep(20)) {
+        locked = locked || s.lock->tryLock(std::chrono::milliseconds::zero()) ||
+                 s.lock->error() != QLockFile::LockFailedError;
+        Read got = locked ? readRegular(s.path, s.read, s.bytes) : Read::Changing;
 #ifdef Q_OS_WIN
-            // Held without sharing by another program: wait for it too.
-            if (!QFileInfo(s.path).isFile() || GetLastError() != ERROR_SHARING_VIOLATION)
+        // Held without sharing by another program: wait for it too.
+        if (got == Read::NotOpened && GetLastError() == ERROR_SHARING_VIOLATION)
+            got = Read::Changing;
 #endif
-                return Status::NotAFile;
-        } else if (readWhole(handle, s.read, s.bytes)) {
+        if (got == Read::Whole)
             break;
-        }
-        // Written while it was read: again, for a while.
-        if (Clock::now() >= deadline)
+        if (got != Read::Changing)
+            return Status::NotAFile;
+        if (std::chrono::steady_clock::now() >= deadline)
             return Status::Busy;
-        QThread::msleep(20);
     }
-    // A file whose owner may not write it (or, on Windows, with the
-    // read-only attribute) is read-only to the user, even to root.
+    // Read-only to the user (the owner's write bit, or Windows' attribute), even to root.
     s.readOnly = !(QFile::permissions(s.path) & QFileDevice::WriteOwner);
     // Whatever a killed Velmora left.
     QDir dir(s.folder);
-    bool removed = false;
     for (const QString &name :
          dir.entryList({QStringLiteral(".velmora-????????")}, QDir::Files | QDir::Hidden))
-        removed = dir.remove(name) || removed;
-    if (removed)
-        flushFolder(s.folder);
+        removeMadeFile(dir.filePath(name));
     file = std::move(s);
     return Status::Opened;
 }
@@ -279,50 +254,44 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
     if (WriteResult written = writeTemporary(folder, newContent, &read, temporary);
         !written.succeeded())
         return written;
-    const auto failed = [&](WriteResult result) {
-        removeMadeFile(temporary);
-        return result;
-    };
     if (WriteResult same = compareWith(path, read, bytes, false); !same.succeeded())
-        return failed(same);
+        return discarding(temporary, same);
     if (hooks.beforeReplace)
         hooks.beforeReplace();
 
     const std::optional<bool> exchanged = renameAs(temporary, path, Rename::Exchanging);
     if (exchanged == true) {
         // The temporary's name holds what the file was an instant ago. Unless
-        // that is exactly what was read, another program came in between;
-        // as it is the file that program writes to, swapping back gives it
-        // all of its bytes. Should that fail, theirs is not deleted as ours.
+        // exactly what was read, another program came in between: swapped
+        // back, the file it writes to keeps all its bytes. Should that fail,
+        // theirs is not deleted as ours.
         if (!compareWith(temporary, read, bytes, true).succeeded()) {
             if (renameAs(temporary, path, Rename::Exchanging) == true)
                 removeMadeFile(temporary);
             return {WriteFailure::ChangedMeanwhile};
         }
         QFile::remove(temporary);
-    } else if (exchanged == false) {
-        return failed(lastSystemFailure());
-    } else if (!renameAs(temporary, path, Rename::Replacing).value_or(false)) {
-        // No exchange here: a plain rename. What another program writes in
+    } else if (exchanged == false ||
+               !renameAs(temporary, path, Rename::Replacing).value_or(false)) {
+        // Without exchange, a plain rename: what another program writes in
         // place between the compare and this goes to the replaced file.
-        return failed(lastSystemFailure());
+        return discarding(temporary);
     }
     replaced = true;
-    // So that the rename itself survives a power cut. The new content is in
-    // place either way; a failure here changes nothing to report.
-    flushFolder(folder);
+    flushFolder(folder); // so that the rename survives a power cut
     return {};
 }
 
 WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QString &likeFile)
 {
-    QFile original;
-    State state;
-    const bool like = openRegular(likeFile, original) && stateOf(original, state);
-    state.mode &= 0666; // a copy runs nothing
+    // The read and write bits only: a copy runs nothing.
+    const QFileInfo original(likeFile);
+    const uint p = original.permissions();
+    const State like{.mode = ((p >> 6) & 0600) | ((p >> 1) & 060) | (p & 06),
+                     .owner = original.ownerId(),
+                     .group = original.groupId()};
 #ifdef Q_OS_WIN
-    // Windows' own answer to a name over its 255 units is a vague "path not
-    // found"; say what it is.
+    // Windows' own answer to a name over 255 units is a vague "path not found".
     if (QFileInfo(path).fileName().size() > 255) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return lastSystemFailure();
@@ -330,14 +299,12 @@ WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QStri
 #endif
     QString temporary;
     const QString folder = QFileInfo(path).absolutePath();
-    if (WriteResult written = writeTemporary(folder, bytes, like ? &state : nullptr, temporary);
+    if (WriteResult written =
+            writeTemporary(folder, bytes, original.isFile() ? &like : nullptr, temporary);
         !written.succeeded())
         return written;
-    if (!renameAs(temporary, path, Rename::NeverReplacing).value_or(false)) {
-        const WriteResult result = lastSystemFailure();
-        removeMadeFile(temporary);
-        return result;
-    }
+    if (!renameAs(temporary, path, Rename::NeverReplacing).value_or(false))
+        return discarding(temporary);
     flushFolder(folder);
     return {};
 }
@@ -350,10 +317,9 @@ void removeMadeFile(const QString &path)
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
-    QFile file;
     State state;
     QByteArray content;
-    if (!openRegular(path, file) || !readWhole(file, state, content))
+    if (readRegular(path, state, content) != Read::Whole)
         return std::nullopt;
     return content;
 }

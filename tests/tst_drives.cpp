@@ -14,12 +14,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <cstring>
 #include <sys/stat.h>
 #endif
 
@@ -86,6 +88,20 @@ public:
         mounted = run(driver, {QString::fromLocal8Bit(device), mountPoint});
         return mounted;
     }
+    // The driver as a child of the test's, so that the test can end it.
+    bool mountInForeground(QProcess &driver)
+    {
+        driver.setStandardOutputFile(QProcess::nullDevice());
+        driver.setStandardErrorFile(QProcess::nullDevice());
+        driver.start(QStringLiteral("mount.exfat-fuse"),
+                     {QStringLiteral("-d"), QString::fromLocal8Bit(device), mountPoint});
+        for (int i = 0; i < 500 && !mounted; ++i) {
+            QThread::msleep(10);
+            mounted = readBytes(QStringLiteral("/proc/self/mounts"))
+                          .contains(QFile::encodeName(mountPoint));
+        }
+        return mounted;
+    }
     bool unmount()
     {
         const bool done = !mounted || run("umount", {mountPoint});
@@ -137,6 +153,7 @@ private slots:
     void addAndRestoreOnTheDrive();
     void inPlaceWriterNeverLeavesACutFile_data();
     void inPlaceWriterNeverLeavesACutFile();
+    void driverGoneGivesTheSystemsText();
     void backupNameTaken_data();
     void backupNameTaken();
 };
@@ -272,6 +289,44 @@ void TestDrives::inPlaceWriterNeverLeavesACutFile()
     }
     // Nothing of ours left beside it.
     QCOMPARE(entriesOf(folder).filter(QStringLiteral(".velmora-")), QStringList());
+#endif
+}
+
+// No reason of ours fits a drive whose driver has gone in the middle of an
+// Add (a crashed FUSE driver, as a stick pulled under exfat-fuse leaves): the
+// message carries the system's own text. After a remount the old bytes are
+// there, and the next Add removes what the broken one left.
+void TestDrives::driverGoneGivesTheSystemsText()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("FUSE drivers are Linux's");
+#else
+    if (geteuid() != 0)
+        QSKIP("mounting a loop device needs root");
+    Drive drive(QStringLiteral("exfat"));
+    if (!drive.reason.isEmpty())
+        QSKIP(qPrintable(drive.reason));
+    QVERIFY(drive.unmount());
+    QProcess driver;
+    QVERIFY(drive.mountInForeground(driver));
+    const QString path = stockFileIn(drive.mountPoint);
+    QVERIFY(writeBytes(backupPathOf(path), stockFixture()));
+
+    AddOptions options;
+    options.hooks.beforeReplace = [&] {
+        driver.kill();
+        driver.waitForFinished(10000);
+    };
+    const AddOutcome outcome = addVehicles(path, allEntries(), options);
+
+    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(outcome.write.failure, WriteFailure::Other);
+    QCOMPARE(outcome.write.systemError, QString::fromLocal8Bit(strerror(ENOTCONN)));
+    QVERIFY(messageFor(outcome).contains(outcome.write.systemError));
+    QVERIFY(drive.unmount() && drive.mount());
+    QCOMPARE(readBytes(path), stockFixture());
+    QVERIFY(addVehicles(path, allEntries()).succeeded());
+    QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak"}));
 #endif
 }
 

@@ -119,16 +119,19 @@ private slots:
     void changeInTheLastMomentIsGivenBack();
     void keepsEveryModeBit_data();
     void keepsEveryModeBit();
+    void setIdBitsSurviveTheOwnersAdd_data();
+    void setIdBitsSurviveTheOwnersAdd();
     void longNamesArePatched_data();
     void longNamesArePatched();
     void mountPointSaysBusy();
-    void otherFailureGivesTheSystemsText();
+    void outOfFileHandlesChangesNothing();
     void failedFlushLeavesTheOldBytes();
     void twoAddsAtOnceBothLand_data();
     void twoAddsAtOnceBothLand();
     void lockHeldTooLongSaysBusy();
     void killedHolderDoesNotBlock();
     void newFileNeverReplacesOne();
+    void leftoversAreRemovedUnderTheLock();
 };
 
 void TestSafeFile::errnoMeansWhatItSays_data()
@@ -335,6 +338,51 @@ void TestSafeFile::keepsEveryModeBit()
 #endif
 }
 
+void TestSafeFile::setIdBitsSurviveTheOwnersAdd_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("set-user-id 4755") << 04755u;
+    QTest::newRow("set-group-id 2775") << 02775u;
+    QTest::newRow("both 6755") << 06755u;
+}
+
+// The file's owner, not root, runs the Add: the kernel clears the set-id
+// bits on any write such a process makes, so they must be set after it.
+void TestSafeFile::setIdBitsSurviveTheOwnersAdd()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no set-id bits");
+#else
+    QFETCH(uint, mode);
+    if (!isRoot())
+        QSKIP("making a file nobody's and dropping to nobody needs root");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = stockFileIn(folder);
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    QCOMPARE(chown(name.constData(), 65534, 65534), 0);
+    QCOMPARE(chmod(name.constData(), mode), 0);
+    QVERIFY(
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFileDevice::ExeOther));
+
+    QProcess child;
+    child.start(addChildProgram(),
+                addChildArguments(path, allEntries(), {QStringLiteral("--as-nobody")}));
+    QVERIFY(child.waitForFinished(60000));
+    if (child.exitCode() == 4)
+        QSKIP("this system does not let the child drop to nobody");
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+
+    struct stat after {};
+    QCOMPARE(stat(name.constData(), &after), 0);
+    QCOMPARE(uint(after.st_mode & 07777), mode);
+    QCOMPARE(after.st_uid, uid_t(65534));
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
+#endif
+}
+
 // The temporary file's name does not grow with the file's, so a name is
 // patched as long as its backup's name (12 bytes longer) fits; beyond that
 // the Add, which never changes a file without its backup, says why.
@@ -399,10 +447,11 @@ void TestSafeFile::mountPointSaysBusy()
 #endif
 }
 
-// No reason of ours fits a process out of file handles: the message carries
-// the system's own text for it. Room is left for the lock and the file's
-// read, so that it runs out in the write.
-void TestSafeFile::otherFailureGivesTheSystemsText()
+// A process out of file handles: the write needs one at a time beside the
+// lock's, so it is the read that finds none; the Add fails and changes
+// nothing. (The system's own text for a failure no reason fits is shown by
+// the drives test, on a FUSE drive whose driver goes mid-Add.)
+void TestSafeFile::outOfFileHandlesChangesNothing()
 {
 #ifndef Q_OS_UNIX
     QSKIP("a limit on open files is a POSIX facility");
@@ -414,12 +463,12 @@ void TestSafeFile::otherFailureGivesTheSystemsText()
     QProcess child;
     child.start(addChildProgram(),
                 addChildArguments(path, allEntries(),
-                                  {QStringLiteral("--files-left"), QStringLiteral("2")}));
+                                  {QStringLiteral("--files-left"), QStringLiteral("1")}));
     QVERIFY(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    QCOMPARE(output.section(QLatin1Char('\t'), 0, 0),
-             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Other));
-    QCOMPARE(output.section(QLatin1Char('\t'), 1), QString::fromLocal8Bit(strerror(EMFILE)));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 1);
+    QVERIFY(!child.readAllStandardOutput().startsWith(
+        childVerdict(AddOutcome::Status::Added).toUtf8()));
     QCOMPARE(snapshotOf(dir.path()), before);
 #endif
 }
@@ -428,7 +477,8 @@ void TestSafeFile::otherFailureGivesTheSystemsText()
 // storage, a failing disk or a stick pulled at the flush do: an ext4 image
 // on a loop device whose backing tmpfs is full. The write itself succeeds
 // into the page cache; only the flush fails. Nothing may be renamed then, and
-// after a remount the disk must hold the old bytes.
+// after a remount the disk must hold the old bytes, and nothing of ours
+// may be beside them: what a failed Add removes, it removes for good.
 void TestSafeFile::failedFlushLeavesTheOldBytes()
 {
 #ifndef Q_OS_LINUX
@@ -549,6 +599,43 @@ void TestSafeFile::killedHolderDoesNotBlock()
     briefly.lockWait = std::chrono::milliseconds(1000);
     QVERIFY(addVehicles(path, selectionOf({2}), briefly).succeeded());
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({2})));
+}
+
+// What a killed Velmora leaves where files cannot be unnamed (exFAT, FAT32,
+// network drives) is removed by the next under the lock; nothing else is.
+// The lock itself lives in the temporary folder, and goes when it is let go.
+void TestSafeFile::leftoversAreRemovedUnderTheLock()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QStringList stale{QStringLiteral(".velmora-a1b2c3d4"),
+                            QStringLiteral(".velmora-zzzzzzzz")};
+    const QStringList others{QStringLiteral(".velmora-short"),
+                             QStringLiteral("notes.velmora-a1b2c3d4")};
+    for (const QString &name : stale + others)
+        QVERIFY(writeBytes(dir.filePath(name), "left behind"));
+    // A temporary folder of the test's own: others' Velmoras come and go in
+    // the shared one.
+    QTemporaryDir temporaryFolder;
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+        qputenv(name, QFile::encodeName(temporaryFolder.path()));
+    QCOMPARE(QDir::tempPath(), QFileInfo(temporaryFolder.path()).canonicalFilePath());
+    QVERIFY(addVehicles(path, selectionOf({0})).succeeded());
+    for (int i = 0; i < 3; ++i) {
+        QTemporaryDir another;
+        QVERIFY(addVehicles(stockFileIn(another.path()), selectionOf({2})).succeeded());
+    }
+
+    QStringList expected =
+        QStringList{QStringLiteral("default.ide"), QStringLiteral("default.ide.velmora.bak")} +
+        others;
+    expected.sort();
+    QStringList now = entriesOf(dir.path());
+    now.sort();
+    QCOMPARE(now, expected);
+    QCOMPARE(entriesOf(temporaryFolder.path()), QStringList());
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+        qunsetenv(name);
 }
 
 void TestSafeFile::newFileNeverReplacesOne()

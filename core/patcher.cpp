@@ -1,6 +1,7 @@
 #include "patcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -59,6 +60,15 @@ std::array<Span, VehicleCount> vehicleLines(QByteArrayView text)
         const void *hit = std::memchr(text.data() + from, c, std::size_t(size - from));
         return hit ? qsizetype(static_cast<const char *>(hit) - text.data()) : size;
     };
+    // Most lines are other vehicles, comments and sections: one whose first
+    // byte can start no key is passed over without a look at its fields.
+    static const std::array<bool, 256> startsAKey = [] {
+        std::array<bool, 256> starts{};
+        starts[std::uint8_t(' ')] = starts[std::uint8_t('\t')] = true;
+        for (const VehicleEntry &entry : vehicleTable())
+            starts[std::uint8_t(entry.key.front())] = true;
+        return starts;
+    }();
     qsizetype cr = -1, lf = -1;
     for (qsizetype from = 0; from < size && left > 0;) {
         if (cr < from)
@@ -66,12 +76,14 @@ std::array<Span, VehicleCount> vehicleLines(QByteArrayView text)
         if (lf < from)
             lf = next('\n', from);
         const qsizetype to = std::min(cr, lf);
-        const QByteArrayView key = keyOf(text.sliced(from, to - from));
-        for (const VehicleEntry &entry : vehicleTable()) {
-            Span &line = lines[std::size_t(entry.index)];
-            if (!line.found() && key == view(entry.key)) {
-                line = {from, to - from};
-                --left;
+        if (startsAKey[std::uint8_t(text[from])]) {
+            const QByteArrayView key = keyOf(text.sliced(from, to - from));
+            for (const VehicleEntry &entry : vehicleTable()) {
+                Span &line = lines[std::size_t(entry.index)];
+                if (!line.found() && key == view(entry.key)) {
+                    line = {from, to - from};
+                    --left;
+                }
             }
         }
         from = to + (to == cr && to + 1 == lf ? 2 : 1);

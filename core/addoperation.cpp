@@ -95,10 +95,12 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
     if (!restore.changed) {
-        const bool allUnchanged =
-            std::all_of(restore.vehicles.begin(), restore.vehicles.end(),
-                        [](LineRestore r) { return r == LineRestore::Unchanged; });
-        return {.status = allUnchanged ? Status::NothingToRestore : Status::NothingRestorable,
+        // A line only the file has was never the backup's to give back.
+        const bool nothingHeldBack =
+            std::all_of(restore.vehicles.begin(), restore.vehicles.end(), [](LineRestore r) {
+                return r == LineRestore::Unchanged || r == LineRestore::NotInBackup;
+            });
+        return {.status = nothingHeldBack ? Status::NothingToRestore : Status::NothingRestorable,
                 .vehicles = restore.vehicles};
     }
     const WriteResult written = file.replace({QByteArrayView(restore.text)}, options.hooks);

@@ -32,7 +32,8 @@ struct AddOutcome {
 struct RestoreOutcome {
     enum class Status {
         Restored,          // vehicles says, for each vehicle, what came back
-        NothingToRestore,  // nothing of Velmora's left to undo
+        NothingToRestore,  // nothing of Velmora's left to undo (vehicles may name lines the
+                           // backup lacks)
         NothingRestorable, // lines differ, but vehicles names why none could come back
         FileNotFound,
         FileUnreadable, // a file is there, but it cannot be read
@@ -42,7 +43,7 @@ struct RestoreOutcome {
     };
 
     Status status = Status::Restored;
-    // What became of each vehicle's line (for Restored and NothingRestorable).
+    // What became of each vehicle's line (for the first three).
     std::array<LineRestore, VehicleCount> vehicles{};
     WriteResult write;
 

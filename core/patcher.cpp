@@ -235,7 +235,8 @@ RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
         const auto i = std::size_t(entry.index);
         LineRestore &outcome = result.vehicles[i];
         if (!before[i].found()) {
-            outcome = LineRestore::NotInBackup;
+            if (now[i].found())
+                outcome = LineRestore::NotInBackup;
             continue;
         }
         const QByteArrayView old = lineAt(backup, before[i]);

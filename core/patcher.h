@@ -54,10 +54,10 @@ std::array<LineState, VehicleCount> lineStates(const QByteArray &text);
 // What a restore does to one vehicle's line, the backup's line against the
 // file's, both found as the patcher finds them.
 enum class LineRestore {
-    Unchanged,     // nothing of Velmora's to undo: the file's class is the backup's
+    Unchanged,     // nothing to undo: the backup's class, or a line in neither
     LineBack,      // the file's line is what an Add makes of the backup's: it goes back whole
     ClassBack,     // changed since by someone else: only the backup's class goes back
-    NotInBackup,   // the backup has no line for the vehicle
+    NotInBackup,   // the file has a line for the vehicle, the backup none
     CutInBackup,   // the backup's line is not a whole vehicle line (cut or damaged)
     NotInFile,     // the file has no line for the vehicle
     DamagedInFile, // the file's line is not a whole vehicle line

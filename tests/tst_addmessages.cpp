@@ -198,6 +198,10 @@ void TestAddMessages::textOfEachRestore_data()
     QTest::newRow("nothing to restore")
         << restoreOutcome(Status::NothingToRestore)
         << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
+    QTest::newRow("nothing to restore, a line the backup lacks")
+        << restoreOutcome(Status::NothingToRestore, {{7, R::NotInBackup}})
+        << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.\n"
+                          "В копии нет строк машин (оставлены как есть): Fbi Rancher");
     QTest::newRow("no file") << restoreOutcome(Status::FileNotFound)
                              << QStringLiteral("Ошибка! Файл не найден! ");
     QTest::newRow("file unreadable")

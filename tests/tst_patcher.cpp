@@ -361,6 +361,9 @@ void TestPatcher::restoreUndoesOnlyTheAdd_data()
         << expectedAfterAdd(stock, selectionOf({0, 7})) << withoutRancher(stock)
         << expectedAfterAdd(stock, selectionOf({7}))
         << restores({{0, R::LineBack}, {7, R::NotInBackup}});
+    QTest::newRow("a vehicle neither has")
+        << withoutRancher(added) << withoutRancher(stock) << withoutRancher(stock)
+        << restores({{0, R::LineBack}, {2, R::LineBack}});
     QTest::newRow("a damaged line in the file stays")
         << withLine(2, "161, bus, bus", expectedAfterAdd(stock, selectionOf({0}))) << stock
         << withLine(2, "161, bus, bus") << restores({{0, R::LineBack}, {2, R::DamagedInFile}});

@@ -62,10 +62,9 @@ QString messageFor(const RestoreOutcome &outcome)
     using Status = RestoreOutcome::Status;
     switch (outcome.status) {
     case Status::Restored:
+    case Status::NothingToRestore:
     case Status::NothingRestorable:
         break;
-    case Status::NothingToRestore:
-        return QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
     case Status::FileNotFound:
         return QStringLiteral("Ошибка! Файл не найден! ");
     case Status::FileUnreadable:
@@ -91,6 +90,8 @@ QString messageFor(const RestoreOutcome &outcome)
          u"Строки машин стали бы длиннее, чем читает игра (оставлены как есть): "},
     };
     QStringList lines;
+    if (outcome.status == Status::NothingToRestore)
+        lines << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
     if (outcome.status == Status::NothingRestorable)
         lines << QStringLiteral("Ошибка! Строки машин не восстановлены.");
     for (const auto &[what, header] : groups) {

@@ -119,7 +119,7 @@ private:
 // Where another program's save in place pauses: before the first vehicle's
 // line, so that an Add reading there finds no line to patch rather than a
 // file it would take for whole.
-qsizetype pauseAt(const QByteArray &content)
+[[maybe_unused]] qsizetype pauseAt(const QByteArray &content)
 {
     qsizetype first = content.size();
     for (const VehicleEntry &entry : vehicleTable())
@@ -129,7 +129,7 @@ qsizetype pauseAt(const QByteArray &content)
 
 // Another program saving the file in place, as many editors do: truncated,
 // then written through the one handle it holds.
-void saveInPlace(const QString &path, const QByteArray &content, int pauseMs)
+[[maybe_unused]] void saveInPlace(const QString &path, const QByteArray &content, int pauseMs)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <functional>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -131,6 +134,7 @@ private slots:
     void lockHeldTooLongSaysBusy();
     void killedHolderDoesNotBlock();
     void newFileNeverReplacesOne();
+    void fileHeldOpenSaysBusy();
     void leftoversAreRemovedUnderTheLock();
 };
 
@@ -213,19 +217,13 @@ void TestSafeFile::changeAfterTheReadIsRefused_data()
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(modified, QFileDevice::FileModificationTime);
     }) << WriteFailure::ChangedMeanwhile;
-#ifndef Q_OS_WIN
-    // Windows refuses to replace a file that is open, as it is while Velmora
-    // holds it: there the editor's save is what fails.
+    // Velmora keeps no handle on the file between its read and the move, so
+    // Windows lets other programs replace or delete it meanwhile too.
     QTest::newRow("replaced by an editor's save")
         << Meddle([](const QString &path) { renameOver(path, stockFixture()); })
         << WriteFailure::ChangedMeanwhile;
-#endif
-#ifndef Q_OS_WIN
-    // Windows keeps the name of a deleted file until every program that has it
-    // open lets go, Velmora included: there the deletion comes after the Add.
     QTest::newRow("deleted") << Meddle([](const QString &path) { QFile::remove(path); })
                              << WriteFailure::Gone;
-#endif
     QTest::newRow("moved away") << Meddle([](const QString &path) {
         QFile::rename(path, path + QStringLiteral(".moved"));
     }) << WriteFailure::Gone;
@@ -280,7 +278,7 @@ void TestSafeFile::changeInTheLastMomentIsGivenBack()
 {
 #ifdef Q_OS_WIN
     QSKIP("Windows cannot swap two names in one step, so the last instant before the move is "
-          "not covered there (the README says so)");
+          "not covered there (docs/writes.md says so)");
 #endif
     QFETCH(Meddle, meddle);
     QFETCH(QByteArray, theirs);
@@ -650,6 +648,31 @@ void TestSafeFile::newFileNeverReplacesOne()
     QCOMPARE(readBytes(existing), stockFixture());
     QCOMPARE(entriesOf(dir.path()),
              (QStringList{QStringLiteral("default.ide"), QStringLiteral("fresh.bak")}));
+}
+
+// Another program holds the file open, sharing it for reading only (as
+// many editors and the game itself do): Windows refuses the move over it,
+// though the folder took the temporary. That is the file being busy, not a
+// matter of rights, and nothing of the Add stays behind.
+void TestSafeFile::fileHeldOpenSaysBusy()
+{
+#ifndef Q_OS_WIN
+    QSKIP("POSIX systems rename over a file that is open; only Windows refuses");
+#else
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const HANDLE held = CreateFileW(
+        reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
+        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const AddOutcome outcome = addVehicles(path, allEntries());
+    CloseHandle(held);
+
+    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(outcome.write.failure, WriteFailure::Busy);
+    QCOMPARE(readBytes(path), stockFixture());
+    QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

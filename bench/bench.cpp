@@ -11,15 +11,25 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSize>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <optional>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 using namespace velmora;
 using velmora::bench::FirstPaint;
@@ -134,22 +144,102 @@ BENCHMARK_CAPTURE(readAsTheAddDoes, 64MiB, LargeSize)
     ->Name("Read/64MiB")
     ->Unit(benchmark::kMillisecond);
 // A whole process, from its start to its window's first frame: Velmora as it
-// starts, and one with the same stock controls and nothing of ours.
-void wholeProcess(benchmark::State &state, const char *mode)
-{
-    const QString program =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-startup");
-    for (auto _ : state) {
-        if (QProcess::execute(program, {QString::fromLatin1(mode)}) != 0)
-            state.SkipWithError("the process failed");
+// starts, and one with the same stock controls and nothing of ours. The
+// accessible rows start both as a screen reader's user does, with Qt's
+// accessibility bridge on; they need X11 and a session bus, through which
+// the AT-SPI bus is started (QT_QPA_PLATFORM=xcb under dbus-run-session).
+// Each row reports the start's peak memory beside its time.
+class Start {
+public:
+    Start(const char *mode, bool accessible)
+        : program(QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                    QStringLiteral("/velmora-startup"))),
+          mode(mode)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (accessible)
+            environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
+                               QStringLiteral("1"));
+        for (const QString &variable : environment.toStringList())
+            variables << variable.toLocal8Bit();
     }
+
+    // The peak resident memory of one start in KiB, 0 where the system does
+    // not say; nothing where the process failed.
+    std::optional<long> run()
+    {
+#ifdef Q_OS_LINUX
+        std::vector<char *> argv{program.data(), const_cast<char *>(mode), nullptr};
+        std::vector<char *> envp;
+        for (QByteArray &variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawn(&child, program.constData(), nullptr, nullptr, argv.data(), envp.data()) !=
+            0)
+            return std::nullopt;
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return std::nullopt;
+        return usage.ru_maxrss;
+#else
+        QProcess process;
+        QProcessEnvironment environment;
+        for (const QByteArray &variable : variables) {
+            const qsizetype equals = variable.indexOf('=');
+            environment.insert(QString::fromLocal8Bit(variable.left(equals)),
+                               QString::fromLocal8Bit(variable.mid(equals + 1)));
+        }
+        process.setProcessEnvironment(environment);
+        process.start(QFile::decodeName(program), {QString::fromLatin1(mode)});
+        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return std::nullopt;
+        return 0;
+#endif
+    }
+
+private:
+    QByteArray program;
+    const char *mode;
+    QList<QByteArray> variables;
+};
+
+void wholeProcess(benchmark::State &state, const char *mode, bool accessible)
+{
+    if (accessible && (QGuiApplication::platformName() != QLatin1String("xcb") ||
+                       qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))) {
+        state.SkipWithError("needs X11 and a session bus: QT_QPA_PLATFORM=xcb under "
+                            "dbus-run-session");
+        return;
+    }
+    Start start(mode, accessible);
+    double peakKiB = 0;
+    for (auto _ : state) {
+        const std::optional<long> peak = start.run();
+        if (!peak) {
+            state.SkipWithError("the process failed");
+            break;
+        }
+        peakKiB += double(*peak);
+    }
+    state.counters["peak_MiB"] =
+        benchmark::Counter(peakKiB / 1024, benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK_CAPTURE(wholeProcess, velmora, "velmora")
+BENCHMARK_CAPTURE(wholeProcess, velmora, "velmora", false)
     ->Name("Process/velmora")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(wholeProcess, plain, "plain")
+BENCHMARK_CAPTURE(wholeProcess, plain, "plain", false)
     ->Name("Process/plain-controls")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeProcess, velmora_accessible, "velmora", true)
+    ->Name("Process/velmora-accessible")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(wholeProcess, plain_accessible, "plain", true)
+    ->Name("Process/plain-controls-accessible")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<Form1>)->Name("Window/first-show")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<QMainWindow>)->Name("Window/bare")->Unit(benchmark::kMillisecond);

@@ -207,19 +207,25 @@ void TestForm1::startState()
     QVERIFY(!form->windowIcon().isNull());
     // Sharp at any scaling: each size's own picture is compiled in and
     // decodes to that size, and the icon shows it as it is, not one scaled
-    // from another size.
+    // from another size. The window system is offered the sizes up to 64
+    // (X11 takes every size offered at start); 256 is drawn when asked for.
     const QIcon icon = form->windowIcon();
+    const auto premultiplied = QImage::Format_ARGB32_Premultiplied; // as a pixmap holds it
     for (int size : {16, 24, 32, 48, 64, 256}) {
         const QString name = QStringLiteral(":/velmora/icons/velmora-%1.png").arg(size);
         const QImage picture(name);
         QVERIFY2(!picture.isNull(), qPrintable(name + QStringLiteral(" is not in the resources")));
         QCOMPARE(picture.size(), QSize(size, size));
-        QVERIFY2(icon.availableSizes().contains(QSize(size, size)), qPrintable(name));
-        // Compared premultiplied, as a pixmap holds it.
-        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        QCOMPARE(icon.availableSizes().contains(QSize(size, size)), size <= 64);
         const QImage shown = icon.pixmap(QSize(size, size)).toImage();
         QCOMPARE(shown.convertToFormat(premultiplied), picture.convertToFormat(premultiplied));
     }
+    // Between sizes, the next larger picture scaled down, never one scaled up.
+    const QPixmap largest(QStringLiteral(":/velmora/icons/velmora-256.png"));
+    QCOMPARE(icon.pixmap(QSize(128, 128)).toImage().convertToFormat(premultiplied),
+             largest.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                 .toImage()
+                 .convertToFormat(premultiplied));
 }
 
 void TestForm1::layout_data()

@@ -16,8 +16,11 @@ namespace {
 // The icon's pictures, each read only when a size of it is first asked for:
 // QIcon::addFile decodes every file at once, 256 pixels included, which
 // made the start a few milliseconds slower for sizes Windows never shows.
-// The sizes it offers are those whose picture the resources hold, so that
-// a build that lost one cannot claim it.
+// It offers the sizes a window shows (title bar, task bar, Alt+Tab) that
+// the resources hold. X11 is handed every size offered as the window is
+// made, and the 256-pixel picture there was half of the start's work beyond
+// plain controls, and 0.6 MiB; it is read only where a size above 64 is
+// asked for (on a screen scaled by two or more), so the icon stays sharp.
 class SizedPictures : public QIconEngine {
 public:
     QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
@@ -44,14 +47,18 @@ public:
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
         QList<QSize> offered;
-        for (int size : sizes)
-            offered << QSize(size, size);
+        for (int size : sizes) {
+            if (size <= LargestOffered)
+                offered << QSize(size, size);
+        }
         return offered;
     }
 
     QIconEngine *clone() const override { return new SizedPictures(*this); }
 
 private:
+    static constexpr int LargestOffered = 64;
+
     static QString fileOf(int size)
     {
         return QStringLiteral(":/velmora/icons/velmora-%1.png").arg(size);

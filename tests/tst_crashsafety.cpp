@@ -138,13 +138,22 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
                 QVERIFY(QFile::remove(dir.filePath(name)));
                 continue;
             }
+            // Left for the next Add, which removes it under the lock.
             QVERIFY2(name.startsWith(QLatin1String(".velmora-")), qPrintable(name));
-            QVERIFY(QFile::remove(dir.filePath(name)));
             ++leftovers;
         }
     }
+    // Whatever the kills left, the next whole Add takes away.
+    QVERIFY(writeBytes(path, old));
+    QProcess last;
+    QVERIFY(runChild(last, path));
+    QVERIFY(last.waitForFinished(60000));
+    QCOMPARE(readBytes(path), patched);
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList{QStringLiteral("default.ide"), QStringLiteral("default.ide.velmora.bak")}));
 
-    qInfo("%d kills kept the old content, %d came after the new one, %d left a temporary file",
+    qInfo("%d kills kept the old content, %d came after the new one, %d saw a temporary file",
           keptOld, gotNew, leftovers);
     // Both outcomes seen: the kills really did spread across the whole Add.
     QVERIFY(keptOld > 0);

@@ -8,8 +8,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -17,6 +20,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -135,6 +139,7 @@ private slots:
     void killedHolderDoesNotBlock();
     void newFileNeverReplacesOne();
     void fileHeldOpenSaysBusy();
+    void aFifoIsNeverOpened();
     void leftoversAreRemovedUnderTheLock();
 };
 
@@ -672,6 +677,40 @@ void TestSafeFile::fileHeldOpenSaysBusy()
     QCOMPARE(outcome.write.failure, WriteFailure::Busy);
     QCOMPARE(readBytes(path), stockFixture());
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+#endif
+}
+
+// A program waits at a FIFO for a reader, and the player types the FIFO's
+// path: neither the look nor an Add may open it, which would release that
+// program (and, opened to read, hang the window).
+void TestSafeFile::aFifoIsNeverOpened()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no FIFOs in its file system");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+    std::atomic<bool> released = false;
+    std::thread waiting([&] {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        released = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+
+    QVERIFY(!readWholeFile(path));
+    LockedFile file;
+    QCOMPARE(LockedFile::open(path, DefaultLockWait, file), LockedFile::Status::NotAFile);
+    QCOMPARE(addVehicles(path, allEntries()).status, AddOutcome::Status::FileNotFound);
+    QThread::msleep(200);
+    QVERIFY(!released);
+
+    // Let it go: a reader of the test's own.
+    const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    waiting.join();
+    ::close(reader);
+    QVERIFY(released);
 #endif
 }
 

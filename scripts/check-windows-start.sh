@@ -236,9 +236,29 @@ uninstall_from_the_list "$program_files"
 expect_whole "$program_files" "the uninstaller from Windows' list"
 uninstall_with_exit_code "$program_files" non-zero
 expect_whole "$program_files" "the uninstaller's copy"
+close_velmora
+
+echo "== while a Velmora without the mutex runs (an older one)"
+# Wine's Notepad stands in for it: a program that holds its own velmora.exe
+# open as Windows does, and no mutex.
+installed=$(unix_path "$program_files")
+cp "$installed/velmora.exe" "$scratch/velmora.exe"
+cp /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe "$installed/velmora.exe"
+"${wine[@]}" "$installed/velmora.exe" </dev/null >/dev/null 2>&1 &
+older=$!
+for _ in $(seq 30); do
+    xdotool search --all --onlyvisible --pid "$older" --name . >/dev/null 2>&1 && break
+    sleep 1
+done
+setup non-zero /S
+expect_whole "$program_files" "setup"
+uninstall_with_exit_code "$program_files" non-zero
+expect_whole "$program_files" "the uninstaller's copy"
+"${wine[@]}" taskkill /f /im velmora.exe </dev/null >/dev/null 2>&1 || true
+wait "$older" || true
+cp "$scratch/velmora.exe" "$installed/velmora.exe"
 
 echo "== Velmora closed"
-close_velmora
 setup 0 /S
 expect_whole "$program_files" "setup"
 uninstall_from_the_list "$program_files"
@@ -258,5 +278,8 @@ echo "== from the zip"
 unzip -q "$zip" -d "$scratch/zip"
 zip_exe=("$scratch"/zip/*/velmora.exe)
 start_velmora "${zip_exe[0]}" zip
+# Its mutex tells setup that a Velmora runs, wherever it was started from.
+setup non-zero /S
+expect_gone "$program_files" "setup while Velmora from the zip runs"
 close_velmora
 echo "== the Windows release installs, starts, refuses to touch a running Velmora and uninstalls"

@@ -2,11 +2,13 @@
 # Tries the Windows downloads as a player would, under Wine in a throwaway
 # prefix and on an X display of its own (never the caller's):
 # - setup, silently (/S): the program whole, and its window shown;
-# - while Velmora runs, a silent setup and a silent removal end with a
-#   non-zero exit code and leave the program whole;
+# - while Velmora runs (ours, or an older one without its mutex), a silent
+#   setup and a silent removal end with a non-zero exit code and leave the
+#   program whole; setup started by hand asks for it to be closed;
 # - once it is closed, setup succeeds and the removal leaves nothing behind;
 # - a folder of the player's choice is where the next setup goes;
-# - the program unpacked from the zip shows its window.
+# - the program unpacked from the zip shows its window, and setup waits for
+#   it too.
 # A window counts only if it belongs to the process started for it.
 # Screenshots go to build/windows/start-*.png. Run scripts/package-windows.sh
 # first (VELMORA_WINDOWS_BUILD=DIR as there, for another folder).
@@ -242,8 +244,10 @@ echo "== while a Velmora without the mutex runs (an older one)"
 # Wine's Notepad stands in for it: a program that holds its own velmora.exe
 # open as Windows does, and no mutex.
 installed=$(unix_path "$program_files")
+notepad=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe
+[ -f "$notepad" ] || fail "no $notepad in this Wine"
 cp "$installed/velmora.exe" "$scratch/velmora.exe"
-cp /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe "$installed/velmora.exe"
+cp "$notepad" "$installed/velmora.exe"
 "${wine[@]}" "$installed/velmora.exe" </dev/null >/dev/null 2>&1 &
 older=$!
 for _ in $(seq 30); do

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -26,9 +27,10 @@
 #include <vector>
 
 #ifdef Q_OS_LINUX
-#include <spawn.h>
-#include <sys/resource.h>
+#include <csignal>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using namespace velmora;
@@ -148,7 +150,9 @@ BENCHMARK_CAPTURE(readAsTheAddDoes, 64MiB, LargeSize)
 // accessible rows start both as a screen reader's user does, with Qt's
 // accessibility bridge on; they need X11 and a session bus, through which
 // the AT-SPI bus is started (QT_QPA_PLATFORM=xcb under dbus-run-session).
-// Each row reports the start's peak memory beside its time.
+// Each row reports the start's peak memory beside its time. Velmora finds a
+// game, as a player's start does: a stock-shaped file with two vehicles in
+// traffic already, in a Wine prefix of its own, so that the boxes show them.
 class Start {
 public:
     Start(const char *mode, bool accessible)
@@ -157,6 +161,12 @@ public:
           mode(mode)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString data =
+            prefix.filePath(QStringLiteral("drive_c/Program Files/GTA - Vice City/data"));
+        QDir().mkpath(data);
+        testing::stockFileIn(
+            data, testing::expectedAfterAdd(shapedFile(StockSize), testing::selectionOf({0, 2})));
+        environment.insert(QStringLiteral("WINEPREFIX"), prefix.path());
         if (accessible)
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
                                QStringLiteral("1"));
@@ -174,16 +184,36 @@ public:
         for (QByteArray &variable : variables)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        pid_t child = 0;
-        if (posix_spawn(&child, program.constData(), nullptr, nullptr, argv.data(), envp.data()) !=
-            0)
+        // Traced to its exit, where its own high-water mark is read: the
+        // rusage of a spawned child would count this process's memory too.
+        const pid_t child = vfork();
+        if (child == 0) {
+            ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (child < 0)
             return std::nullopt;
+        long peak = 0;
+        bool atExec = true;
         int status = 0;
-        rusage usage{};
-        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0)
-            return std::nullopt;
-        return usage.ru_maxrss;
+        while (waitpid(child, &status, 0) == child) {
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status) == 0 ? std::optional<long>(peak) : std::nullopt;
+            if (WIFSIGNALED(status))
+                return std::nullopt;
+            int signal = 0;
+            if (atExec && WSTOPSIG(status) == SIGTRAP) {
+                ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT);
+                atExec = false;
+            } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+                peak = highWaterMarkOf(child);
+            } else {
+                signal = WSTOPSIG(status);
+            }
+            ptrace(PTRACE_CONT, child, nullptr, signal);
+        }
+        return std::nullopt;
 #else
         QProcess process;
         QProcessEnvironment environment;
@@ -202,6 +232,21 @@ public:
     }
 
 private:
+#ifdef Q_OS_LINUX
+    static long highWaterMarkOf(pid_t process)
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLong(); // KiB
+        }
+        return 0;
+    }
+#endif
+
+    QTemporaryDir prefix;
     QByteArray program;
     const char *mode;
     QList<QByteArray> variables;

@@ -212,10 +212,10 @@ LockedFile::Status LockedFile::open(const QString &path, std::chrono::millisecon
         return Status::NotAFile;
     s.folder = QFileInfo(s.path).absolutePath();
 
-    // Only a dead holder's lock is stale; where none can be had, go on
-    // without. Read under the lock: the Velmora before may have replaced it.
+    // Stale: a dead holder's, or past 30 s (one a kill left empty). Where none
+    // can be had, go on without. Read under it: the last Velmora may have replaced it.
     s.lock = std::make_unique<QLockFile>(lockPathFor(s.folder));
-    s.lock->setStaleLockTime(std::chrono::milliseconds::zero());
+    s.lock->setStaleLockTime(std::chrono::seconds(30));
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (bool locked = false;; QThread::msleep(20)) {
         locked = locked || s.lock->tryLock(std::chrono::milliseconds::zero()) ||

@@ -146,8 +146,13 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
     // Whatever the kills left, the next whole Add takes away.
     QVERIFY(writeBytes(path, old));
     QProcess last;
-    QVERIFY(runChild(last, path));
+    // A kill between the lock file's creation and its content leaves it
+    // empty, stale only by its age: wait past that.
+    last.start(addChildProgram(),
+               addChildArguments(path, allEntries(),
+                                 {QStringLiteral("--lock-wait"), QStringLiteral("40000")}));
     QVERIFY(last.waitForFinished(60000));
+    QVERIFY2(last.exitCode() == 0, last.readAllStandardOutput().constData());
     QCOMPARE(readBytes(path), patched);
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

@@ -18,8 +18,11 @@ int main(int argc, char *argv[])
     std::unique_ptr<QMainWindow> window;
     if (ours) {
         velmora::setUpApplication(app);
-        window = std::make_unique<velmora::Form1>(
-            velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath()));
+        auto form = std::make_unique<velmora::Form1>([] {
+            return velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath());
+        });
+        form->waitUntilIdle(std::chrono::milliseconds(200));
+        window = std::move(form);
     } else {
         window = std::make_unique<velmora::bench::PlainControls>();
         window->setFixedSize(499, 493 + window->menuBar()->sizeHint().height());

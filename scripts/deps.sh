@@ -12,6 +12,8 @@ packages=(
     e2fsprogs mount util-linux
     # The drives tests: exFAT and NTFS images through their FUSE drivers.
     exfat-fuse exfatprogs ntfs-3g fuse3
+    # The window's tests on a slow drive: a FUSE mirror in Python (as root).
+    python3-fusepy
     "$@"
 )
 

@@ -3,15 +3,19 @@
 #include "commondialog.h"
 #include "fixture.h"
 #include "form1.h"
+#include "gameprocess.h"
 #include "infoboxes.h"
+#include "messagebox.h"
 #include "vehicletexts.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QImage>
@@ -22,13 +26,17 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <optional>
 
 using namespace velmora;
@@ -42,13 +50,18 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
     int shownLines = 0; // as laid out on screen, wrapping included
+    bool whole = false; // every line of it inside the box, and the box on the screen
+    QString copied;     // what Ctrl+C put on the clipboard, where asked for
 };
+
+constexpr QChar ZeroWidthSpace(0x200B);
 
 // Waits for modal message boxes, notes what each shows and presses its OK
 // button, as the user would; a question gets the answer set here.
 class MessageBoxCatcher : public QObject {
 public:
-    explicit MessageBoxCatcher(bool answerYes = false) : answerYes(answerYes)
+    explicit MessageBoxCatcher(bool answerYes = false, bool copy = false)
+        : answerYes(answerYes), copy(copy)
     {
         connect(&timer, &QTimer::timeout, this, [this] { poll(); });
         timer.start(10);
@@ -64,9 +77,22 @@ private:
         if (!box || !box->isVisible() || box == handled)
             return;
         handled = box;
-        ShownBox seen{box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
-        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        // The text as the player reads it: the break points a long path may
+        // wrap at are not to be seen.
+        ShownBox seen{box->windowTitle(), box->text().remove(ZeroWidthSpace), box->icon(),
+                      int(box->buttons().size())};
+        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
             seen.shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
+            const QRect inBox(label->mapTo(box, QPoint()), label->size());
+            seen.whole = box->rect().contains(inBox) &&
+                         label->heightForWidth(label->width()) <= label->height() &&
+                         label->minimumSizeHint().width() <= label->width() &&
+                         box->screen()->availableGeometry().contains(box->frameGeometry());
+        }
+        if (copy) {
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            seen.copied = QGuiApplication::clipboard()->text();
+        }
         all << seen;
         if (!shown)
             shown = seen;
@@ -80,6 +106,7 @@ private:
     }
 
     bool answerYes;
+    bool copy;
     QPointer<QMessageBox> handled;
     QTimer timer;
 };
@@ -112,6 +139,145 @@ template <typename T> T *child(const QWidget &form, const QString &name)
 QCheckBox *box(const QWidget &form, int index)
 {
     return child<QCheckBox>(form, QStringLiteral("Check3_%1").arg(index));
+}
+
+// Beats on the window's thread every 20 ms and keeps the longest time
+// between two beats: how long the window once took to answer.
+class Heartbeat : public QObject {
+public:
+    Heartbeat()
+    {
+        connect(&timer, &QTimer::timeout, this, [this] {
+            const qint64 now = clock.elapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start(20);
+    }
+    qint64 longestGap() const { return std::max(longest, clock.elapsed() - last); }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+};
+
+// Notes whether a control was ever greyed while it watched.
+class GreyWatch : public QObject {
+public:
+    explicit GreyWatch(QWidget *control) { control->installEventFilter(this); }
+    bool greyed = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget *>(watched)->isEnabled())
+            greyed = true;
+        return false;
+    }
+};
+
+// A folder mirrored through a FUSE file system whose every call takes 0.4 s
+// (support/slowfs.py), as a network share or a failing stick does. why says
+// what this system lacks where it could not be mounted.
+class SlowDrive {
+public:
+    explicit SlowDrive(const QString &source)
+    {
+#ifndef Q_OS_LINUX
+        Q_UNUSED(source);
+        why = QStringLiteral("the slow drive is a FUSE file system, Linux's");
+#else
+        const QString script = QFINDTESTDATA("support/slowfs.py");
+        if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+            why = QStringLiteral("no /dev/fuse here");
+        else if (QStandardPaths::findExecutable(QStringLiteral("fusermount")).isEmpty() &&
+                 QStandardPaths::findExecutable(QStringLiteral("fusermount3")).isEmpty())
+            why = QStringLiteral("no fusermount here (Debian's fuse3)");
+        else if (script.isEmpty())
+            why = QStringLiteral("support/slowfs.py is not beside the test's source");
+        if (!why.isEmpty())
+            return;
+        // Debian's Python, which python3-fusepy goes with.
+        fs.start(QStringLiteral("/usr/bin/python3"), {script, source, mountPoint.path()});
+        if (!QTest::qWaitFor([this] { return mounted() || fs.state() == QProcess::NotRunning; },
+                             10000) ||
+            !mounted())
+            why = QStringLiteral("slowfs.py did not mount (python3-fusepy missing?): ") +
+                  QString::fromLocal8Bit(fs.readAllStandardError());
+#endif
+    }
+    ~SlowDrive()
+    {
+        if (mounted())
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint.path()});
+        if (fs.state() != QProcess::NotRunning && !fs.waitForFinished(5000))
+            fs.kill();
+        fs.waitForFinished();
+    }
+    QString path() const
+    {
+        return mountPoint.path();
+    }
+
+    QString why;
+
+private:
+    bool mounted() const
+    {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        if (!mounts.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray point = ' ' + QFile::encodeName(mountPoint.path()) + ' ';
+        return mounts.readAll().contains(point);
+    }
+
+    QTemporaryDir mountPoint;
+    QProcess fs;
+};
+
+// Another Velmora's Add (support/addchild.cpp) that holds the file's lock,
+// or merely runs under the name given, until released.
+class OtherAdd {
+public:
+    explicit OtherAdd(const QString &path, Selection selected, const QString &program = {})
+    {
+        child.start(program.isEmpty() ? addChildProgram() : program,
+                    addChildArguments(path, selected, {QStringLiteral("--pause-before-replace")}));
+        paused = child.waitForStarted() && child.waitForReadyRead(30000) &&
+                 child.readLine().trimmed() == "paused";
+    }
+    ~OtherAdd()
+    {
+        if (child.state() != QProcess::NotRunning && !release())
+            child.kill();
+        child.waitForFinished();
+    }
+    bool release()
+    {
+        child.write("\n");
+        return child.waitForFinished(30000) && child.exitCode() == 0;
+    }
+
+    bool paused = false;
+
+private:
+    QProcess child;
+};
+
+QtMessageHandler testHandler = nullptr;
+
+// Qt's offscreen platform says so for every message box, whose size is
+// fixed: nothing of ours, and it would drown what is.
+void withoutOffscreenSizeHints(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
+{
+    if (type == QtWarningMsg &&
+        message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    testHandler(type, context, message);
 }
 
 } // namespace
@@ -157,17 +323,36 @@ private slots:
     void restoreAsksThenPutsTheLinesBack_data();
     void restoreAsksThenPutsTheLinesBack();
     void windowsCopyIsPatched();
+    void startFillsTheBoxOnce_data();
+    void startFillsTheBoxOnce();
+    void noGameIsSaid_data();
+    void noGameIsSaid();
+    void longReportLinesShowWhole();
+    void reportSaysTheGameRuns_data();
+    void reportSaysTheGameRuns();
+    void answersWhileAnotherHoldsTheLock_data();
+    void answersWhileAnotherHoldsTheLock();
+    void closingWaitsForTheWrite();
+    void answersOnASlowDrive_data();
+    void answersOnASlowDrive();
+    void staleLookIsNeverShown();
 
 private:
-    // Presses Add and returns the box it showed, closed as the user would.
+    // Presses Add and returns the box it showed, closed as the user would,
+    // once all it started is over.
     std::optional<ShownBox> pressAdd();
+    // Waits until the window has done all it was doing.
+    bool settle();
 
     std::unique_ptr<Form1> form;
 };
 
 void TestForm1::initTestCase()
 {
+    testHandler = qInstallMessageHandler(withoutOffscreenSizeHints);
     QVERIFY(setUpApplication(*qApp));
+    // The windows of the tests come and go: none of them ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TestForm1::init()
@@ -178,13 +363,21 @@ void TestForm1::init()
     form->show();
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QVERIFY(settle());
 }
 
 std::optional<ShownBox> TestForm1::pressAdd()
 {
     MessageBoxCatcher catcher;
     QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    if (!settle())
+        return std::nullopt;
     return catcher.shown;
+}
+
+bool TestForm1::settle()
+{
+    return form->waitUntilIdle(std::chrono::seconds(120));
 }
 
 void TestForm1::cleanup()
@@ -671,6 +864,7 @@ void TestForm1::enterPressesTheFocusedButton()
 
     MessageBoxCatcher catcher;
     QTest::keyClick(pressed, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(settle());
 
     if (button == QLatin1String("Command1")) {
         QCOMPARE(script->shown, 1);
@@ -729,6 +923,7 @@ void TestForm1::startsWithWhatTheFileHolds()
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), partlyPatched());
     form = std::make_unique<Form1>(StartPaths{path, {}});
+    QVERIFY(settle());
 
     QCOMPARE(child<QLineEdit>(*form, "Text1")->text(), path);
     QVERIFY(box(*form, 0)->isChecked());
@@ -867,6 +1062,7 @@ void TestForm1::restoreAsksThenPutsTheLinesBack()
 
     MessageBoxCatcher catcher(answerYes);
     form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+    QVERIFY(settle());
 
     QVERIFY(!catcher.all.isEmpty());
     QCOMPARE(catcher.all.first().buttons, 2); // "Да" and "Нет"
@@ -879,7 +1075,7 @@ void TestForm1::restoreAsksThenPutsTheLinesBack()
     }
     QCOMPARE(catcher.all.size(), 2);
     QCOMPARE(catcher.all.last().text,
-             QStringLiteral("Восстановлены исходные строки машин:\nStretch, Pizza boy"));
+             QStringLiteral("Восстановлены исходные строки машин: Stretch, Pizza boy"));
     QCOMPARE(readBytes(path), stockFixture());
     // The boxes show the file again: nothing in traffic now.
     for (int i = 0; i < 8; ++i)
@@ -919,6 +1115,7 @@ void TestForm1::windowsCopyIsPatched()
 
     form = std::make_unique<Form1>(StartPaths{QDir::toNativeSeparators(real), {}});
     form->show();
+    QVERIFY(settle());
     QTest::mouseClick(box(*form, 2), Qt::LeftButton);
     const std::optional<ShownBox> shown = pressAdd();
 
@@ -930,6 +1127,357 @@ void TestForm1::windowsCopyIsPatched()
     QVERIFY(QFileInfo::exists(copy + ".velmora.bak"));
     QVERIFY(!QFileInfo::exists(real + ".velmora.bak"));
 #endif
+}
+
+// At start the search for the game runs off the window's thread: a quick
+// one fills the box before the window shows; a slow one fills it when it
+// ends, but never over what the player typed meanwhile.
+void TestForm1::startFillsTheBoxOnce_data()
+{
+    QTest::addColumn<int>("searchMilliseconds");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("found at once") << 0 << QString();
+    QTest::newRow("found later, box untouched") << 1500 << QString();
+    QTest::newRow("found later, player typed") << 1500 << QStringLiteral("D:\\Games\\mine");
+}
+
+void TestForm1::startFillsTheBoxOnce()
+{
+    QFETCH(int, searchMilliseconds);
+    QFETCH(QString, typed);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path(), partlyPatched());
+    form = std::make_unique<Form1>([path, searchMilliseconds] {
+        QThread::msleep(static_cast<unsigned long>(searchMilliseconds));
+        return StartPaths{path, {}};
+    });
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    QElapsedTimer waited;
+    waited.start();
+    const bool found = form->waitUntilIdle(std::chrono::milliseconds(200));
+    QVERIFY(waited.elapsed() < 1000);
+    QCOMPARE(found, searchMilliseconds == 0);
+    if (found) {
+        QCOMPARE(text1->text(), path);
+        QVERIFY(!box(*form, 0)->isEnabled()); // the file's boxes, before the window shows
+        return;
+    }
+    form->show();
+    QCOMPARE(text1->text(), QString());
+    QCOMPARE(text1->placeholderText(), QStringLiteral("Идёт поиск игры…"));
+    if (!typed.isEmpty()) {
+        text1->setFocus();
+        QTest::keyClicks(text1, typed);
+    }
+    QVERIFY(settle());
+    QCOMPARE(text1->text(), typed.isEmpty() ? path : typed);
+    QCOMPARE(text1->placeholderText(), QString());
+    QCOMPARE(box(*form, 0)->isEnabled(), !typed.isEmpty());
+}
+
+void TestForm1::noGameIsSaid_data()
+{
+    QTest::addColumn<bool>("bySearch");
+    QTest::newRow("given at start") << false;
+    QTest::newRow("from the search") << true;
+}
+
+// With no game anywhere the path box says what to do, to the eye and to a
+// screen reader, until it names a file.
+void TestForm1::noGameIsSaid()
+{
+    QFETCH(bool, bySearch);
+
+    const StartPaths none{defaultDefinitionsPath(), {}, false};
+    form =
+        bySearch ? std::make_unique<Form1>([none] { return none; }) : std::make_unique<Form1>(none);
+    QVERIFY(settle());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    const QString hint = QStringLiteral("Игра не найдена: укажите путь к файлу default.ide в папке "
+                                        "data игры или нажмите «Обзор».");
+    QCOMPARE(text1->text(), defaultDefinitionsPath());
+    QCOMPARE(text1->toolTip(), hint);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(text1);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Description), hint);
+
+    // A path that names nothing yet keeps it; a file ends it.
+    QTemporaryDir dir;
+    text1->setText(dir.filePath(QStringLiteral("nothing/default.ide")));
+    QVERIFY(settle());
+    QCOMPARE(text1->toolTip(), hint);
+    text1->setText(stockFileIn(dir.path()));
+    QVERIFY(settle());
+    QCOMPARE(text1->toolTip(), QString());
+    QCOMPARE(face->text(QAccessible::Description), QString());
+}
+
+// A path has no spaces to wrap at: the report's longest line must still be
+// shown whole on the screen, and copied from the box as it is.
+void TestForm1::longReportLinesShowWhole()
+{
+    const QString copy = QStringLiteral(
+        "C:\\users\\Игрок\\AppData\\Local\\VirtualStore\\Program Files (x86)\\Rockstar "
+        "Games\\Grand Theft Auto Vice City\\data\\default.ide");
+    const QString report =
+        QStringLiteral("В игру успешно добавлены :\n Bus\n") + virtualStoreLine(copy);
+
+    MessageBoxCatcher catcher(false, true);
+    showMessage(form.get(), report, QStringLiteral("Velmora"), QMessageBox::Information);
+
+    QVERIFY(catcher.shown);
+    QCOMPARE(catcher.shown->text, report);
+    QVERIFY2(catcher.shown->whole, "the report is cut");
+    QVERIFY2(catcher.shown->copied.contains(copy), qPrintable(catcher.shown->copied));
+    QVERIFY(!catcher.shown->copied.contains(ZeroWidthSpace));
+    // Wrapped, where the screen is too narrow for it: more lines shown than written.
+    QVERIFY(catcher.shown->shownLines > int(report.count(QLatin1Char('\n'))) + 1);
+}
+
+void TestForm1::reportSaysTheGameRuns_data()
+{
+    QTest::addColumn<bool>("restoring");
+    QTest::addColumn<bool>("gameRuns");
+
+    QTest::newRow("Add, no game") << false << false;
+    QTest::newRow("Add, game running") << false << true;
+    QTest::newRow("restore, no game") << true << false;
+    QTest::newRow("restore, game running") << true << true;
+}
+
+// The game reads the file once, when it starts: a player who changes it
+// while the game runs is told so at the end of the report.
+void TestForm1::reportSaysTheGameRuns()
+{
+    QFETCH(bool, restoring);
+    QFETCH(bool, gameRuns);
+
+    QTemporaryDir dir;
+    const QString path = stockFileInFolder(dir, "game");
+    if (restoring)
+        QVERIFY(addVehicles(path, selectionOf({2})).succeeded());
+    std::optional<OtherAdd> game;
+    if (gameRuns) {
+        // A small program of ours under the game's name.
+        const QString program = dir.filePath(QStringLiteral("gta-vc.exe"));
+        QVERIFY(QFile::copy(addChildProgram(), program));
+        game.emplace(stockFileInFolder(dir, "other"), selectionOf({0}), program);
+        QVERIFY(game->paused);
+    } else if (gameIsRunning()) {
+        QSKIP("a program named gta-vc.exe runs on this machine");
+    }
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(path);
+    QVERIFY(settle());
+
+    std::optional<ShownBox> shown;
+    if (restoring) {
+        MessageBoxCatcher catcher(true);
+        form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+        QVERIFY(settle());
+        QCOMPARE(catcher.all.size(), 2);
+        shown = catcher.all.last();
+    } else {
+        QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+        shown = pressAdd();
+    }
+    QVERIFY(shown);
+    QCOMPARE(shown->icon, QMessageBox::Information);
+    const QString tail = QStringLiteral("\n\n") + gameRunningLine();
+    if (!restoring)
+        QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\n Bus") +
+                                  (gameRuns ? tail : QString()));
+    QVERIFY2(shown->text.startsWith(restoring ? QStringLiteral("Восстановлены исходные строки")
+                                              : QStringLiteral("В игру успешно добавлены")),
+             qPrintable(shown->text));
+    QCOMPARE(shown->text.endsWith(tail), gameRuns);
+    QCOMPARE(readBytes(path),
+             restoring ? stockFixture() : expectedAfterAdd(stockFixture(), selectionOf({2})));
+}
+
+void TestForm1::answersWhileAnotherHoldsTheLock_data()
+{
+    QTest::addColumn<bool>("restoring");
+    QTest::newRow("Add") << false;
+    QTest::newRow("restore") << true;
+}
+
+// Another Velmora holds the file's lock: the Add or restore waits for it
+// off the window's thread, and then does its work on what the other wrote.
+void TestForm1::answersWhileAnotherHoldsTheLock()
+{
+    QFETCH(bool, restoring);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    if (restoring)
+        QVERIFY(addVehicles(path, selectionOf({6})).succeeded());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(path);
+    QVERIFY(settle());
+    OtherAdd other(path, selectionOf({0}));
+    QVERIFY(other.paused);
+
+    MessageBoxCatcher catcher(true);
+    Heartbeat heartbeat;
+    if (restoring) {
+        form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+    } else {
+        QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    }
+    QTest::qWait(1500);
+    QVERIFY(form->busy());
+    QVERIFY(!child<QPushButton>(*form, "Command2")->isEnabled());
+    QVERIFY(!form->findChild<QAction *>(QStringLiteral("restore"))->isEnabled());
+    QCOMPARE(form->cursor().shape(), Qt::BusyCursor);
+    // It takes typing meanwhile.
+    text1->setFocus();
+    QTest::keyClick(text1, Qt::Key_End);
+    QTest::keyClicks(text1, QStringLiteral("x"));
+    QCOMPARE(text1->text(), path + QLatin1Char('x'));
+    QTest::keyClick(text1, Qt::Key_Backspace);
+
+    QVERIFY(other.release());
+    QVERIFY(settle());
+    QVERIFY2(heartbeat.longestGap() < 1000,
+             qPrintable(QStringLiteral("no answer for %1 ms").arg(heartbeat.longestGap())));
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(child<QPushButton>(*form, "Command2")->isEnabled());
+    QVERIFY(!catcher.all.isEmpty());
+    QCOMPARE(catcher.all.last().icon, QMessageBox::Information);
+    QCOMPARE(readBytes(path),
+             restoring ? stockFixture() : expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+}
+
+// The window closed during a write goes once the write is over, and the
+// file holds what it wrote.
+void TestForm1::closingWaitsForTheWrite()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    child<QLineEdit>(*form, "Text1")->setText(path);
+    QVERIFY(settle());
+    OtherAdd other(path, selectionOf({0}));
+    QVERIFY(other.paused);
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    QTest::qWait(300);
+
+    form->close();
+    QTest::qWait(300);
+    QVERIFY(form->isVisible());
+    QVERIFY(other.release());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000);
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+}
+
+void TestForm1::answersOnASlowDrive_data()
+{
+    QTest::addColumn<QString>("doing");
+    QTest::newRow("looking") << "look";
+    QTest::newRow("adding") << "add";
+    QTest::newRow("starting") << "start";
+}
+
+// Every call to the drive takes 0.4 s: the window still answers within a
+// second while it looks at the file, adds to it or looks for the game at
+// start, and then shows the right result.
+void TestForm1::answersOnASlowDrive()
+{
+    QFETCH(QString, doing);
+
+    // The game as Steam installs it, in a home folder on the slow drive.
+    const QString game = QStringLiteral(".steam/steam/steamapps/common/Grand Theft Auto Vice City");
+    QTemporaryDir source;
+    QVERIFY(QDir().mkpath(source.filePath(game + QStringLiteral("/data"))));
+    const QString original =
+        stockFileIn(source.filePath(game + QStringLiteral("/data")), partlyPatched());
+    SlowDrive drive(source.path());
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    const QString slowFile = drive.path() + '/' + game + QStringLiteral("/data/default.ide");
+
+    MessageBoxCatcher catcher;
+    std::optional<Heartbeat> heartbeat;
+    QElapsedTimer took;
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    if (doing == QLatin1String("start")) {
+        FinderInputs inputs;
+        inputs.system = FinderInputs::System::Linux;
+        inputs.home = drive.path();
+        took.start();
+        form = std::make_unique<Form1>(
+            [inputs] { return startPaths(inputs, QStringLiteral("/nowhere/default.ide")); });
+        text1 = child<QLineEdit>(*form, "Text1");
+        QVERIFY(!form->waitUntilIdle(std::chrono::milliseconds(200)));
+        form->show();
+        QVERIFY2(took.elapsed() < 1000, "the window waited for the search");
+        heartbeat.emplace();
+    } else {
+        if (doing == QLatin1String("add")) {
+            text1->setText(slowFile);
+            QVERIFY(settle());
+            QTest::mouseClick(box(*form, 5), Qt::LeftButton);
+        }
+        heartbeat.emplace();
+        took.start();
+        if (doing == QLatin1String("look"))
+            text1->setText(slowFile);
+        else
+            QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+    }
+    QTRY_COMPARE(form->cursor().shape(), Qt::BusyCursor);
+    QVERIFY(form->busy());
+    if (doing == QLatin1String("add")) {
+        QVERIFY(!child<QPushButton>(*form, "Command2")->isEnabled());
+        QTest::keyClick(text1, Qt::Key_End);
+        QTest::keyClicks(text1, QStringLiteral("x"));
+        QCOMPARE(text1->text(), slowFile + QLatin1Char('x'));
+        QTest::keyClick(text1, Qt::Key_Backspace);
+    }
+
+    QVERIFY(settle());
+    QVERIFY2(took.elapsed() > 1000, "the drive was not slow: nothing was measured");
+    QVERIFY2(heartbeat->longestGap() < 1000,
+             qPrintable(QStringLiteral("no answer for %1 ms").arg(heartbeat->longestGap())));
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    // The file's own boxes: the limousine in traffic already.
+    QVERIFY(box(*form, 0)->isChecked() && !box(*form, 0)->isEnabled());
+    if (doing == QLatin1String("start"))
+        QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(text1->text())), slowFile);
+    if (doing == QLatin1String("add")) {
+        QVERIFY(catcher.shown);
+        QCOMPARE(catcher.shown->text,
+                 QStringLiteral("В игру успешно добавлены :\nStretch Fbi Car"));
+        QCOMPARE(readBytes(original), expectedAfterAdd(partlyPatched(), selectionOf({5})));
+        QVERIFY(!box(*form, 5)->isEnabled());
+    }
+}
+
+// A look that ends after the player has named another file is never
+// shown over the newer one.
+void TestForm1::staleLookIsNeverShown()
+{
+    QTemporaryDir source;
+    stockFileIn(source.path(), partlyPatched());
+    SlowDrive drive(source.path());
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    QTemporaryDir local;
+    const QString newer = stockFileIn(local.path());
+
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(drive.path() + QStringLiteral("/default.ide"));
+    QTRY_COMPARE(form->cursor().shape(), Qt::BusyCursor); // looking at the slow one
+    GreyWatch limousine(box(*form, 0));
+    text1->setText(newer);
+    QVERIFY(settle());
+    QVERIFY(!limousine.greyed);
+    QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
 }
 
 QTEST_MAIN(TestForm1)

@@ -120,6 +120,11 @@ QString virtualStoreLine(const QString &copy)
     return QStringLiteral("Изменена копия файла, которую читает игра: %1").arg(copy);
 }
 
+QString gameRunningLine()
+{
+    return QStringLiteral("Игра запущена: изменения вступят в силу после её перезапуска.");
+}
+
 void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &outcome)
 {
     for (const VehicleEntry &entry : vehicleTable()) {

@@ -33,4 +33,8 @@ QString elevationQuestion();
 // The line the report adds where Windows' copy of the file was patched.
 QString virtualStoreLine(const QString &copy);
 
+// The line that ends a success report, after an empty one, while the game
+// runs: it read the file when it started.
+QString gameRunningLine();
+
 } // namespace velmora

@@ -2,8 +2,10 @@
 
 #include "addmessages.h"
 #include "application.h"
+#include "background.h"
 #include "commondialog.h"
 #include "definitionspath.h"
+#include "gameprocess.h"
 #include "infoboxes.h"
 #include "messagebox.h"
 #include "vehicletexts.h"
@@ -11,8 +13,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -68,6 +72,7 @@ constexpr std::array<CheckBoxPlace, VehicleCount> CheckBoxPlaces{{
 }};
 
 constexpr int TypingPauseMilliseconds = 300;
+constexpr int BusyCursorDelayMilliseconds = 100;
 
 constexpr int Text1TabIndex = 0;
 constexpr int Command1TabIndex = 1;
@@ -136,6 +141,54 @@ QString tipFor(BoxHint hint)
     return {};
 }
 
+QString noGameHint()
+{
+    return QStringLiteral("Игра не найдена: укажите путь к файлу default.ide в папке data игры "
+                          "или нажмите «Обзор».");
+}
+
+// The file that Add, restore and the boxes work on: the path box's, or
+// Windows' copy of it, which the game reads instead.
+QString fileToPatch(const QString &text, const QProcessEnvironment &environment)
+{
+    return fileTheGameReads(definitionsPath(text), environment);
+}
+
+// Off the window's thread: every step may wait on a slow drive.
+Look lookAt(const QString &text, const QProcessEnvironment &environment)
+{
+    const QString path = fileToPatch(text, environment);
+    Look look{text, hasBackup(path)};
+    if (const std::optional<QByteArray> content = readWholeFile(path)) {
+        look.states = lineStates(*content);
+        look.file = QFileInfo(path).canonicalFilePath();
+    }
+    return look;
+}
+
+struct AddDone {
+    QString file;
+    bool copy = false; // Windows' copy of the box's file
+    AddOutcome outcome;
+    bool backup = false;
+    bool gameRuns = false;
+};
+
+struct RestoreDone {
+    QString file;
+    bool copy = false;
+    RestoreOutcome outcome;
+    bool gameRuns = false;
+    Look look; // the file as the restore left it
+};
+
+// The report's tail where the game runs, looked up once the write is over:
+// a game started during the Add counts.
+QString gameRunningTail(bool gameRuns)
+{
+    return gameRuns ? QStringLiteral("\n\n") + gameRunningLine() : QString();
+}
+
 // The local file of a drop that carries one, else nothing.
 QString droppedFile(const QMimeData *mime)
 {
@@ -148,8 +201,25 @@ QString droppedFile(const QMimeData *mime)
 } // namespace
 
 Form1::Form1(const StartPaths &paths, QWidget *parent)
-    : QMainWindow(parent), CommonDialog1(std::make_unique<CommonDialog>()),
-      browseFolder(paths.browseFolder)
+    : QMainWindow(parent), CommonDialog1(std::make_unique<CommonDialog>())
+{
+    setUp(paths);
+    showFileState();
+}
+
+Form1::Form1(std::function<StartPaths()> search, QWidget *parent)
+    : QMainWindow(parent), CommonDialog1(std::make_unique<CommonDialog>())
+{
+    setUp({});
+    // An empty box would say nothing while the search lasts.
+    Text1->setPlaceholderText(QStringLiteral("Идёт поиск игры…"));
+    searching = true;
+    showBusy();
+    runInBackground(this, std::move(search),
+                    [this](const StartPaths &paths) { searchDone(paths); });
+}
+
+void Form1::setUp(const StartPaths &paths)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(title());
@@ -165,9 +235,14 @@ Form1::Form1(const StartPaths &paths, QWidget *parent)
 
     Text1->setText(paths.pathBox);
     currentPath = Text1->text();
+    browseFolder = paths.browseFolder;
+    setNoGameHint(!paths.gameFound);
     typingPause.setSingleShot(true);
     typingPause.setInterval(TypingPauseMilliseconds);
     connect(&typingPause, &QTimer::timeout, this, &Form1::showFileState);
+    busyCursorDelay.setSingleShot(true);
+    busyCursorDelay.setInterval(BusyCursorDelayMilliseconds);
+    connect(&busyCursorDelay, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -178,10 +253,30 @@ Form1::Form1(const StartPaths &paths, QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     centreOnScreen();
     Text1->setFocus();
-    showFileState();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // Never leave a write half done, whatever ends the window.
+    write.waitForFinished();
+}
+
+bool Form1::busy() const
+{
+    return searching || looking || lookAgain || addPending || writing || reporting ||
+           typingPause.isActive();
+}
+
+bool Form1::waitUntilIdle(std::chrono::milliseconds timeout)
+{
+    if (!busy())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    connect(this, &Form1::idle, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !busy();
+}
 
 void Form1::setCommonDialog(std::unique_ptr<CommonDialog> dialog)
 {
@@ -194,11 +289,6 @@ void Form1::tickBoxes(Selection ticks)
         if (ticks.test(i) && Check3[i]->isEnabled())
             Check3[i]->setChecked(true);
     }
-}
-
-QString Form1::fileToPatch() const
-{
-    return fileTheGameReads(definitionsPath(currentPath), environment);
 }
 
 void Form1::createControls()
@@ -298,39 +388,108 @@ void Form1::centreOnScreen()
 
 void Form1::Command2_Click()
 {
-    // Typed a moment ago: the boxes must show the file this Add patches.
+    if (writing || reporting || addPending)
+        return;
+    addPending = true;
+    // Typed a moment ago, or still being looked at: the boxes must first show
+    // the file this Add patches.
     if (typingPause.isActive())
         showFileState();
+    else if (!looking)
+        startAdd();
+    showBusy();
+}
+
+void Form1::startAdd()
+{
+    addPending = false;
+    writing = true;
+    showBusy();
+    const Boxes before = boxes();
     Selection selected;
     for (std::size_t i = 0; i < VehicleCount; ++i)
-        selected.set(i, Check3[i]->isChecked());
+        selected.set(i, before[i].ticked);
+    const QString text = currentPath;
+    const auto work = [text, selected, environment = environment] {
+        AddDone done;
+        done.file = fileToPatch(text, environment);
+        done.copy = done.file != definitionsPath(text);
+        done.outcome = addVehicles(done.file, selected);
+        done.backup = hasBackup(done.file);
+        done.gameRuns = done.outcome.succeeded() && gameIsRunning();
+        return done;
+    };
+    write = runInBackground(this, work, [this, text, selected, before](const AddDone &done) {
+        reportStarts();
+        if (closeWhenDone)
+            return writeDone();
+        const AddOutcome &outcome = done.outcome;
+        if (!outcome.succeeded()) {
+            if (outcome.write.failure == WriteFailure::NoPermission && canStartElevated())
+                offerElevation(outcome, selected, text);
+            else
+                showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
+            return writeDone();
+        }
+        noteAdded(reportSlots, selected, outcome);
+        QString report = messageFor(outcome, reportSlots);
+        if (done.copy)
+            report += QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(done.file));
+        showMessage(this, report + gameRunningTail(done.gameRuns), title(),
+                    QMessageBox::Information);
+        // What was added is in traffic; a box the player changed meanwhile
+        // keeps the change.
+        Boxes after = boxesAfterAdd(before);
+        const Boxes now = boxes();
+        for (std::size_t i = 0; i < VehicleCount; ++i) {
+            if (!selected.test(i))
+                after[i] = now[i];
+        }
+        showBoxes(after);
+        backupThere = done.backup;
+        writeDone();
+    });
+}
 
-    const QString file = fileToPatch();
-    const AddOutcome outcome = addVehicles(file, selected);
-    if (!outcome.succeeded()) {
-        if (outcome.write.failure == WriteFailure::NoPermission && canStartElevated())
-            offerElevation(outcome, selected);
-        else
-            showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
+void Form1::reportStarts()
+{
+    writing = false;
+    reporting = true;
+    showBusy();
+}
+
+void Form1::writeDone()
+{
+    reporting = false;
+    if (closeWhenDone) {
+        showBusy();
+        close();
         return;
     }
-    noteAdded(reportSlots, selected, outcome);
-    QString report = messageFor(outcome, reportSlots);
-    if (file != definitionsPath(currentPath))
-        report += QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(file));
-    showMessage(this, report, title(), QMessageBox::Information);
-    showBoxes(boxesAfterAdd(boxes()));
-    restore->setEnabled(hasBackup(file));
+    if (lookAgain)
+        startLook();
+    showBusy();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // A write in progress ends first, and then the window.
+    if (writing || reporting) {
+        closeWhenDone = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 // Under Program Files an unelevated Velmora is refused: offer to start
 // again with an administrator's rights, with the same path and ticks.
-void Form1::offerElevation(const AddOutcome &outcome, Selection selected)
+void Form1::offerElevation(const AddOutcome &outcome, Selection selected, const QString &path)
 {
     const QString question = messageFor(outcome) + QStringLiteral("\n\n") + elevationQuestion();
     if (!askQuestion(this, question, title(), QMessageBox::Critical))
         return;
-    switch (startElevated(currentPath, selected)) {
+    switch (startElevated(path, selected)) {
     case ElevatedLaunch::Started:
         close();
         break;
@@ -346,14 +505,39 @@ void Form1::offerElevation(const AddOutcome &outcome, Selection selected)
 
 void Form1::restore_Click()
 {
+    if (writing || reporting || addPending)
+        return;
     if (!askQuestion(this, restoreQuestion(), title(), QMessageBox::Question))
         return;
-    const RestoreOutcome outcome = restoreVehicles(fileToPatch());
-    const bool fine = outcome.status == RestoreOutcome::Status::Restored ||
-                      outcome.status == RestoreOutcome::Status::NothingToRestore;
-    showMessage(this, messageFor(outcome), title(),
-                fine ? QMessageBox::Information : QMessageBox::Critical);
-    showFileState();
+    writing = true;
+    showBusy();
+    const QString text = currentPath;
+    const auto work = [text, environment = environment] {
+        RestoreDone done;
+        done.file = fileToPatch(text, environment);
+        done.copy = done.file != definitionsPath(text);
+        done.outcome = restoreVehicles(done.file);
+        done.gameRuns = done.outcome.status == RestoreOutcome::Status::Restored && gameIsRunning();
+        done.look = lookAt(text, environment);
+        return done;
+    };
+    write = runInBackground(this, work, [this](const RestoreDone &done) {
+        reportStarts();
+        if (closeWhenDone)
+            return writeDone();
+        const RestoreOutcome &outcome = done.outcome;
+        QString report = messageFor(outcome);
+        if (outcome.status == RestoreOutcome::Status::Restored) {
+            if (done.copy)
+                report += QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(done.file));
+            report += gameRunningTail(done.gameRuns);
+        }
+        showMessage(this, report, title(),
+                    outcome.succeeded() ? QMessageBox::Information : QMessageBox::Critical);
+        if (done.look.text == currentPath)
+            showLook(done.look);
+        writeDone();
+    });
 }
 
 void Form1::Command1_Click()
@@ -373,24 +557,93 @@ void Form1::Text1_Change(const QString &text)
     typingPause.start();
 }
 
-// The boxes follow the file: a vehicle it has in traffic already is ticked
-// and greyed, as after an Add. A change to another file (or to none) frees
-// what was greyed for the old one, and the report starts afresh.
+// One look at a time; a look asked for meanwhile follows it.
 void Form1::showFileState()
 {
     typingPause.stop();
-    const QString path = fileToPatch();
-    restore->setEnabled(hasBackup(path));
-    const std::optional<QByteArray> content = readWholeFile(path);
-    const QString file = content ? QFileInfo(path).canonicalFilePath() : QString();
-    std::optional<std::array<LineState, VehicleCount>> states;
-    if (content)
-        states = lineStates(*content);
-    showBoxes(boxesForFile(boxes(), states, file == shownFile));
-    if (file != shownFile) {
-        reportSlots = {};
-        shownFile = file;
+    if (looking || writing || reporting) {
+        lookAgain = true;
+        return showBusy();
     }
+    startLook();
+}
+
+void Form1::startLook()
+{
+    looking = true;
+    lookAgain = false;
+    showBusy();
+    runInBackground(
+        this, [text = currentPath, environment = environment] { return lookAt(text, environment); },
+        [this](const Look &look) { lookDone(look); });
+}
+
+void Form1::lookDone(const Look &look)
+{
+    looking = false;
+    // A look at what the box no longer says is dropped: the newer one follows.
+    const bool current = look.text == currentPath;
+    if (current)
+        showLook(look);
+    if (!writing && !reporting) {
+        if (lookAgain || (!current && !typingPause.isActive()))
+            return startLook();
+        if (addPending && !typingPause.isActive())
+            return startAdd();
+    }
+    showBusy();
+}
+
+// The boxes follow the file: a vehicle it has in traffic already is ticked
+// and greyed, as after an Add. A change to another file (or to none) frees
+// what was greyed for the old one, and the report starts afresh.
+void Form1::showLook(const Look &look)
+{
+    backupThere = look.backup;
+    showBoxes(boxesForFile(boxes(), look.states, look.file == shownFile));
+    if (look.file != shownFile) {
+        reportSlots = {};
+        shownFile = look.file;
+    }
+    if (look.states)
+        setNoGameHint(false);
+}
+
+void Form1::searchDone(const StartPaths &paths)
+{
+    searching = false;
+    Text1->setPlaceholderText({});
+    browseFolder = paths.browseFolder;
+    // What the player typed meanwhile is theirs.
+    if (Text1->text().isEmpty())
+        Text1->setText(paths.pathBox);
+    setNoGameHint(!paths.gameFound);
+    showFileState();
+}
+
+void Form1::setNoGameHint(bool shown)
+{
+    const QString hint = shown ? noGameHint() : QString();
+    Text1->setToolTip(hint);
+    Text1->setAccessibleDescription(hint);
+}
+
+// Add and restore wait for the write that runs; the rest of the window
+// answers as ever.
+void Form1::showBusy()
+{
+    const bool writes = writing || reporting || addPending;
+    Command2->setEnabled(!writes);
+    restore->setEnabled(backupThere && !writes && !looking);
+    if (searching || looking || lookAgain || addPending || writing) {
+        if (!busyCursorDelay.isActive() && cursor().shape() != Qt::BusyCursor)
+            busyCursorDelay.start();
+    } else {
+        busyCursorDelay.stop();
+        unsetCursor();
+    }
+    if (!busy())
+        emit idle();
 }
 
 Boxes Form1::boxes() const

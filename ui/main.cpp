@@ -3,6 +3,7 @@
 #include "windowsrights.h"
 
 #include <QApplication>
+#include <memory>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -23,11 +24,18 @@ int main(int argc, char *argv[])
     // a few registry values and file checks, no search.
     const std::optional<velmora::ElevatedStart> elevated =
         velmora::parseElevatedArguments(QCoreApplication::arguments());
-    velmora::Form1 window(
-        elevated ? velmora::StartPaths{elevated->path, {}}
-                 : velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath()));
-    if (elevated)
-        window.tickBoxes(elevated->ticks);
-    window.show();
+    std::unique_ptr<velmora::Form1> window;
+    if (elevated) {
+        window = std::make_unique<velmora::Form1>(velmora::StartPaths{elevated->path, {}});
+        window->tickBoxes(elevated->ticks);
+    } else {
+        window = std::make_unique<velmora::Form1>([] {
+            return velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath());
+        });
+    }
+    // Those checks may wait on a slow drive: the window comes at once with
+    // what they found in a moment, and takes the rest when it comes.
+    window->waitUntilIdle(std::chrono::milliseconds(200));
+    window->show();
     return app.exec();
 }

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""A slow drive for the window's tests: mirrors SOURCE at MOUNTPOINT through
+FUSE, every call taking DELAY seconds (0.4 unless given), as a network share
+or a failing USB stick does. Runs until unmounted.
+Usage: slowfs.py SOURCE MOUNTPOINT [DELAY]"""
+import errno
+import os
+import sys
+import time
+
+try:
+    from fusepy import FUSE, FuseOSError, Operations  # Debian's name
+except ImportError:
+    from fuse import FUSE, FuseOSError, Operations
+
+
+class Slow(Operations):
+    def __init__(self, root, delay):
+        self.root = root
+        self.delay = delay
+
+    def __call__(self, op, path, *args):
+        time.sleep(self.delay)
+        if not hasattr(self, op):
+            raise FuseOSError(errno.ENOSYS)
+        try:
+            return getattr(self, op)(self.root + path, *args)
+        except OSError as error:
+            raise FuseOSError(error.errno or errno.EIO)
+
+    def getattr(self, path, fh=None):
+        st = os.lstat(path) if fh is None else os.fstat(fh)
+        keys = ('st_mode', 'st_nlink', 'st_uid', 'st_gid', 'st_size',
+                'st_atime', 'st_mtime', 'st_ctime', 'st_ino')
+        return {key: getattr(st, key) for key in keys}
+
+    def readdir(self, path, fh):
+        return ['.', '..'] + os.listdir(path)
+
+    def access(self, path, mode):
+        if not os.access(path, mode):
+            raise FuseOSError(errno.EACCES)
+
+    def statfs(self, path):
+        st = os.statvfs(path)
+        keys = ('f_bavail', 'f_bfree', 'f_blocks', 'f_bsize', 'f_favail',
+                'f_ffree', 'f_files', 'f_flag', 'f_frsize', 'f_namemax')
+        return {key: getattr(st, key) for key in keys}
+
+    def open(self, path, flags):
+        return os.open(path, flags)
+
+    def create(self, path, mode, fi=None):
+        return os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, mode)
+
+    def read(self, path, size, offset, fh):
+        return os.pread(fh, size, offset)
+
+    def write(self, path, data, offset, fh):
+        return os.pwrite(fh, data, offset)
+
+    def truncate(self, path, length, fh=None):
+        if fh is None:
+            os.truncate(path, length)
+        else:
+            os.ftruncate(fh, length)
+
+    def flush(self, path, fh):
+        return 0
+
+    def fsync(self, path, datasync, fh):
+        os.fsync(fh)
+
+    def fsyncdir(self, path, datasync, fh):
+        return 0
+
+    def release(self, path, fh):
+        os.close(fh)
+
+    def rename(self, old, new):
+        os.rename(old, self.root + new)
+
+    def link(self, target, source):
+        os.link(self.root + source, target)
+
+    def symlink(self, target, source):
+        os.symlink(source, target)
+
+    def readlink(self, path):
+        return os.readlink(path)
+
+    def unlink(self, path):
+        os.unlink(path)
+
+    def mkdir(self, path, mode):
+        os.mkdir(path, mode)
+
+    def rmdir(self, path):
+        os.rmdir(path)
+
+    def chmod(self, path, mode):
+        os.chmod(path, mode)
+
+    def chown(self, path, uid, gid):
+        os.chown(path, uid, gid)
+
+    def utimens(self, path, times=None):
+        os.utime(path, times)
+
+
+if __name__ == '__main__':
+    source, mountpoint = sys.argv[1], sys.argv[2]
+    delay = float(sys.argv[3]) if len(sys.argv) > 3 else 0.4
+    # The kernel keeps what it learnt of names and attributes, as it does for
+    # a local drive; every read and write, and every name it has not seen,
+    # reach this one.
+    FUSE(Slow(os.path.realpath(source), delay), mountpoint, foreground=True,
+         attr_timeout=60, entry_timeout=60, direct_io=True)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSize>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <optional>
 #include <vector>
@@ -252,14 +254,19 @@ private:
     QList<QByteArray> variables;
 };
 
+bool accessibilityAvailable(benchmark::State &state)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb") &&
+        !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    state.SkipWithError("needs X11 and a session bus: QT_QPA_PLATFORM=xcb under dbus-run-session");
+    return false;
+}
+
 void wholeProcess(benchmark::State &state, const char *mode, bool accessible)
 {
-    if (accessible && (QGuiApplication::platformName() != QLatin1String("xcb") ||
-                       qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))) {
-        state.SkipWithError("needs X11 and a session bus: QT_QPA_PLATFORM=xcb under "
-                            "dbus-run-session");
+    if (accessible && !accessibilityAvailable(state))
         return;
-    }
     Start start(mode, accessible);
     double peakKiB = 0;
     for (auto _ : state) {
@@ -274,6 +281,46 @@ void wholeProcess(benchmark::State &state, const char *mode, bool accessible)
         benchmark::Counter(peakKiB / 1024, benchmark::Counter::kAvgIterations);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Both starts in turn in every iteration, the first of the two alternating,
+// so that the shared machine's load moves both alike: Velmora's median time
+// over the plain one's, and its median peak memory beyond the plain one's.
+void sideBySide(benchmark::State &state, bool accessible)
+{
+    if (accessible && !accessibilityAvailable(state))
+        return;
+    struct Runs {
+        Start start;
+        std::vector<double> times;
+        std::vector<double> peaks;
+        bool run()
+        {
+            QElapsedTimer timer;
+            timer.start();
+            const std::optional<long> peak = start.run();
+            times.push_back(double(timer.nsecsElapsed()));
+            peaks.push_back(double(peak.value_or(0)));
+            return peak.has_value();
+        }
+    };
+    Runs ours{Start("velmora", accessible), {}, {}};
+    Runs plain{Start("plain", accessible), {}, {}};
+    for (auto _ : state) {
+        const bool oursFirst = ours.times.size() % 2 == 0;
+        if (!(oursFirst ? ours.run() && plain.run() : plain.run() && ours.run())) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+    }
+    state.counters["ratio"] = median(ours.times) / median(plain.times);
+    state.counters["extra_MiB"] = (median(ours.peaks) - median(plain.peaks)) / 1024;
+}
+
 BENCHMARK_CAPTURE(wholeProcess, velmora, "velmora", false)
     ->Name("Process/velmora")
     ->Unit(benchmark::kMillisecond);
@@ -285,6 +332,14 @@ BENCHMARK_CAPTURE(wholeProcess, velmora_accessible, "velmora", true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeProcess, plain_accessible, "plain", true)
     ->Name("Process/plain-controls-accessible")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sideBySide, plain, false)
+    ->Name("Process/side-by-side")
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sideBySide, accessible, true)
+    ->Name("Process/side-by-side-accessible")
+    ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<Form1>)->Name("Window/first-show")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<QMainWindow>)->Name("Window/bare")->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 // velmora-bench: the Add against its floor (reading the file whole under the
 // lock and writing it back unchanged through the same flushed, atomic
-// replace), and the first show of the window against a bare window of the
-// same size. Compare the pairs within one run: the machine's noise moves both
-// alike.
+// replace), what the boxes show against reading the file, and the start as a
+// whole process (with and without accessibility) and the first show of the
+// window, each against the same stock controls. Compare the pairs within one
+// run: the machine's noise moves both alike.
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"

@@ -89,7 +89,9 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     // game file either.
     if (file.content().isEmpty())
         return {.status = Status::FileEmpty};
-    const std::optional<QByteArray> backup = readWholeFile(backupPathOf(file.target()));
+    // Only the backup an Add made: never what a link in its place points to.
+    const std::optional<QByteArray> backup =
+        hasBackup(file.target()) ? readWholeFile(backupPathOf(file.target())) : std::nullopt;
     if (!backup)
         return {.status = Status::NoBackup};
 

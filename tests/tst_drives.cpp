@@ -386,6 +386,8 @@ void TestDrives::backupNameTaken()
                  QStringLiteral("Ошибка! Не удалось сохранить копию файла: на месте копии лежит "
                                 "не файл.\nФайл не изменён."));
         QVERIFY(!hasBackup(path));
+        // Nor does a restore take its lines from whatever lies there.
+        QCOMPARE(restoreVehicles(path).status, RestoreOutcome::Status::NoBackup);
         QCOMPARE(snapshotOf(dir.path()), before);
     }
     QCOMPARE(entriesOf(dir.path()).filter(QStringLiteral(".velmora-")), QStringList());

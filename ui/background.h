@@ -10,10 +10,23 @@
 
 namespace velmora {
 
-// Runs work on a thread of Qt's pool, so that a slow drive or another
-// program's lock never holds up the window, and then done with its result on
-// receiver's thread. Should receiver go first, done is dropped and the work
-// ends on its own. The future tells when the work itself has ended.
+// The threads that the window's work runs on. They last as long as the
+// process: under Wine a thread that has replaced a file and then ends can
+// leave the process hanging at its exit, never ending.
+inline QThreadPool &backgroundThreads()
+{
+    static QThreadPool *const threads = [] {
+        auto *pool = new QThreadPool; // never ended: the process ends it
+        pool->setExpiryTimeout(-1);
+        return pool;
+    }();
+    return *threads;
+}
+
+// Runs work on one of those threads, so that a slow drive or another
+// program's lock never holds up the window, and then done with its result
+// on receiver's thread. Should receiver go first, done is dropped and the
+// work ends on its own; the future tells when it has.
 template <typename Work, typename Done>
 QFuture<void> runInBackground(QObject *receiver, Work work, Done done)
 {
@@ -28,7 +41,7 @@ QFuture<void> runInBackground(QObject *receiver, Work work, Done done)
                      });
     watcher->setFuture(future);
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    backgroundThreads().start([promise, work = std::move(work)]() mutable {
         promise->addResult(work());
         promise->finish();
     });

@@ -257,7 +257,7 @@ void Form1::setUp(const StartPaths &paths)
 
 Form1::~Form1()
 {
-    // Never leave a write half done, whatever ends the window.
+    // A write is never left half done, whatever ends the window.
     write.waitForFinished();
 }
 

@@ -135,7 +135,7 @@ private:
     bool reporting = false;  // its report, until closed
     bool closeWhenDone = false;
     bool backupThere = false;
-    QFuture<void> write;
+    QFuture<void> write; // the last Add or restore
 };
 
 } // namespace velmora

@@ -1126,6 +1126,18 @@ void TestForm1::windowsCopyIsPatched()
     QCOMPARE(readBytes(real), stockFixture());
     QVERIFY(QFileInfo::exists(copy + ".velmora.bak"));
     QVERIFY(!QFileInfo::exists(real + ".velmora.bak"));
+
+    // The restore puts the copy back, and says it was the copy.
+    MessageBoxCatcher catcher(true);
+    form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+    QVERIFY(settle());
+    QCOMPARE(catcher.all.size(), 2);
+    QCOMPARE(catcher.all.last().icon, QMessageBox::Information);
+    QVERIFY2(catcher.all.last().text.endsWith(QLatin1Char('\n') +
+                                              virtualStoreLine(QDir::toNativeSeparators(copy))),
+             qPrintable(catcher.all.last().text));
+    QCOMPARE(readBytes(copy), stockFixture());
+    QCOMPARE(readBytes(real), stockFixture());
 #endif
 }
 

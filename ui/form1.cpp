@@ -215,8 +215,8 @@ Form1::Form1(std::function<StartPaths()> search, QWidget *parent)
     Text1->setPlaceholderText(QStringLiteral("Идёт поиск игры…"));
     searching = true;
     showBusy();
-    runInBackground(this, std::move(search),
-                    [this](const StartPaths &paths) { searchDone(paths); });
+    searchWork = runInBackground(this, std::move(search),
+                                 [this](const StartPaths &paths) { searchDone(paths); });
 }
 
 void Form1::setUp(const StartPaths &paths)
@@ -257,8 +257,8 @@ void Form1::setUp(const StartPaths &paths)
 
 Form1::~Form1()
 {
-    // A write is never left half done, whatever ends the window.
-    write.waitForFinished();
+    for (QFuture<void> *running : {&writeWork, &lookWork, &searchWork})
+        running->waitForFinished();
 }
 
 bool Form1::busy() const
@@ -419,7 +419,7 @@ void Form1::startAdd()
         done.gameRuns = done.outcome.succeeded() && gameIsRunning();
         return done;
     };
-    write = runInBackground(this, work, [this, text, selected, before](const AddDone &done) {
+    writeWork = runInBackground(this, work, [this, text, selected, before](const AddDone &done) {
         reportStarts();
         if (closeWhenDone)
             return writeDone();
@@ -521,7 +521,7 @@ void Form1::restore_Click()
         done.look = lookAt(text, environment);
         return done;
     };
-    write = runInBackground(this, work, [this](const RestoreDone &done) {
+    writeWork = runInBackground(this, work, [this](const RestoreDone &done) {
         reportStarts();
         if (closeWhenDone)
             return writeDone();
@@ -573,7 +573,7 @@ void Form1::startLook()
     looking = true;
     lookAgain = false;
     showBusy();
-    runInBackground(
+    lookWork = runInBackground(
         this, [text = currentPath, environment = environment] { return lookAt(text, environment); },
         [this](const Look &look) { lookDone(look); });
 }

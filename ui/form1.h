@@ -135,7 +135,11 @@ private:
     bool reporting = false;  // its report, until closed
     bool closeWhenDone = false;
     bool backupThere = false;
-    QFuture<void> write; // the last Add or restore
+    // What runs for the window, which its end waits for: a write is never
+    // left half done, nor a thread running while the program goes.
+    QFuture<void> searchWork;
+    QFuture<void> lookWork;
+    QFuture<void> writeWork; // the last Add or restore
 };
 
 } // namespace velmora

@@ -32,17 +32,6 @@ namespace {
 
 using Setup = std::function<void(const QString &backup)>;
 
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        return false;
-    if (output)
-        *output = process.readAllStandardOutput().trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 QStringList entriesOf(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
@@ -67,10 +56,11 @@ public:
             reason = format + QStringLiteral(" or ") + driver + QStringLiteral(" is not installed");
         else if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
             reason = QStringLiteral("no /dev/fuse here");
-        else if (!run("truncate", {"-s", "64M", image}) ||
-                 !run(format, exfat ? QStringList{image} : QStringList{"-F", "-Q", "-q", image}))
+        else if (!runProgram("truncate", {"-s", "64M", image}) ||
+                 !runProgram(format,
+                             exfat ? QStringList{image} : QStringList{"-F", "-Q", "-q", image}))
             reason = QStringLiteral("the image could not be made");
-        else if (!run("losetup", {"-f", "--show", image}, &device))
+        else if (!runProgram("losetup", {"-f", "--show", image}, &device))
             reason = QStringLiteral("no loop device is free here");
         else if (!mount())
             reason = driver + QStringLiteral(" does not mount here");
@@ -79,13 +69,13 @@ public:
     {
         unmount();
         if (!device.isEmpty())
-            run("losetup", {"-d", QString::fromLocal8Bit(device)});
+            runProgram("losetup", {"-d", QString::fromLocal8Bit(device)});
     }
     bool mount()
     {
         const QString driver = kind == QLatin1String("exfat") ? QStringLiteral("mount.exfat-fuse")
                                                               : QStringLiteral("ntfs-3g");
-        mounted = run(driver, {QString::fromLocal8Bit(device), mountPoint});
+        mounted = runProgram(driver, {QString::fromLocal8Bit(device), mountPoint});
         return mounted;
     }
     // The driver as a child of the test's, so that the test can end it.
@@ -104,7 +94,7 @@ public:
     }
     bool unmount()
     {
-        const bool done = !mounted || run("umount", {mountPoint});
+        const bool done = !mounted || runProgram("umount", {mountPoint});
         mounted = mounted && !done;
         return done;
     }

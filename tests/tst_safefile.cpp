@@ -65,19 +65,6 @@ void overwriteInPlace(const QString &path, const QByteArray &content)
         file.write(content);
 }
 
-// A program run for the set-up of a real device; whether it exited 0.
-[[maybe_unused]] bool run(const QString &program, const QStringList &arguments,
-                          QByteArray *output = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120000))
-        return false;
-    if (output)
-        *output = process.readAllStandardOutput().trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 // A child that runs one Add and, holding the file's lock, stops before its
 // rename until it is told to go on.
 class PausedAdd {
@@ -493,34 +480,36 @@ void TestSafeFile::failedFlushLeavesTheOldBytes()
     const QString store = base.filePath(QStringLiteral("store"));
     const QString disk = base.filePath(QStringLiteral("disk"));
     QVERIFY(QDir().mkpath(store) && QDir().mkpath(disk));
-    if (!run("mount", {"-t", "tmpfs", "-o", "size=24m", "velmora-store", store}))
+    if (!runProgram("mount", {"-t", "tmpfs", "-o", "size=24m", "velmora-store", store}))
         QSKIP("this system does not allow mounting a tmpfs");
     QByteArray device;
     struct Cleanup {
         ~Cleanup()
         {
-            run("umount", {disk});
+            runProgram("umount", {disk});
             if (!device.isEmpty())
-                run("losetup", {"-d", QString::fromLocal8Bit(device)});
-            run("umount", {store});
+                runProgram("losetup", {"-d", QString::fromLocal8Bit(device)});
+            runProgram("umount", {store});
         }
         const QString &store, &disk;
         QByteArray &device;
     } cleanup{store, disk, device};
 
     const QString image = store + QStringLiteral("/image");
-    QVERIFY(run("truncate", {"-s", "16M", image}));
+    QVERIFY(runProgram("truncate", {"-s", "16M", image}));
     // Every block of the file system's own written now, so that only new
     // data finds the backing store full.
-    QVERIFY(run("mkfs.ext4", {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}));
-    if (!run("losetup", {"-f", "--show", image}, &device))
+    QVERIFY(runProgram("mkfs.ext4",
+                       {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}));
+    if (!runProgram("losetup", {"-f", "--show", image}, &device))
         QSKIP("no loop device is free here");
-    QVERIFY(run("mount", {QString::fromLocal8Bit(device), disk}));
+    QVERIFY(runProgram("mount", {QString::fromLocal8Bit(device), disk}));
 
     const QByteArray old = stockShapedFile(1024 * 1024);
     const QString path = stockFileIn(disk, old);
-    QVERIFY(run("sync", {}));
-    run("dd", {"if=/dev/zero", "of=" + store + "/fill", "bs=1M"}); // fails when full, as meant
+    QVERIFY(runProgram("sync", {}));
+    runProgram("dd",
+               {"if=/dev/zero", "of=" + store + "/fill", "bs=1M"}); // fails when full, as meant
 
     QProcess child;
     child.start(addChildProgram(), addChildArguments(path, allEntries()));
@@ -528,8 +517,8 @@ void TestSafeFile::failedFlushLeavesTheOldBytes()
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
              childVerdict(AddOutcome::Status::NotWritten, WriteFailure::NoSpace));
 
-    QVERIFY(run("umount", {disk}));
-    QVERIFY(run("mount", {"-o", "ro", QString::fromLocal8Bit(device), disk}));
+    QVERIFY(runProgram("umount", {disk}));
+    QVERIFY(runProgram("mount", {"-o", "ro", QString::fromLocal8Bit(device), disk}));
     QCOMPARE(readBytes(path), old);
     QCOMPARE(entriesOf(disk),
              (QStringList{QStringLiteral("default.ide"), QStringLiteral("lost+found")}));

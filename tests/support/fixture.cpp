@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -143,6 +144,17 @@ QStringList addChildArguments(const QString &path, Selection selected, const QSt
 QString childVerdict(AddOutcome::Status status, WriteFailure failure)
 {
     return QStringLiteral("%1 %2").arg(int(status)).arg(int(failure));
+}
+
+bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput().trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 QByteArray readBytes(const QString &path)

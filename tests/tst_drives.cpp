@@ -32,12 +32,6 @@ namespace {
 
 using Setup = std::function<void(const QString &backup)>;
 
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                               QDir::NoDotAndDotDot);
-}
-
 // A file system image on a loop device, mounted through its FUSE driver;
 // unmounted and detached again at the end. Empty skip() when it is ready.
 class Drive {

@@ -33,12 +33,6 @@ namespace {
 // What another program does to the file at path.
 using Meddle = std::function<void(const QString &path)>;
 
-QStringList entriesOf(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                               QDir::NoDotAndDotDot);
-}
-
 // Replaces path by a new file, the way an editor's atomic save does.
 void renameOver(const QString &path, const QByteArray &content)
 {

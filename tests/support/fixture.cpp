@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -144,6 +145,12 @@ QStringList addChildArguments(const QString &path, Selection selected, const QSt
 QString childVerdict(AddOutcome::Status status, WriteFailure failure)
 {
     return QStringLiteral("%1 %2").arg(int(status)).arg(int(failure));
+}
+
+QStringList entriesOf(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                               QDir::NoDotAndDotDot);
 }
 
 bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output)

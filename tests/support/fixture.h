@@ -48,6 +48,9 @@ QStringList addChildArguments(const QString &path, Selection selected,
 // What the child prints for an outcome, before its tab and the system's text.
 QString childVerdict(AddOutcome::Status status, WriteFailure failure = WriteFailure::None);
 
+// Every name in dir, hidden ones included: what an Add may leave beside a file.
+QStringList entriesOf(const QString &dir);
+
 // A program run for the set-up of a real device (mkfs, losetup, mount);
 // whether it exited 0. Its trimmed standard output goes to output if given.
 bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);

@@ -106,8 +106,8 @@ QString messageFor(const RestoreOutcome &outcome)
 
 QString restoreQuestion()
 {
-    return QStringLiteral("Вернуть строки восьми машин такими, какими они были в копии файла?\n"
-                          "Остальные строки файла не изменятся.");
+    return QStringLiteral("Отменить изменения Velmora в строках восьми машин по копии файла?\n"
+                          "Изменения других программ и остальные строки файла сохранятся.");
 }
 
 QString elevationQuestion()

@@ -29,7 +29,8 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-# Another clone's install may hold apt's lock: wait for it rather than fail.
-apt=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600)
+# Another install may hold apt's locks: wait for it rather than fail (the
+# option waits for dpkg's lock; flock makes our clones take turns at update).
+apt=("${sudo[@]}" flock /tmp/velmora-apt.lock apt-get -o DPkg::Lock::Timeout=600)
 "${apt[@]}" update
 "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

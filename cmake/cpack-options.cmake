@@ -10,6 +10,7 @@ endif()
 # Wayland plugin; without it Qt falls back to XWayland.
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora team <team@velmora.invalid>")
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     set(CPACK_DEBIAN_PACKAGE_SECTION games)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)

@@ -213,17 +213,29 @@ for file in AppRun velmora velmora.desktop velmora.png qt.conf; do
     case $file in qt.conf) file=usr/bin/qt.conf ;; esac
     [ -e "$scratch/tar$bundle/$file" ] || fail "the folder has no $file"
 done
-# Every ELF the folder holds, and what ldd makes of it there.
-in_system "$scratch/tar" /usr/bin/find "$bundle" -type f -exec /bin/sh -c '
+# Every ELF the folder holds, and what ldd makes of it there, with
+# LD_LIBRARY_PATH naming a folder of look-alikes (as Steam names its runtime's
+# libraries for what it starts): not one may be taken from there.
+mkdir -p "$scratch/tar/opt/look-alikes"
+cp "$scratch/tar$bundle"/usr/lib/* "$scratch/tar/opt/look-alikes/"
+in_system "$scratch/tar" LD_LIBRARY_PATH=/opt/look-alikes \
+    /usr/bin/find "$bundle" -type f -exec /bin/sh -c '
     for file; do
         head -c 4 "$file" | grep -q ELF || continue
-        missing=$(ldd "$file" 2>&1 | grep "not found") && echo "missing $file: $missing" ||
+        found=$(ldd "$file" 2>&1)
+        if missing=$(echo "$found" | grep "not found"); then
+            echo "missing $file: $missing"
+        elif outside=$(echo "$found" | grep "=> /opt/look-alikes/"); then
+            echo "outside $file: $outside"
+        else
             echo "found $file"
+        fi
     done' sh {} + >"$scratch/ldd.log" 2>&1 || { cat "$scratch/ldd.log" >&2; fail "ldd in the system"; }
 grep '^missing' "$scratch/ldd.log" >&2 && fail "a library is missing from the folder"
+grep '^outside' "$scratch/ldd.log" >&2 && fail "LD_LIBRARY_PATH comes before the folder's own libraries"
 elves=$(grep -c '^found' "$scratch/ldd.log")
 [ "$elves" -gt 50 ] || { cat "$scratch/ldd.log" >&2; fail "ldd saw only $elves ELF files"; }
-echo "ldd: every library of the folder's $elves ELF files is found"
+echo "ldd: every library of the folder's $elves ELF files is found, none through LD_LIBRARY_PATH"
 start_and_add tar "$scratch/tar" "$bundle/velmora"
 # On Wayland, the window is the one whose title the program gives Weston's
 # xdg-shell (which only a loaded shell integration can give).

@@ -83,11 +83,14 @@ while [ ${#queue[@]} -gt 0 ]; do
     done
     extra=()
 done
-# Each finds the others through its own RPATH, wherever the folder lies:
-# the program's ($ORIGIN/../lib) is CMake's, as qt_standard_project_setup()
-# sets it; Debian's libraries and plugins get theirs here.
-for lib in "$appdir"/usr/lib/*.so*; do patchelf --set-rpath '$ORIGIN' "$lib"; done
-for plugin in "$appdir"/usr/plugins/*/*.so; do patchelf --set-rpath '$ORIGIN/../../lib' "$plugin"; done
+# Each finds the others through its own RPATH, wherever the folder lies. A
+# DT_RPATH, not the DT_RUNPATH that CMake gives the program: only the former
+# comes before LD_LIBRARY_PATH, which Steam sets for what it starts.
+patchelf --force-rpath --set-rpath '$ORIGIN/../lib' "$appdir/usr/bin/velmora"
+for lib in "$appdir"/usr/lib/*.so*; do patchelf --force-rpath --set-rpath '$ORIGIN' "$lib"; done
+for plugin in "$appdir"/usr/plugins/*/*.so; do
+    patchelf --force-rpath --set-rpath '$ORIGIN/../../lib' "$plugin"
+done
 
 # The start: AppRun, as an AppImage runs it, and velmora for players; plain
 # files, not links, which an SD card's exFAT cannot hold.

@@ -65,15 +65,15 @@ QByteArray smallFileContent(const QString &path, qint64 limit)
     return bytes.size() > limit ? QByteArray() : bytes;
 }
 
-// The first folder's canonical path not seen before, recorded; empty for a
-// folder that is not there or was seen already, through whatever links.
-QString firstVisit(const QString &folder, QSet<QString> &seen)
+// Whether a folder is there and met for the first time, through whatever
+// links; it is then recorded as met.
+bool firstVisit(const QString &folder, QSet<QString> &seen)
 {
     const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
     if (canonical.isEmpty() || seen.contains(canonical))
-        return {};
+        return false;
     seen.insert(canonical);
-    return canonical;
+    return true;
 }
 
 // Every "key" "value" pair of a Valve KeyValues text (Steam's .vdf and .acf
@@ -141,12 +141,12 @@ QStringList steamGameFolders(const QStringList &steamRoots)
     QSet<QString> seenLibraries;
     QStringList folders;
     const auto addLibrary = [&seenLibraries, &folders](const QString &library) {
-        if (!firstVisit(library, seenLibraries).isEmpty())
+        if (firstVisit(library, seenLibraries))
             folders << steamGameFolderIn(library);
     };
     for (const QString &rootText : steamRoots) {
         const QString root = fromNative(rootText);
-        if (firstVisit(root, roots).isEmpty())
+        if (!firstVisit(root, roots))
             continue;
         addLibrary(root);
         for (const char *place : {"steamapps", "config"}) {
@@ -206,7 +206,7 @@ QStringList linuxHints(const FinderInputs &in)
     QSet<QString> seenPrefixes;
     for (const QString &prefix : prefixes) {
         const QString driveC = joined(prefix, QStringLiteral("drive_c"));
-        if (prefix.isEmpty() || firstVisit(driveC, seenPrefixes).isEmpty())
+        if (prefix.isEmpty() || !firstVisit(driveC, seenPrefixes))
             continue;
         for (const char *programFiles : {"Program Files (x86)", "Program Files"}) {
             for (const QString &name : GameFolderNames)

@@ -27,6 +27,7 @@ if [ ${#tars[@]} -ne 1 ] || [ ${#debs[@]} -ne 1 ]; then
     exit 1
 fi
 fail() { echo "FAILED: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "debootstrap, chroot and the mounts need root"
 
 # The Debian mirror that apt here takes bookworm from, in either format of
 # its sources.
@@ -110,8 +111,8 @@ done
 
 # A command in a system: in a mount namespace of its own, with /dev, /proc,
 # the X socket, the Wayland one's folder (as /run/wayland) and apt's package
-# cache bound in; gone with the command. Every
-# step execs the next, so the pid of "run_in_system ... &" is the program's.
+# cache bound in; gone with the command. Every step execs the next, so the
+# pid of "run_in_system ... &" is the program's.
 in_system() { (run_in_system "$@"); }
 run_in_system() {
     local root=$1

@@ -109,8 +109,8 @@ cp "$appdir/usr/share/icons/hicolor/256x256/apps/velmora.png" "$appdir/velmora.p
 # Our licence and notices; each bundled library's Debian package, its
 # source and its copyright file (with the licence texts).
 cp LICENSE THIRD-PARTY-NOTICES.txt "$appdir/"
-cp -r licenses "$appdir/licenses"
 mkdir -p "$appdir/licenses/debian"
+cp licenses/LGPL-3.0.txt licenses/GPL-3.0.txt "$appdir/licenses/"
 packages=()
 for file in "${bundled[@]}" "$plugins"/platforms/libqxcb.so "$plugins"/platforms/libqwayland-generic.so; do
     owner=$(dpkg -S "*/${file##*/}" 2>/dev/null | head -n 1)

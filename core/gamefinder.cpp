@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QSettings>
 #include <algorithm>
 
@@ -64,22 +65,97 @@ QByteArray smallFileContent(const QString &path, qint64 limit)
     return bytes.size() > limit ? QByteArray() : bytes;
 }
 
-// Where Steam keeps games: the root itself and every library it lists.
+// Whether a folder is there and met for the first time, through whatever
+// links; it is then recorded as met.
+bool firstVisit(const QString &folder, QSet<QString> &seen)
+{
+    const QString canonical = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || seen.contains(canonical))
+        return false;
+    seen.insert(canonical);
+    return true;
+}
+
+// Every "key" "value" pair of a Valve KeyValues text (Steam's .vdf and .acf
+// files) with the depth of braces it stands at; quoted strings with \\ and
+// \" escapes. A damaged text gives what could be read.
+template <typename Found> void forEachVdfValue(const QByteArray &vdf, Found found)
+{
+    int depth = 0;
+    QString key;
+    bool haveKey = false;
+    for (qsizetype at = 0; at < vdf.size(); ++at) {
+        const char c = vdf[at];
+        if (c == '{') {
+            ++depth;
+            haveKey = false;
+        } else if (c == '}') {
+            depth = std::max(0, depth - 1);
+            haveKey = false;
+        } else if (c == '"') {
+            QByteArray token;
+            for (++at; at < vdf.size() && vdf[at] != '"'; ++at) {
+                if (vdf[at] == '\\' && at + 1 < vdf.size())
+                    ++at;
+                token += vdf[at];
+            }
+            if (at >= vdf.size())
+                return; // cut short: what was read stands
+            const QString text = QString::fromUtf8(token);
+            if (!haveKey) {
+                key = text;
+                haveKey = true;
+                continue;
+            }
+            haveKey = false;
+            found(depth, key, text);
+        }
+    }
+}
+
+// The game's folder in a Steam library: the one its manifest names, where
+// Steam wrote one, else the folder Steam installs it to. A name that is not
+// one folder's is not taken.
+QString steamGameFolderIn(const QString &library)
+{
+    const QString manifest = entryIn(entryIn(library, QStringLiteral("steamapps"), QDir::Dirs),
+                                     QStringLiteral("appmanifest_12110.acf"), QDir::Files);
+    QString name;
+    forEachVdfValue(smallFileContent(manifest, MaxVdfSize), [&name](int depth, const QString &key,
+                                                                    const QString &value) {
+        if (depth == 1 && key.compare(QLatin1String("installdir"), Qt::CaseInsensitive) == 0)
+            name = value.trimmed();
+    });
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        name = SteamGameFolder;
+    return joined(library, QStringLiteral("steamapps/common/") + name);
+}
+
+// Where Steam keeps games: the root itself and every library it lists, in
+// steamapps/ or config/ (Steam writes both). Each root and each library is
+// looked at once, however many links lead to it.
 QStringList steamGameFolders(const QStringList &steamRoots)
 {
-    QStringList libraries;
-    for (const QString &root : steamRoots) {
-        if (root.isEmpty())
-            continue;
-        libraries << fromNative(root);
-        const QString vdf =
-            entryIn(entryIn(fromNative(root), QStringLiteral("steamapps"), QDir::Dirs),
-                    QStringLiteral("libraryfolders.vdf"), QDir::Files);
-        libraries << steamLibraries(smallFileContent(vdf, MaxVdfSize));
-    }
+    QSet<QString> roots;
+    QSet<QString> seenLibraries;
     QStringList folders;
-    for (const QString &library : libraries)
-        folders << joined(library, QStringLiteral("steamapps/common/") + SteamGameFolder);
+    const auto addLibrary = [&seenLibraries, &folders](const QString &library) {
+        if (firstVisit(library, seenLibraries))
+            folders << steamGameFolderIn(library);
+    };
+    for (const QString &rootText : steamRoots) {
+        const QString root = fromNative(rootText);
+        if (!firstVisit(root, roots))
+            continue;
+        addLibrary(root);
+        for (const char *place : {"steamapps", "config"}) {
+            const QString vdf = entryIn(entryIn(root, QString::fromLatin1(place), QDir::Dirs),
+                                        QStringLiteral("libraryfolders.vdf"), QDir::Files);
+            for (const QString &library : steamLibraries(smallFileContent(vdf, MaxVdfSize)))
+                addLibrary(library);
+        }
+    }
     return folders;
 }
 
@@ -111,16 +187,27 @@ QStringList windowsHints(const FinderInputs &in)
 QStringList linuxHints(const FinderInputs &in)
 {
     const QString home = in.home;
-    QStringList hints = steamGameFolders(
-        {joined(home, QStringLiteral(".steam/steam")),
-         joined(home, QStringLiteral(".local/share/Steam")),
-         joined(home, QStringLiteral(".var/app/com.valvesoftware.Steam/.local/share/Steam"))});
+    const QString flatpak = QStringLiteral(".var/app/com.valvesoftware.Steam/");
+    QStringList steamRoots;
+    for (const QString &root :
+         {QStringLiteral(".steam/steam"), QStringLiteral(".steam/root"),
+          QStringLiteral(".steam/debian-installation"), QStringLiteral(".local/share/Steam"),
+          flatpak + QStringLiteral(".local/share/Steam"), flatpak + QStringLiteral(".steam/steam"),
+          QStringLiteral("snap/steam/common/.local/share/Steam")})
+        steamRoots << joined(home, root);
+    QStringList hints = steamGameFolders(steamRoots);
+
+    // Wine's own prefixes, then Lutris', one per game under ~/Games.
     QStringList prefixes{in.environment.value(QStringLiteral("WINEPREFIX")),
                          joined(home, QStringLiteral(".wine"))};
+    const QDir lutris(joined(home, QStringLiteral("Games")));
+    for (const QString &game : lutris.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        prefixes << lutris.filePath(game);
+    QSet<QString> seenPrefixes;
     for (const QString &prefix : prefixes) {
-        if (prefix.isEmpty())
-            continue;
         const QString driveC = joined(prefix, QStringLiteral("drive_c"));
+        if (prefix.isEmpty() || !firstVisit(driveC, seenPrefixes))
+            continue;
         for (const char *programFiles : {"Program Files (x86)", "Program Files"}) {
             for (const QString &name : GameFolderNames)
                 hints << joined(driveC, QString::fromLatin1(programFiles) +
@@ -199,44 +286,16 @@ QString findDefinitionsFile(const FinderInputs &inputs)
 
 QStringList steamLibraries(const QByteArray &vdf)
 {
-    // Tokens: quoted strings (with \\ and \" escapes) and braces.
+    // The current format: "path" inside each numbered library. The old one:
+    // a numbered key with the folder as its value.
     QStringList libraries;
-    int depth = 0;
-    QString key;
-    bool haveKey = false;
-    for (qsizetype at = 0; at < vdf.size(); ++at) {
-        const char c = vdf[at];
-        if (c == '{') {
-            ++depth;
-            haveKey = false;
-        } else if (c == '}') {
-            depth = std::max(0, depth - 1);
-            haveKey = false;
-        } else if (c == '"') {
-            QByteArray token;
-            for (++at; at < vdf.size() && vdf[at] != '"'; ++at) {
-                if (vdf[at] == '\\' && at + 1 < vdf.size())
-                    ++at;
-                token += vdf[at];
-            }
-            if (at >= vdf.size())
-                break; // cut short: what was read stands
-            const QString text = QString::fromUtf8(token);
-            if (!haveKey) {
-                key = text;
-                haveKey = true;
-                continue;
-            }
-            haveKey = false;
-            // The current format: "path" inside each numbered library. The
-            // old one: a numbered key with the folder as its value.
-            bool numbered = false;
-            key.toUInt(&numbered);
-            if ((depth == 2 && key.compare(QLatin1String("path"), Qt::CaseInsensitive) == 0) ||
-                (depth == 1 && numbered))
-                libraries << QDir::fromNativeSeparators(text);
-        }
-    }
+    forEachVdfValue(vdf, [&libraries](int depth, const QString &key, const QString &value) {
+        bool numbered = false;
+        key.toUInt(&numbered);
+        if ((depth == 2 && key.compare(QLatin1String("path"), Qt::CaseInsensitive) == 0) ||
+            (depth == 1 && numbered))
+            libraries << QDir::fromNativeSeparators(value);
+    });
     return libraries;
 }
 

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
+    # Qt's Wayland platform, which the Linux download carries.
+    qt6-wayland
     libbenchmark-dev
     fonts-liberation
     # The disk-failure tests: an ext4 image on a loop device (as root).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes what a player downloads: build/windows/velmora-VERSION-windows-x64.zip
 # and build/windows/velmora-VERSION-windows-x64-setup.exe (an NSIS installer),
-# with their SHA-256 sums in build/windows/velmora-VERSION-SHA256SUMS.txt.
+# with their SHA-256 sums in build/windows/velmora-VERSION-SHA256SUMS.txt,
+# beside those of the Linux downloads that scripts/package-linux.sh puts there.
 # VELMORA_WINDOWS_BUILD=DIR builds in another folder than build/windows.
 set -euo pipefail
 shopt -s nullglob
@@ -17,12 +18,9 @@ cmake --build "$build" --target velmora
 # The version that project() in CMakeLists.txt sets, as the packages are named.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }
-old=("$build"/velmora-*-windows-x64.zip "$build"/velmora-*-windows-x64-setup.exe "$build"/velmora-*-SHA256SUMS.txt)
+old=("$build"/velmora-*-windows-x64.zip "$build"/velmora-*-windows-x64-setup.exe)
 rm -f "${old[@]}"
 (cd "$build" && cpack)
 
-name=velmora-$version
-downloads=("$name-windows-x64.zip" "$name-windows-x64-setup.exe")
 # What a player checks a download against (the README says how).
-(cd "$build" && sha256sum "${downloads[@]}" >"$name-SHA256SUMS.txt")
-(cd "$build" && ls -l "${downloads[@]}" "$name-SHA256SUMS.txt")
+scripts/update-sums.sh "$build" "$version"

@@ -118,6 +118,8 @@ class TestGameFinder : public QObject {
 private slots:
     void findsTheGame_data();
     void findsTheGame();
+    void looksAtEachFolderOnce_data();
+    void looksAtEachFolderOnce();
     void readsSteamsLibraryList_data();
     void readsSteamsLibraryList();
     void startPathsPreferTheDefault_data();
@@ -185,6 +187,75 @@ void TestGameFinder::findsTheGame_data()
          {},
          {}},
         "home/.wine/drive_c/Program Files/GTA - Vice City/data/default.ide");
+    // Every root Steam has on Linux: its own installer's, Debian's package's,
+    // Flatpak's and Snap's.
+    for (const char *steamRoot : {".steam/root", ".steam/debian-installation",
+                                  ".var/app/com.valvesoftware.Steam/.steam/steam",
+                                  "snap/steam/common/.local/share/Steam"}) {
+        const QString game = "home/" + QString::fromLatin1(steamRoot) + '/' + steamGame;
+        row(steamRoot, {System::Linux, {game}, {}, {}, {}}, game);
+    }
+    const QString configVdf = QStringLiteral("home/.local/share/Steam/config/libraryfolders.vdf");
+    row("a library listed in config/libraryfolders.vdf",
+        {System::Linux,
+         {configVdf, "games/steam/" + steamGame},
+         {{configVdf, currentVdf({"ROOT/home/.local/share/Steam", "ROOT/games/steam"})}},
+         {},
+         {}},
+        "games/steam/" + steamGame);
+    const QString deckVdf = QStringLiteral("home/.local/share/Steam/steamapps/libraryfolders.vdf");
+    const QString sdCard = QStringLiteral("run/media/deck/Игры SD/");
+    row("a Steam Deck's SD card, listed in libraryfolders.vdf",
+        {System::Linux,
+         {deckVdf, sdCard + steamGame},
+         {{deckVdf, currentVdf({"ROOT/home/.local/share/Steam", "ROOT/" + sdCard})}},
+         {},
+         {}},
+        sdCard + steamGame);
+    const QString manifest = QStringLiteral("games/steam/steamapps/appmanifest_12110.acf");
+    const auto manifestNaming = [](const QByteArray &installDir) {
+        return "\"AppState\"\n{\n\t\"appid\"\t\t\"12110\"\n\t\"name\"\t\t\"Grand Theft Auto: "
+               "Vice City\"\n\t\"installdir\"\t\t\"" +
+               installDir + "\"\n\t\"UserConfig\"\n\t{\n\t\t\"installdir\"\t\t\"Nested\"\n\t}\n}\n";
+    };
+    const QString usual = "games/steam/" + steamGame;
+    const QString named = "games/steam/steamapps/common/Vice City (Steam)" + InGame;
+    const QMap<QString, QByteArray> listsGames{{deckVdf, currentVdf({"ROOT/games/steam"})}};
+    const auto withManifest = [&listsGames, &manifest](const QByteArray &acf) {
+        QMap<QString, QByteArray> contents = listsGames;
+        contents.insert(manifest, acf);
+        return contents;
+    };
+    row("the folder the game's manifest names, over the usual one",
+        {System::Linux,
+         {deckVdf, manifest, usual, named},
+         withManifest(manifestNaming("Vice City (Steam)")),
+         {},
+         {}},
+        named);
+    row("a manifest without installdir: the usual folder",
+        {System::Linux,
+         {deckVdf, manifest, usual, named},
+         withManifest("\"AppState\"\n{\n\t\"appid\"\t\"12110\"\n}\n"),
+         {},
+         {}},
+        usual);
+    row("a manifest whose installdir leaves the library: the usual folder",
+        {System::Linux,
+         {deckVdf, manifest, usual, "games/steam/steamapps/outside" + InGame},
+         withManifest(manifestNaming("../outside")),
+         {},
+         {}},
+        usual);
+    row("no manifest: the usual folder",
+        {System::Linux, {deckVdf, usual, named}, listsGames, {}, {}}, usual);
+    row("Lutris' prefix under ~/Games",
+        {System::Linux,
+         {"home/Games/gta-vice-city/drive_c/Program Files (x86)/Rockstar Games/" + Game + InGame},
+         {},
+         {},
+         {}},
+        "home/Games/gta-vice-city/drive_c/Program Files (x86)/Rockstar Games/" + Game + InGame);
 #ifndef Q_OS_WIN
     row("names in another case",
         {System::Linux,
@@ -366,6 +437,82 @@ void TestGameFinder::findsTheGame()
         QFAIL("the search waited on a file that is not a regular file");
     }
     QCOMPARE(file, found.isEmpty() ? QString() : root.path() + '/' + found);
+}
+
+void TestGameFinder::looksAtEachFolderOnce_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("game"); // the only game folder, under ROOT
+
+    using System = FinderInputs::System;
+    const QString steam = QStringLiteral("home/.local/share/Steam");
+    const QString game = steam + "/steamapps/common/" + Game;
+    const QString vdf = steam + "/steamapps/libraryfolders.vdf";
+    const QString configVdf = steam + "/config/libraryfolders.vdf";
+    const QString flatpak = QStringLiteral("home/.var/app/com.valvesoftware.Steam");
+    // Valve's installer links ~/.steam/steam and ~/.steam/root to its root.
+    const QMap<QString, QString> steamLinks{{"home/.steam/steam", "ROOT/" + steam},
+                                            {"home/.steam/root", "ROOT/" + steam}};
+    QTest::newRow("~/.steam/steam and ~/.steam/root, links to the root")
+        << Layout{System::Linux, {game + InGame}, {}, {}, {}, {}, steamLinks} << game;
+    QTest::newRow("the root in its own libraryfolders.vdf, by a link")
+        << Layout{System::Linux,
+                  {vdf, game + InGame},
+                  {{vdf, currentVdf({"ROOT/home/.steam/steam", "ROOT/" + steam})}},
+                  {},
+                  {},
+                  {},
+                  steamLinks}
+        << game;
+    QTest::newRow("a library in both lists, once by a link")
+        << Layout{System::Linux,
+                  {vdf, configVdf, "games/steam/steamapps/common/" + Game + InGame},
+                  {{vdf, currentVdf({"ROOT/games/steam"})},
+                   {configVdf, currentVdf({"ROOT/games/link"})}},
+                  {},
+                  {},
+                  {},
+                  {{"games/link", "ROOT/games/steam"}}}
+        << "games/steam/steamapps/common/" + Game;
+    QTest::newRow("Flatpak's two roots, one folder")
+        << Layout{System::Linux,
+                  {flatpak + "/.local/share/Steam/steamapps/common/" + Game + InGame},
+                  {},
+                  {},
+                  {},
+                  {},
+                  {{flatpak + "/.steam/steam", "ROOT/" + flatpak + "/.local/share/Steam"}}}
+        << flatpak + "/.local/share/Steam/steamapps/common/" + Game;
+    QTest::newRow("WINEPREFIX is ~/.wine, by a link")
+        << Layout{System::Linux,
+                  {"home/.wine/drive_c/Program Files/GTA - Vice City" + InGame},
+                  {},
+                  {{"WINEPREFIX", "ROOT/wine"}},
+                  {},
+                  {},
+                  {{"wine", "ROOT/home/.wine"}}}
+        << "home/.wine/drive_c/Program Files/GTA - Vice City";
+}
+
+// However many links lead to a root, a library or a prefix, the search looks
+// at it once: among the folders it would look at, the game's is there once.
+void TestGameFinder::looksAtEachFolderOnce()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("the links are symbolic links, which Windows gives only to administrators");
+#else
+    QFETCH(Layout, layout);
+    QFETCH(QString, game);
+
+    QTemporaryDir root;
+    QStringList there;
+    for (const QString &hint : gameFolderHints(lay(layout, root.path()))) {
+        const QString canonical = QFileInfo(hint).canonicalFilePath();
+        if (!canonical.isEmpty())
+            there << canonical;
+    }
+    QCOMPARE(there, QStringList{QFileInfo(root.filePath(game)).canonicalFilePath()});
+#endif
 }
 
 void TestGameFinder::readsSteamsLibraryList_data()

@@ -94,13 +94,19 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
         hasBackup(file.target()) ? readWholeFile(backupPathOf(file.target())) : std::nullopt;
     if (!backup)
         return {.status = Status::NoBackup};
+    if (backup->isEmpty())
+        return {.status = Status::BackupEmpty};
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
+    if (!restore.backupHasVehicles)
+        return {.status = Status::BackupWithoutVehicles};
     if (!restore.changed) {
-        // A line only the file has was never the backup's to give back.
+        // A line only the file has was never the backup's to give back, nor
+        // is a class another program set.
         const bool nothingHeldBack =
             std::all_of(restore.vehicles.begin(), restore.vehicles.end(), [](LineRestore r) {
-                return r == LineRestore::Unchanged || r == LineRestore::NotInBackup;
+                return r == LineRestore::Unchanged || r == LineRestore::NotInBackup ||
+                       r == LineRestore::OtherClass;
             });
         return {.status = nothingHeldBack ? Status::NothingToRestore : Status::NothingRestorable,
                 .vehicles = restore.vehicles};

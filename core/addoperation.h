@@ -33,13 +33,15 @@ struct RestoreOutcome {
     enum class Status {
         Restored,          // vehicles says, for each vehicle, what came back
         NothingToRestore,  // nothing of Velmora's left to undo (vehicles may name lines the
-                           // backup lacks)
+                           // backup lacks, or classes other programs set)
         NothingRestorable, // lines differ, but vehicles names why none could come back
         FileNotFound,
-        FileUnreadable, // a file is there, but it cannot be read
-        FileEmpty,      // the file holds nothing: nothing to restore lines into
-        NoBackup,       // the file has no backup, or it cannot be read
-        NotWritten,     // write says why
+        FileUnreadable,        // a file is there, but it cannot be read
+        FileEmpty,             // the file holds nothing: nothing to restore lines into
+        NoBackup,              // the file has no backup, or it cannot be read
+        BackupEmpty,           // the backup holds nothing
+        BackupWithoutVehicles, // the backup has no line for any vehicle: no copy an Add made
+        NotWritten,            // write says why
     };
 
     Status status = Status::Restored;

@@ -351,6 +351,46 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
                           "Ambulance, Fbi Car, Pizza boy\n"
                           "В файле нет строк машин (не восстановлены): Fbi Rancher");
 
+    // Another program puts the limousine into traffic its own way: Velmora
+    // never wrote that class, so it stays.
+    const QByteArray stretch = stockLine(stock, vehicleEntry(0));
+    QByteArray poorStretch = stretch;
+    poorStretch.replace("\tignore,", "\tpoorfamily,");
+    const auto poorLimousine = [stretch, poorStretch](QByteArray &text) {
+        const qsizetype at = text.indexOf(stretch);
+        if (at >= 0)
+            text.replace(at, stretch.size(), poorStretch);
+        else
+            text.replace(bytesOf(vehicleEntry(0).replacementLine), poorStretch);
+    };
+    QByteArray poorStock = stock;
+    poorLimousine(poorStock);
+    QTest::newRow("another program's class, beside the bus Velmora added")
+        << selectionOf({2}) << edits(poorLimousine) << Status::Restored << poorStock
+        << QStringLiteral("Восстановлены исходные строки машин: Bus\n"
+                          "Класс машин изменён другой программой (оставлены как есть): Stretch");
+    QTest::newRow("another program's class over the one Velmora wrote")
+        << selectionOf({0}) << edits(poorLimousine) << Status::NothingToRestore << poorStock
+        << QStringLiteral("Изменений Velmora в строках машин не осталось.\nФайл не изменён.\n"
+                          "Класс машин изменён другой программой (оставлены как есть): Stretch");
+
+    // A copy that is no copy an Add made is no way back: refused, whatever
+    // the file holds.
+    const QByteArray added = expectedAfterAdd(stock, selectionOf({0, 2}));
+    QTest::newRow("an emptied backup")
+        << selectionOf({0, 2})
+        << Meddle([](const QString &path) { writeBytes(path + ".velmora.bak", {}); })
+        << Status::BackupEmpty << added
+        << QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
+    const auto noVehicleLine = [](QByteArray &text) {
+        for (const VehicleEntry &entry : vehicleTable())
+            text.replace(stockLine(stockFixture(), entry) + "\r\n", "");
+    };
+    QTest::newRow("a backup with no vehicle's line")
+        << selectionOf({0, 2}) << edits(noVehicleLine, QStringLiteral(".velmora.bak"))
+        << Status::BackupWithoutVehicles << added
+        << QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
+
     QTest::newRow("an emptied file")
         << allEntries() << Meddle([](const QString &path) { writeBytes(path, {}); })
         << Status::FileEmpty << QByteArray()
@@ -378,7 +418,8 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange()
     QCOMPARE(outcome.status, status);
     QCOMPARE(readBytes(path), expected);
     QCOMPARE(messageFor(outcome), report);
-    QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored);
+    QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored ||
+                                      status == RestoreOutcome::Status::NothingToRestore);
     QCOMPARE(readBytes(backup), backupBefore);
 }
 

@@ -73,6 +73,10 @@ QString messageFor(const RestoreOutcome &outcome)
         return QStringLiteral("Ошибка! Файл пуст.\nФайл не изменён.");
     case Status::NoBackup:
         return QStringLiteral("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
+    case Status::BackupEmpty:
+        return QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
+    case Status::BackupWithoutVehicles:
+        return QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
     case Status::NotWritten:
         return notWritten(outcome.write);
     }
@@ -81,6 +85,7 @@ QString messageFor(const RestoreOutcome &outcome)
     static const std::pair<LineRestore, const char16_t *> groups[] = {
         {LineRestore::LineBack, u"Восстановлены исходные строки машин: "},
         {LineRestore::ClassBack, u"Возвращён только класс (другие изменения сохранены): "},
+        {LineRestore::OtherClass, u"Класс машин изменён другой программой (оставлены как есть): "},
         {LineRestore::NotInBackup, u"В копии нет строк машин (оставлены как есть): "},
         {LineRestore::CutInBackup,
          u"В копии строки машин обрезаны или повреждены (оставлены как есть): "},
@@ -90,8 +95,13 @@ QString messageFor(const RestoreOutcome &outcome)
          u"Строки машин стали бы длиннее, чем читает игра (оставлены как есть): "},
     };
     QStringList lines;
-    if (outcome.status == Status::NothingToRestore)
-        lines << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
+    if (outcome.status == Status::NothingToRestore) {
+        // Where another program's class stays, the lines differ from the copy.
+        lines << (outcome.vehiclesWith(LineRestore::OtherClass).any()
+                      ? QStringLiteral("Изменений Velmora в строках машин не осталось.\n"
+                                       "Файл не изменён.")
+                      : QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён."));
+    }
     if (outcome.status == Status::NothingRestorable)
         lines << QStringLiteral("Ошибка! Строки машин не восстановлены.");
     for (const auto &[what, header] : groups) {

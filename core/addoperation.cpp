@@ -42,6 +42,10 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     case PatchResult::Status::Patched:
         break;
     }
+    // The game would write past a class's array: nothing goes in.
+    if (QList<ClassCount> over = classesOverTheLimit(patch.text); !over.isEmpty())
+        return {
+            .status = Status::ClassesFull, .states = patch.states, .overLimit = std::move(over)};
 
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.

@@ -70,6 +70,17 @@ void TestAddMessages::textOfEachOutcome_data()
     QTest::newRow("the rancher's line is missing")
         << AddOutcome{.status = Status::LineMissing, .failedIndex = 7} << ReportSlots{}
         << QStringLiteral("Ошибка! В файле нет строки машины Fbi Rancher.\nФайл не изменён.");
+    QTest::newRow("a class over the game's limit")
+        << AddOutcome{.status = Status::ClassesFull, .overLimit = {{"normal", 26}}} << ReportSlots{}
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 26.\nФайл не изменён.");
+    QTest::newRow("two classes over the game's limit, a line each")
+        << AddOutcome{.status = Status::ClassesFull, .overLimit = {{"normal", 27}, {"moped", 26}}}
+        << ReportSlots{}
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 27.\n"
+                          "В игре не больше 25 машин одного класса, а в классе moped их стало бы "
+                          "26.\nФайл не изменён.");
     QTest::newRow("no permission") << notWritten(WriteFailure::NoPermission) << ReportSlots{}
                                    << writeError.arg(QStringLiteral("нет прав на запись"));
     QTest::newRow("no space") << notWritten(WriteFailure::NoSpace) << ReportSlots{}

@@ -69,6 +69,8 @@ private slots:
     void restoreRefusesAFileItCannotRead();
     void refusesALineThatIsNotStock_data();
     void refusesALineThatIsNotStock();
+    void keepsEachClassWithinTheGamesLimit_data();
+    void keepsEachClassWithinTheGamesLimit();
     void failureKeepsEarlierLabelsAndSetsNone();
     void badInput_data();
     void badInput();
@@ -470,6 +472,87 @@ void TestAddOperation::refusesALineThatIsNotStock()
     QCOMPARE(outcome.status, AddOutcome::Status::LineDiffers);
     QCOMPARE(outcome.failedIndex, index);
     QCOMPARE(readBytes(path), text);
+}
+
+namespace {
+
+// The stock-shaped file with n more models of a class at its cars section's
+// end, each of its own id.
+QByteArray withModels(const QByteArray &trafficClass, int n, QByteArray text = stockFixture())
+{
+    static int id = 300;
+    QByteArray lines;
+    for (int i = 0; i < n; ++i, ++id)
+        lines += QByteArray::number(id) + ",\tcar" + QByteArray::number(id) +
+                 ",\tcar,\tcar,\t\tCAR,\tCAR,\tnull,\t" + trafficClass +
+                 ",\t10,\t7,\t0,\t\t40,\t0.8\r\n";
+    return text.replace("end\r\n# end of file", lines + "end\r\n# end of file");
+}
+
+} // namespace
+
+// The game keeps 25 models of a class (the stock-shaped file has 11 of
+// class normal, and one big, the bus): an Add that would leave more is
+// refused, and the file, its folder and the report slots stay as they were.
+void TestAddOperation::keepsEachClassWithinTheGamesLimit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Selection>("selected");
+    QTest::addColumn<QString>("message"); // empty: the Add goes in
+
+    const QString full = QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в "
+                                        "классе %1 их стало бы %2.\nФайл не изменён.");
+    QTest::newRow("24 + 1") << withModels("normal", 13) << selectionOf({2}) << QString();
+    QTest::newRow("25 + 1") << withModels("normal", 14) << selectionOf({2})
+                            << full.arg("normal").arg(26);
+    QTest::newRow("two going to one class, 23 + 2")
+        << withModels("normal", 12) << selectionOf({1, 2}) << QString();
+    QTest::newRow("two going to one class, 24 + 2")
+        << withModels("normal", 13) << selectionOf({1, 2}) << full.arg("normal").arg(26);
+    QTest::newRow("the stock-shaped file, all eight")
+        << stockFixture() << allEntries() << QString();
+    QTest::newRow("all eight, one too many")
+        << withModels("normal", 9) << allEntries() << full.arg("normal").arg(26);
+    QTest::newRow("a full class the vehicle is not going to")
+        << withModels("richfamily", 25) << selectionOf({2}) << QString();
+    QTest::newRow("two classes over, in the game's order of classes")
+        << withModels("normal", 14, withModels("richfamily", 25)) << selectionOf({0, 2})
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 26.\n"
+                          "В игре не больше 25 машин одного класса, а в классе richfamily их стало "
+                          "бы 26.\nФайл не изменён.");
+    // The bus leaves class big for normal: a big class over the limit
+    // comes down to it.
+    QTest::newRow("a class the vehicle leaves")
+        << withModels("big", 25) << selectionOf({2}) << QString();
+    QTest::newRow("a class the vehicle leaves, still over")
+        << withModels("big", 26) << selectionOf({2}) << full.arg("big").arg(26);
+}
+
+void TestAddOperation::keepsEachClassWithinTheGamesLimit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Selection, selected);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path(), text);
+    const QMap<QString, QByteArray> before = snapshotOf(dir.path());
+    ReportSlots reportSlots;
+    reportSlots[3] = QStringLiteral(" Mr Whoopee");
+    const ReportSlots slotsBefore = reportSlots;
+
+    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+
+    if (message.isEmpty()) {
+        QVERIFY(outcome.succeeded());
+        QCOMPARE(readBytes(path), expectedAfterAdd(text, selected));
+        return;
+    }
+    QCOMPARE(outcome.status, AddOutcome::Status::ClassesFull);
+    QCOMPARE(messageFor(outcome), message);
+    QCOMPARE(snapshotOf(dir.path()), before);
+    QCOMPARE(reportSlots, slotsBefore);
 }
 
 void TestAddOperation::failureKeepsEarlierLabelsAndSetsNone()

@@ -171,6 +171,17 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
         return QStringLiteral("Ошибка! Строка машины %1 в файле отличается от стандартной.\n"
                               "Файл не изменён.")
             .arg(failedName());
+    case AddOutcome::Status::ClassesFull: {
+        QStringList lines;
+        for (const ClassCount &count : outcome.overLimit)
+            lines << QStringLiteral("В игре не больше %1 машин одного класса, а в классе %2 их "
+                                    "стало бы %3.")
+                         .arg(MostModelsOfAClass)
+                         .arg(QString::fromLatin1(count.trafficClass))
+                         .arg(count.models);
+        return QStringLiteral("Ошибка! ") + lines.join(u'\n') +
+               QStringLiteral("\nФайл не изменён.");
+    }
     case AddOutcome::Status::NotWritten:
         if (outcome.backupNotWritten)
             return QStringLiteral("Ошибка! Не удалось сохранить копию файла: %1.\nФайл не изменён.")

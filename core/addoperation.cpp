@@ -44,8 +44,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     }
     // The game would write past a class's array: nothing goes in.
     if (QList<ClassCount> over = classesOverTheLimit(patch.text); !over.isEmpty())
-        return {
-            .status = Status::ClassesFull, .states = patch.states, .overLimit = std::move(over)};
+        return {.status = Status::ClassesFull, .overLimit = std::move(over)};
 
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.
@@ -103,7 +102,7 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
     if (!restore.backupHasVehicles)
-        return {.status = Status::BackupWithoutVehicles};
+        return {.status = Status::BackupNoLines};
     if (!restore.changed) {
         // A line only the file has was never the backup's to give back, nor
         // is a class another program set.

@@ -40,12 +40,12 @@ struct RestoreOutcome {
                            // backup lacks, or classes other programs set)
         NothingRestorable, // lines differ, but vehicles names why none could come back
         FileNotFound,
-        FileUnreadable,        // a file is there, but it cannot be read
-        FileEmpty,             // the file holds nothing: nothing to restore lines into
-        NoBackup,              // the file has no backup, or it cannot be read
-        BackupEmpty,           // the backup holds nothing
-        BackupWithoutVehicles, // the backup has no line for any vehicle: no copy an Add made
-        NotWritten,            // write says why
+        FileUnreadable, // a file is there, but it cannot be read
+        FileEmpty,      // the file holds nothing: nothing to restore lines into
+        NoBackup,       // the file has no backup, or it cannot be read
+        BackupEmpty,    // the backup holds nothing
+        BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
+        NotWritten,     // write says why
     };
 
     Status status = Status::Restored;
@@ -78,8 +78,8 @@ QString backupPathOf(const QString &file);
 bool hasBackup(const QString &path);
 
 // Reads the definitions file at path under the lock, applies the selected
-// entries and replaces the file, unless the file would then give the game
-// more models of a class than it keeps. The first Add that changes a file first
+// entries and replaces the file, unless the game would then find more models
+// of a class in it than it keeps. The first Add that changes a file first
 // writes its backup (never overwritten after that); where it cannot, the
 // file is not touched, and an Add that fails removes the backup it made.
 // Added only once the new content is safely on disk; on any failure the

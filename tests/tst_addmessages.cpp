@@ -233,7 +233,7 @@ void TestAddMessages::textOfEachRestore_data()
         << restoreOutcome(Status::BackupEmpty)
         << QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
     QTest::newRow("a backup without the vehicles' lines")
-        << restoreOutcome(Status::BackupWithoutVehicles)
+        << restoreOutcome(Status::BackupNoLines)
         << QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
     QTest::newRow("not written")
         << restoreOutcome(Status::NotWritten, {}, {WriteFailure::Busy, {}})

@@ -390,7 +390,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
     };
     QTest::newRow("a backup with no vehicle's line")
         << selectionOf({0, 2}) << edits(noVehicleLine, QStringLiteral(".velmora.bak"))
-        << Status::BackupWithoutVehicles << added
+        << Status::BackupNoLines << added
         << QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
 
     QTest::newRow("an emptied file")

@@ -75,7 +75,7 @@ QString messageFor(const RestoreOutcome &outcome)
         return QStringLiteral("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
     case Status::BackupEmpty:
         return QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
-    case Status::BackupWithoutVehicles:
+    case Status::BackupNoLines:
         return QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
     case Status::NotWritten:
         return notWritten(outcome.write);

@@ -42,6 +42,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     case PatchResult::Status::Patched:
         break;
     }
+    // The game would write past a class's array: nothing goes in.
+    if (QList<ClassCount> over = classesOverTheLimit(patch.text); !over.isEmpty())
+        return {.status = Status::ClassesFull, .overLimit = std::move(over)};
 
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.
@@ -94,13 +97,19 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
         hasBackup(file.target()) ? readWholeFile(backupPathOf(file.target())) : std::nullopt;
     if (!backup)
         return {.status = Status::NoBackup};
+    if (backup->isEmpty())
+        return {.status = Status::BackupEmpty};
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
+    if (!restore.backupHasVehicles)
+        return {.status = Status::BackupNoLines};
     if (!restore.changed) {
-        // A line only the file has was never the backup's to give back.
+        // A line only the file has was never the backup's to give back, nor
+        // is a class another program set.
         const bool nothingHeldBack =
             std::all_of(restore.vehicles.begin(), restore.vehicles.end(), [](LineRestore r) {
-                return r == LineRestore::Unchanged || r == LineRestore::NotInBackup;
+                return r == LineRestore::Unchanged || r == LineRestore::NotInBackup ||
+                       r == LineRestore::OtherClass;
             });
         return {.status = nothingHeldBack ? Status::NothingToRestore : Status::NothingRestorable,
                 .vehicles = restore.vehicles};

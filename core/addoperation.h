@@ -2,6 +2,7 @@
 
 #include "patcher.h"
 #include "safefile.h"
+#include "trafficclasses.h"
 
 #include <QString>
 #include <array>
@@ -16,6 +17,7 @@ struct AddOutcome {
         LineMissing,  // failedIndex names a selected entry that has no line in the file
         LineDiffers,  // failedIndex names the entry whose line cannot be patched
         NotWritten,   // write says why
+        ClassesFull,  // overLimit names the classes the Add would push past the game's limit
     };
 
     Status status = Status::Added;
@@ -24,6 +26,8 @@ struct AddOutcome {
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
     // Every vehicle's line as the file had it before the Add, selected or not.
     std::array<LineState, VehicleCount> states{};
+    // With ClassesFull: each class over the limit, with the models it would have.
+    QList<ClassCount> overLimit;
 
     bool succeeded() const { return status == Status::Added; }
 };
@@ -33,12 +37,14 @@ struct RestoreOutcome {
     enum class Status {
         Restored,          // vehicles says, for each vehicle, what came back
         NothingToRestore,  // nothing of Velmora's left to undo (vehicles may name lines the
-                           // backup lacks)
+                           // backup lacks, or classes other programs set)
         NothingRestorable, // lines differ, but vehicles names why none could come back
         FileNotFound,
         FileUnreadable, // a file is there, but it cannot be read
         FileEmpty,      // the file holds nothing: nothing to restore lines into
         NoBackup,       // the file has no backup, or it cannot be read
+        BackupEmpty,    // the backup holds nothing
+        BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
         NotWritten,     // write says why
     };
 
@@ -72,7 +78,8 @@ QString backupPathOf(const QString &file);
 bool hasBackup(const QString &path);
 
 // Reads the definitions file at path under the lock, applies the selected
-// entries and replaces the file. The first Add that changes a file first
+// entries and replaces the file, unless the game would then find more models
+// of a class in it than it keeps. The first Add that changes a file first
 // writes its backup (never overwritten after that); where it cannot, the
 // file is not touched, and an Add that fails removes the backup it made.
 // Added only once the new content is safely on disk; on any failure the

@@ -4,12 +4,21 @@
 #include <algorithm>
 
 #ifdef Q_OS_WIN
+// No min and max macros: std::max is used below. MinGW's own headers may
+// have asked for that already.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 // windows.h first: tlhelp32.h needs its types.
 #include <tlhelp32.h>
 #else
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #endif
 
 namespace velmora {
@@ -50,18 +59,19 @@ QByteArray readProcFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Wine and Proton give the game's process its Windows name (the kernel's
-// name of at most 15 bytes fits gta-vc.exe) and its command line the game's
-// Windows path; launchers such as Proton's hold the path as an argument.
-bool processNamesGame(const QString &folder)
+// The game's own process: its program or its kernel name is the game's, or,
+// under Wine and Proton, whose program is Wine's loader, its first argument
+// is (Wine sets it to the game's path; the kernel's name of at most 15 bytes
+// fits gta-vc.exe too). A program that names the game only among its later
+// arguments (a launcher, a viewer) is not the game.
+bool processIsGame(const QString &folder)
 {
+    if (namesGame(QFileInfo(folder + QLatin1String("/exe")).symLinkTarget()))
+        return true;
     if (namesGame(QString::fromLocal8Bit(readProcFile(folder + QLatin1String("/comm")).trimmed())))
         return true;
-    const QList<QByteArray> arguments =
-        readProcFile(folder + QLatin1String("/cmdline")).split('\0');
-    return std::any_of(arguments.begin(), arguments.end(), [](const QByteArray &argument) {
-        return namesGame(QString::fromLocal8Bit(argument));
-    });
+    const QByteArray arguments = readProcFile(folder + QLatin1String("/cmdline"));
+    return namesGame(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0'))));
 }
 
 } // namespace
@@ -74,7 +84,7 @@ QList<qint64> gameProcessIds()
     for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const qint64 id = entry.toLongLong(&numeric);
-        if (numeric && id != self && processNamesGame(proc.filePath(entry)))
+        if (numeric && id != self && processIsGame(proc.filePath(entry)))
             ids << id;
     }
     return ids;

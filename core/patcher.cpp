@@ -234,6 +234,7 @@ RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
     for (const VehicleEntry &entry : vehicleTable()) {
         const auto i = std::size_t(entry.index);
         LineRestore &outcome = result.vehicles[i];
+        result.backupHasVehicles |= before[i].found();
         if (!before[i].found()) {
             if (now[i].found())
                 outcome = LineRestore::NotInBackup;
@@ -268,6 +269,11 @@ RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
         const QByteArrayView nowClass = (*fields)[TrafficClassField];
         if (nowClass == oldClass)
             continue;
+        // Only the class an Add writes is Velmora's to take back.
+        if (nowClass != view(entry.trafficClass)) {
+            outcome = LineRestore::OtherClass;
+            continue;
+        }
         QByteArray restored = withField(line, nowClass, oldClass);
         if (restored.size() > LongestLine) {
             outcome = LineRestore::TooLong;

@@ -57,6 +57,7 @@ enum class LineRestore {
     Unchanged,     // nothing to undo: the backup's class, or a line in neither
     LineBack,      // the file's line is what an Add makes of the backup's: it goes back whole
     ClassBack,     // changed since by someone else: only the backup's class goes back
+    OtherClass,    // another program set another class since: it stays
     NotInBackup,   // the file has a line for the vehicle, the backup none
     CutInBackup,   // the backup's line is not a whole vehicle line (cut or damaged)
     NotInFile,     // the file has no line for the vehicle
@@ -67,15 +68,20 @@ enum class LineRestore {
 struct RestoreResult {
     QByteArray text;      // current with the lines put back
     bool changed = false; // whether text differs from current
+    // Whether the backup has a line for any vehicle, whole or not: one with
+    // none is no copy an Add made.
+    bool backupHasVehicles = false;
     std::array<LineRestore, VehicleCount> vehicles{};
 };
 
 // Undoes, vehicle by vehicle, only what an Add changed since backup was
 // taken, and leaves every other line of current as it is: a line exactly as
 // the Add wrote it gets the backup's line back byte for byte; a line changed
-// since (by a mod or by hand) gets only the backup's class, its other fields
-// and spacing staying. A vehicle whose line either text lacks or holds
-// damaged is left as it is.
+// since (by a mod or by hand) that still holds the class an Add writes gets
+// only the backup's class, its other fields and spacing staying. A class that
+// is neither the backup's nor the Add's was set by another program, and
+// stays. A vehicle whose line either text lacks or holds damaged is left as
+// it is.
 RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup);
 
 } // namespace velmora

@@ -70,6 +70,17 @@ void TestAddMessages::textOfEachOutcome_data()
     QTest::newRow("the rancher's line is missing")
         << AddOutcome{.status = Status::LineMissing, .failedIndex = 7} << ReportSlots{}
         << QStringLiteral("Ошибка! В файле нет строки машины Fbi Rancher.\nФайл не изменён.");
+    QTest::newRow("a class over the game's limit")
+        << AddOutcome{.status = Status::ClassesFull, .overLimit = {{"normal", 26}}} << ReportSlots{}
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 26.\nФайл не изменён.");
+    QTest::newRow("two classes over the game's limit, a line each")
+        << AddOutcome{.status = Status::ClassesFull, .overLimit = {{"normal", 27}, {"moped", 26}}}
+        << ReportSlots{}
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 27.\n"
+                          "В игре не больше 25 машин одного класса, а в классе moped их стало бы "
+                          "26.\nФайл не изменён.");
     QTest::newRow("no permission") << notWritten(WriteFailure::NoPermission) << ReportSlots{}
                                    << writeError.arg(QStringLiteral("нет прав на запись"));
     QTest::newRow("no space") << notWritten(WriteFailure::NoSpace) << ReportSlots{}
@@ -180,10 +191,11 @@ void TestAddMessages::textOfEachRestore_data()
                                              {4, R::DamagedInFile},
                                              {5, R::NotInFile},
                                              {6, R::NotInBackup},
-                                             {7, R::LineBack}})
+                                             {7, R::OtherClass}})
         << QStringLiteral(
-               "Восстановлены исходные строки машин: Bus, Fbi Rancher\n"
+               "Восстановлены исходные строки машин: Bus\n"
                "Возвращён только класс (другие изменения сохранены): Patriot\n"
+               "Класс машин изменён другой программой (оставлены как есть): Fbi Rancher\n"
                "В копии нет строк машин (оставлены как есть): Pizza boy\n"
                "В копии строки машин обрезаны или повреждены (оставлены как есть): Stretch\n"
                "В файле нет строк машин (не восстановлены): Fbi Car\n"
@@ -202,6 +214,11 @@ void TestAddMessages::textOfEachRestore_data()
         << restoreOutcome(Status::NothingToRestore, {{7, R::NotInBackup}})
         << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.\n"
                           "В копии нет строк машин (оставлены как есть): Fbi Rancher");
+    QTest::newRow("nothing to restore, another program's class")
+        << restoreOutcome(Status::NothingToRestore, {{0, R::OtherClass}, {7, R::NotInBackup}})
+        << QStringLiteral("Изменений Velmora в строках машин не осталось.\nФайл не изменён.\n"
+                          "Класс машин изменён другой программой (оставлены как есть): Stretch\n"
+                          "В копии нет строк машин (оставлены как есть): Fbi Rancher");
     QTest::newRow("no file") << restoreOutcome(Status::FileNotFound)
                              << QStringLiteral("Ошибка! Файл не найден! ");
     QTest::newRow("file unreadable")
@@ -212,6 +229,12 @@ void TestAddMessages::textOfEachRestore_data()
     QTest::newRow("no backup")
         << restoreOutcome(Status::NoBackup)
         << QStringLiteral("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
+    QTest::newRow("an empty backup")
+        << restoreOutcome(Status::BackupEmpty)
+        << QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
+    QTest::newRow("a backup without the vehicles' lines")
+        << restoreOutcome(Status::BackupNoLines)
+        << QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
     QTest::newRow("not written")
         << restoreOutcome(Status::NotWritten, {}, {WriteFailure::Busy, {}})
         << QStringLiteral("Ошибка! Не удалось записать файл: файл занят другой программой.\n"

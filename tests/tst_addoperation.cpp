@@ -69,6 +69,8 @@ private slots:
     void restoreRefusesAFileItCannotRead();
     void refusesALineThatIsNotStock_data();
     void refusesALineThatIsNotStock();
+    void keepsEachClassWithinTheGamesLimit_data();
+    void keepsEachClassWithinTheGamesLimit();
     void failureKeepsEarlierLabelsAndSetsNone();
     void badInput_data();
     void badInput();
@@ -351,6 +353,46 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
                           "Ambulance, Fbi Car, Pizza boy\n"
                           "В файле нет строк машин (не восстановлены): Fbi Rancher");
 
+    // Another program puts the limousine into traffic its own way: Velmora
+    // never wrote that class, so it stays.
+    const QByteArray stretch = stockLine(stock, vehicleEntry(0));
+    QByteArray poorStretch = stretch;
+    poorStretch.replace("\tignore,", "\tpoorfamily,");
+    const auto poorLimousine = [stretch, poorStretch](QByteArray &text) {
+        const qsizetype at = text.indexOf(stretch);
+        if (at >= 0)
+            text.replace(at, stretch.size(), poorStretch);
+        else
+            text.replace(bytesOf(vehicleEntry(0).replacementLine), poorStretch);
+    };
+    QByteArray poorStock = stock;
+    poorLimousine(poorStock);
+    QTest::newRow("another program's class, beside the bus Velmora added")
+        << selectionOf({2}) << edits(poorLimousine) << Status::Restored << poorStock
+        << QStringLiteral("Восстановлены исходные строки машин: Bus\n"
+                          "Класс машин изменён другой программой (оставлены как есть): Stretch");
+    QTest::newRow("another program's class over the one Velmora wrote")
+        << selectionOf({0}) << edits(poorLimousine) << Status::NothingToRestore << poorStock
+        << QStringLiteral("Изменений Velmora в строках машин не осталось.\nФайл не изменён.\n"
+                          "Класс машин изменён другой программой (оставлены как есть): Stretch");
+
+    // A copy that is no copy an Add made is no way back: refused, whatever
+    // the file holds.
+    const QByteArray added = expectedAfterAdd(stock, selectionOf({0, 2}));
+    QTest::newRow("an emptied backup")
+        << selectionOf({0, 2})
+        << Meddle([](const QString &path) { writeBytes(path + ".velmora.bak", {}); })
+        << Status::BackupEmpty << added
+        << QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
+    const auto noVehicleLine = [](QByteArray &text) {
+        for (const VehicleEntry &entry : vehicleTable())
+            text.replace(stockLine(stockFixture(), entry) + "\r\n", "");
+    };
+    QTest::newRow("a backup with no vehicle's line")
+        << selectionOf({0, 2}) << edits(noVehicleLine, QStringLiteral(".velmora.bak"))
+        << Status::BackupNoLines << added
+        << QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
+
     QTest::newRow("an emptied file")
         << allEntries() << Meddle([](const QString &path) { writeBytes(path, {}); })
         << Status::FileEmpty << QByteArray()
@@ -378,7 +420,8 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange()
     QCOMPARE(outcome.status, status);
     QCOMPARE(readBytes(path), expected);
     QCOMPARE(messageFor(outcome), report);
-    QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored);
+    QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored ||
+                                      status == RestoreOutcome::Status::NothingToRestore);
     QCOMPARE(readBytes(backup), backupBefore);
 }
 
@@ -429,6 +472,87 @@ void TestAddOperation::refusesALineThatIsNotStock()
     QCOMPARE(outcome.status, AddOutcome::Status::LineDiffers);
     QCOMPARE(outcome.failedIndex, index);
     QCOMPARE(readBytes(path), text);
+}
+
+namespace {
+
+// The stock-shaped file with n more models of a class at its cars section's
+// end, each of its own id.
+QByteArray withModels(const QByteArray &trafficClass, int n, QByteArray text = stockFixture())
+{
+    static int id = 300;
+    QByteArray lines;
+    for (int i = 0; i < n; ++i, ++id)
+        lines += QByteArray::number(id) + ",\tcar" + QByteArray::number(id) +
+                 ",\tcar,\tcar,\t\tCAR,\tCAR,\tnull,\t" + trafficClass +
+                 ",\t10,\t7,\t0,\t\t40,\t0.8\r\n";
+    return text.replace("end\r\n# end of file", lines + "end\r\n# end of file");
+}
+
+} // namespace
+
+// The game keeps 25 models of a class (the stock-shaped file has 11 of
+// class normal, and one big, the bus): an Add that would leave more is
+// refused, and the file, its folder and the report slots stay as they were.
+void TestAddOperation::keepsEachClassWithinTheGamesLimit_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<Selection>("selected");
+    QTest::addColumn<QString>("message"); // empty: the Add goes in
+
+    const QString full = QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в "
+                                        "классе %1 их стало бы %2.\nФайл не изменён.");
+    QTest::newRow("24 + 1") << withModels("normal", 13) << selectionOf({2}) << QString();
+    QTest::newRow("25 + 1") << withModels("normal", 14) << selectionOf({2})
+                            << full.arg("normal").arg(26);
+    QTest::newRow("two going to one class, 23 + 2")
+        << withModels("normal", 12) << selectionOf({1, 2}) << QString();
+    QTest::newRow("two going to one class, 24 + 2")
+        << withModels("normal", 13) << selectionOf({1, 2}) << full.arg("normal").arg(26);
+    QTest::newRow("the stock-shaped file, all eight")
+        << stockFixture() << allEntries() << QString();
+    QTest::newRow("all eight, one too many")
+        << withModels("normal", 9) << allEntries() << full.arg("normal").arg(26);
+    QTest::newRow("a full class the vehicle is not going to")
+        << withModels("richfamily", 25) << selectionOf({2}) << QString();
+    QTest::newRow("two classes over, in the game's order of classes")
+        << withModels("normal", 14, withModels("richfamily", 25)) << selectionOf({0, 2})
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 26.\n"
+                          "В игре не больше 25 машин одного класса, а в классе richfamily их стало "
+                          "бы 26.\nФайл не изменён.");
+    // The bus leaves class big for normal: a big class over the limit
+    // comes down to it.
+    QTest::newRow("a class the vehicle leaves")
+        << withModels("big", 25) << selectionOf({2}) << QString();
+    QTest::newRow("a class the vehicle leaves, still over")
+        << withModels("big", 26) << selectionOf({2}) << full.arg("big").arg(26);
+}
+
+void TestAddOperation::keepsEachClassWithinTheGamesLimit()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(Selection, selected);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path(), text);
+    const QMap<QString, QByteArray> before = snapshotOf(dir.path());
+    ReportSlots reportSlots;
+    reportSlots[3] = QStringLiteral(" Mr Whoopee");
+    const ReportSlots slotsBefore = reportSlots;
+
+    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+
+    if (message.isEmpty()) {
+        QVERIFY(outcome.succeeded());
+        QCOMPARE(readBytes(path), expectedAfterAdd(text, selected));
+        return;
+    }
+    QCOMPARE(outcome.status, AddOutcome::Status::ClassesFull);
+    QCOMPARE(messageFor(outcome), message);
+    QCOMPARE(snapshotOf(dir.path()), before);
+    QCOMPARE(reportSlots, slotsBefore);
 }
 
 void TestAddOperation::failureKeepsEarlierLabelsAndSetsNone()

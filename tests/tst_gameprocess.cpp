@@ -66,34 +66,50 @@ private slots:
 void TestGameProcess::findsTheGameByName_data()
 {
     QTest::addColumn<QString>("fileName"); // of the running program
+    QTest::addColumn<QString>("linkName"); // a link to it that starts it; empty: none
     QTest::addColumn<QString>("argv0");    // first word of its command line; empty: its path
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("isGame");
 
-    QTest::newRow("the game's name") << "gta-vc.exe" << QString() << QStringList{} << true;
-    QTest::newRow("in capitals") << "GTA-VC.EXE" << QString() << QStringList{} << true;
+    QTest::newRow("the game's name")
+        << "gta-vc.exe" << QString() << QString() << QStringList{} << true;
+    QTest::newRow("in capitals") << "GTA-VC.EXE" << QString() << QString() << QStringList{} << true;
     QTest::newRow("a name ending in the game's")
-        << "notgta-vc.exe" << QString() << QStringList{} << false;
+        << "notgta-vc.exe" << QString() << QString() << QStringList{} << false;
     QTest::newRow("a name like the game's")
-        << QString("gta-vc2" + ExeSuffix) << QString() << QStringList{} << false;
+        << QString("gta-vc2" + ExeSuffix) << QString() << QString() << QStringList{} << false;
 #ifndef Q_OS_WIN
     // The kernel keeps 15 bytes of the name: "gta-vc.exe-some".
-    QTest::newRow("a longer name") << "gta-vc.exe-something" << QString() << QStringList{} << false;
-    QTest::newRow("the name, another command line") << "gta-vc.exe"
-                                                    << "game" << QStringList{} << true;
-    QTest::newRow("Wine's Windows path as the command line")
-        << "wine64-preloader"
-        << "C:\\Games\\Vice City\\GTA-VC.EXE" << QStringList{} << true;
-    QTest::newRow("a launcher given the game")
-        << "proton" << QString() << QStringList{"waitforexitandrun", "/games/Vice City/gta-vc.exe"}
+    QTest::newRow("a longer name")
+        << "gta-vc.exe-something" << QString() << QString() << QStringList{} << false;
+    QTest::newRow("the name, another command line")
+        << "gta-vc.exe" << QString() << "game" << QStringList{} << true;
+    // Its name and command line are the link's; only its program is the game.
+    QTest::newRow("the game started through a link of another name")
+        << "gta-vc.exe"
+        << "launcher"
+        << "launcher" << QStringList{} << true;
+    QTest::newRow("Wine's Windows path as the first argument")
+        << "wine64-preloader" << QString() << "C:\\Games\\Vice City\\GTA-VC.EXE" << QStringList{}
         << true;
+    QTest::newRow("Wine's path of the Unix side as the first argument")
+        << "wine-preloader" << QString() << "/home/player/.wine/drive_c/Games/gta-vc.exe"
+        << QStringList{"-windowed"} << true;
+    QTest::newRow("a viewer given the game's file")
+        << "less" << QString() << QString() << QStringList{"/games/Vice City/gta-vc.exe"} << false;
+    QTest::newRow("a launcher given the game")
+        << "proton" << QString() << QString()
+        << QStringList{"waitforexitandrun", "/games/Vice City/gta-vc.exe"} << false;
     QTest::newRow("a launcher given the game's Windows path")
-        << "start.exe" << QString() << QStringList{"/unix", "Z:\\games\\Gta-Vc.exe"} << true;
+        << "start.exe" << QString() << QString() << QStringList{"/unix", "Z:\\games\\Gta-Vc.exe"}
+        << false;
     QTest::newRow("arguments that only look like the game")
-        << "editor"
-        << "editor"
+        << "editor" << QString() << "editor"
         << QStringList{"notgta-vc.exe", "/games/gta-vc.exe.bak", "/games/gta-vc.exe/",
                        "C:\\games\\gta-vc.exe\\readme.txt", "gta-vc.exe "}
+        << false;
+    QTest::newRow("a first argument that only looks like the game")
+        << "wine64-preloader" << QString() << "C:\\games\\gta-vc.exe\\readme.txt" << QStringList{}
         << false;
 #endif
 }
@@ -104,13 +120,18 @@ void TestGameProcess::findsTheGameByName_data()
 void TestGameProcess::findsTheGameByName()
 {
     QFETCH(QString, fileName);
+    QFETCH(QString, linkName);
     QFETCH(QString, argv0);
     QFETCH(QStringList, arguments);
     QFETCH(bool, isGame);
 
     QTemporaryDir dir;
-    const QString program = copyAs(dir, fileName);
+    QString program = copyAs(dir, fileName);
     QVERIFY(!program.isEmpty());
+    if (!linkName.isEmpty()) {
+        QVERIFY(QFile::link(program, dir.filePath(linkName)));
+        program = dir.filePath(linkName);
+    }
     QProcess child;
     QVERIFY(startSleeper(child, program, argv0, arguments));
     const qint64 id = child.processId();

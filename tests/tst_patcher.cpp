@@ -335,6 +335,44 @@ void TestPatcher::restoreUndoesOnlyTheAdd_data()
         << withLine(2, "161 ,bus,bus,car,BUS,BUS,null,  big ,10,7,0,255,0.9")
         << restores({{2, R::ClassBack}});
 
+    // Each class a vehicle's line can hold after the Add: Velmora's goes
+    // back, the backup's needs nothing, another program's stays.
+    const QByteArray stretch = stockLine(stock, vehicleEntry(0));
+    const auto stretchAs = [&stretch](const QByteArray &trafficClass, const QByteArray &text) {
+        QByteArray line = stretch;
+        line.replace("\tignore,", "\t" + trafficClass + ",");
+        return withLine(0, line, text);
+    };
+    const QByteArray busAdded = expectedAfterAdd(stock, selectionOf({2}));
+    QTest::newRow("class: Velmora's, on a line of stock spacing")
+        << stretchAs("richfamily", busAdded) << stock << stock
+        << restores({{0, R::ClassBack}, {2, R::LineBack}});
+    QTest::newRow("class: another program's, after an Add of the bus alone")
+        << stretchAs("poorfamily", busAdded) << stock << stretchAs("poorfamily", stock)
+        << restores({{0, R::OtherClass}, {2, R::LineBack}});
+    QByteArray overVelmoras = bytesOf(vehicleEntry(0).replacementLine);
+    overVelmoras.replace("richfamily", "executive");
+    QTest::newRow("class: another program's, over the line the Add wrote")
+        << withLine(0, overVelmoras) << stock << withLine(0, overVelmoras)
+        << restores({{0, R::OtherClass}});
+    QTest::newRow("class: Velmora's but in capitals, so another program's")
+        << stretchAs("RICHFAMILY", stock) << stock << stretchAs("RICHFAMILY", stock)
+        << restores({{0, R::OtherClass}});
+    QByteArray rescaled = stretch;
+    rescaled.replace("0.75", "0.8");
+    QTest::newRow("class: the backup's, another field changed")
+        << withLine(0, rescaled, busAdded) << stock << withLine(0, rescaled)
+        << restores({{2, R::LineBack}});
+    // A backup in which the limousine already drove in traffic: that class
+    // is both the backup's and the one an Add writes.
+    const QByteArray stretchInTraffic = stretchAs("richfamily", stock);
+    QTest::newRow("class: the backup's, which is Velmora's too")
+        << stretchAs("richfamily", busAdded) << stretchInTraffic << stretchInTraffic
+        << restores({{2, R::LineBack}});
+    QTest::newRow("class: another program's, the backup's being Velmora's")
+        << stretchAs("poorfamily", stock) << stretchInTraffic << stretchAs("poorfamily", stock)
+        << restores({{0, R::OtherClass}});
+
     QByteArray everything = expectedAfterAdd(stock, allEntries());
     QTest::newRow("a cut line in the backup stays as the file has it")
         << everything << withLine(0, "139, \tstretch,\tstretch, \t")
@@ -374,15 +412,15 @@ void TestPatcher::restoreUndoesOnlyTheAdd_data()
     QTest::newRow("the file's line breaks stay")
         << added << lfBackup << stock << restores({{0, R::LineBack}, {2, R::LineBack}});
 
-    // A mod's class and a line grown to the game's limit: the backup's
-    // longer class would push it past.
-    const QByteArray longLine = "139,\tstretch,\tstretch,\tcar,\tSTRETCH,\tSTRETCH,\tnull,\tpoor,"
-                                "\t10,\t7,\t0,\t251,\t0.75" +
-                                QByteArray(176, ' ');
-    QVERIFY(longLine.size() <= LongestLine);
+    // The Add's class in a line a mod grew to the game's limit, and a mod's
+    // class in the backup: that longer class would push the line past.
+    QByteArray longBus =
+        "161,\tbus,\tbus,\tcar,\tBUS,\tBUS,\tnull,\tnormal,\t10,\t7,\t0,\t255,\t0.9";
+    longBus.append(QByteArray(LongestLine - longBus.size(), ' '));
+    const QByteArray poorBus = "161, bus, bus, car, BUS, BUS, null, poorfamily, 10, 7, 0, 255, 0.9";
     QTest::newRow("a class that would make the line too long")
-        << withLine(0, longLine) << withLine(0, bytesOf(vehicleEntry(0).replacementLine))
-        << withLine(0, longLine) << restores({{0, R::TooLong}});
+        << withLine(2, longBus) << withLine(2, poorBus) << withLine(2, longBus)
+        << restores({{2, R::TooLong}});
 }
 
 void TestPatcher::restoreUndoesOnlyTheAdd()

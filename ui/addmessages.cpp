@@ -73,6 +73,10 @@ QString messageFor(const RestoreOutcome &outcome)
         return QStringLiteral("Ошибка! Файл пуст.\nФайл не изменён.");
     case Status::NoBackup:
         return QStringLiteral("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
+    case Status::BackupEmpty:
+        return QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
+    case Status::BackupNoLines:
+        return QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
     case Status::NotWritten:
         return notWritten(outcome.write);
     }
@@ -81,6 +85,7 @@ QString messageFor(const RestoreOutcome &outcome)
     static const std::pair<LineRestore, const char16_t *> groups[] = {
         {LineRestore::LineBack, u"Восстановлены исходные строки машин: "},
         {LineRestore::ClassBack, u"Возвращён только класс (другие изменения сохранены): "},
+        {LineRestore::OtherClass, u"Класс машин изменён другой программой (оставлены как есть): "},
         {LineRestore::NotInBackup, u"В копии нет строк машин (оставлены как есть): "},
         {LineRestore::CutInBackup,
          u"В копии строки машин обрезаны или повреждены (оставлены как есть): "},
@@ -90,8 +95,13 @@ QString messageFor(const RestoreOutcome &outcome)
          u"Строки машин стали бы длиннее, чем читает игра (оставлены как есть): "},
     };
     QStringList lines;
-    if (outcome.status == Status::NothingToRestore)
-        lines << QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён.");
+    if (outcome.status == Status::NothingToRestore) {
+        // Where another program's class stays, the lines differ from the copy.
+        lines << (outcome.vehiclesWith(LineRestore::OtherClass).any()
+                      ? QStringLiteral("Изменений Velmora в строках машин не осталось.\n"
+                                       "Файл не изменён.")
+                      : QStringLiteral("Строки машин уже совпадают с копией.\nФайл не изменён."));
+    }
     if (outcome.status == Status::NothingRestorable)
         lines << QStringLiteral("Ошибка! Строки машин не восстановлены.");
     for (const auto &[what, header] : groups) {
@@ -161,6 +171,17 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
         return QStringLiteral("Ошибка! Строка машины %1 в файле отличается от стандартной.\n"
                               "Файл не изменён.")
             .arg(failedName());
+    case AddOutcome::Status::ClassesFull: {
+        QStringList lines;
+        for (const ClassCount &count : outcome.overLimit)
+            lines << QStringLiteral("В игре не больше %1 машин одного класса, а в классе %2 их "
+                                    "стало бы %3.")
+                         .arg(MostModelsOfAClass)
+                         .arg(QString::fromLatin1(count.trafficClass))
+                         .arg(count.models);
+        return QStringLiteral("Ошибка! ") + lines.join(u'\n') +
+               QStringLiteral("\nФайл не изменён.");
+    }
     case AddOutcome::Status::NotWritten:
         if (outcome.backupNotWritten)
             return QStringLiteral("Ошибка! Не удалось сохранить копию файла: %1.\nФайл не изменён.")

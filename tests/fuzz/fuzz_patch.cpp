@@ -3,7 +3,8 @@
 // another reading of its rules, which starts from the key instead: find where
 // the key stands at the start of a line, widen that to its line, count its
 // commas, and splice the new line into a copy of the text, last line first.
-// Then the invariants of a patch, and of a restore from the text as it was.
+// Then the invariants of a patch, and of a restore from the text as it was
+// and the other way round.
 #include "patcher.h"
 
 #include <QList>
@@ -222,6 +223,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool changedByTheAdd = selected.test(i) && (result.states[i] == LineState::Stock ||
                                                           result.states[i] == LineState::Modded);
         check((restored.vehicles[i] == LineRestore::LineBack) == changedByTheAdd);
+    }
+    // Nor does a restore take back a class it never wrote: with the text as
+    // it was for the file and this Add's text for the backup, every line the
+    // Add changed holds another program's class, and nothing moves.
+    const RestoreResult reverse = restoreLines(text, patched);
+    check(!reverse.changed && reverse.text == text);
+    for (const VehicleEntry &entry : vehicleTable()) {
+        const auto i = std::size_t(entry.index);
+        const bool changedByTheAdd = selected.test(i) && (result.states[i] == LineState::Stock ||
+                                                          result.states[i] == LineState::Modded);
+        check((reverse.vehicles[i] == LineRestore::OtherClass) == changedByTheAdd);
     }
     const RestoreResult again = restoreLines(text, text);
     check(!again.changed && again.text == text);

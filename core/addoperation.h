@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modloader.h"
 #include "patcher.h"
 #include "safefile.h"
 
@@ -24,6 +25,9 @@ struct AddOutcome {
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
     // Every vehicle's line as the file had it before the Add, selected or not.
     std::array<LineState, VehicleCount> states{};
+    // With Added, where Mod Loader makes the game read some of the selected
+    // vehicles from its mods instead.
+    ModLoaderFiles modLoader;
 
     bool succeeded() const { return status == Status::Added; }
 };
@@ -46,6 +50,9 @@ struct RestoreOutcome {
     // What became of each vehicle's line (for the first three).
     std::array<LineRestore, VehicleCount> vehicles{};
     WriteResult write;
+    // With Restored, where Mod Loader makes the game read some of the
+    // vehicles put back from its mods instead.
+    ModLoaderFiles modLoader;
 
     // The file holds what the restore meant to put back (or needed nothing).
     bool succeeded() const

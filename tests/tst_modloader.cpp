@@ -302,13 +302,12 @@ void TestModLoader::gameFolderOfItsOwnFile_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("gameFolder");
 
-    QTest::newRow("data/default.ide") << "/games/VC/data/default.ide"
-                                      << "/games/VC";
-    QTest::newRow("in another case") << "/games/VC/Data/DEFAULT.IDE"
-                                     << "/games/VC";
-    QTest::newRow("not in data") << "/games/VC/default.ide"
+    const QString vc = QDir::rootPath() + QStringLiteral("games/VC");
+    QTest::newRow("data/default.ide") << vc + "/data/default.ide" << vc;
+    QTest::newRow("in another case") << vc + "/Data/DEFAULT.IDE" << vc;
+    QTest::newRow("not in data") << vc + "/default.ide"
                                  << "";
-    QTest::newRow("another file in data") << "/games/VC/data/default.ide.velmora.bak"
+    QTest::newRow("another file in data") << vc + "/data/default.ide.velmora.bak"
                                           << "";
     QTest::newRow("nothing") << ""
                              << "";

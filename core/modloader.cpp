@@ -13,10 +13,6 @@ namespace velmora {
 
 namespace {
 
-// Far more files than the largest mod collections hold: a listing stops
-// there rather than walk a whole disk linked in.
-constexpr qsizetype MaxListed = 50000;
-
 // What Mod Loader ships: its own folder for mods to be left out.
 const QString ShippedIni = QStringLiteral("[Profiles.Default.IgnoreMods]\n_ignore\n");
 
@@ -287,7 +283,7 @@ QString gameFolderOf(const QString &definitionsFile)
     return data.absolutePath();
 }
 
-GameListing listModLoaderFiles(const QString &gameFolder)
+GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit)
 {
     GameListing listing;
     if (gameFolder.isEmpty())
@@ -321,7 +317,7 @@ GameListing listModLoaderFiles(const QString &gameFolder)
         QDirIterator files(mods.filePath(mod), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
-            if (listing.files.size() >= MaxListed) {
+            if (listing.files.size() >= limit) {
                 listing.cut = true;
                 return listing;
             }

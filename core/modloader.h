@@ -50,12 +50,14 @@ QString gameFolderOf(const QString &definitionsFile);
 // The files of a game folder that Mod Loader's rules look at, relative to it:
 // modloader.asi in it and in its scripts folder, and every file in the mods'
 // folders under modloader (those whose name starts with "." passed over), at
-// most a bound of them; cut says the bound was reached.
+// most limit of them; cut says there were more. The default limit is far
+// above the largest mod collections: a listing stops there rather than walk
+// a whole disk linked in.
 struct GameListing {
     QStringList files;
     bool cut = false;
 };
-GameListing listModLoaderFiles(const QString &gameFolder);
+GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit = 50000);
 
 // The mod's default.ide that the game surely reads in place of its own file
 // definitionsFile, as a full path; empty where there is none or Velmora is

@@ -353,6 +353,11 @@ void TestModLoader::listsWhatModLoaderLooksAt()
     expected.sort();
     QCOMPARE(listing.files, expected);
     QCOMPARE(listModLoaderFiles(root.filePath(QStringLiteral("missing"))).files, QStringList());
+    // A bound below what is there: the listing says it stopped.
+    const GameListing bounded = listModLoaderFiles(root.path(), 5);
+    QVERIFY(bounded.cut);
+    QCOMPARE(bounded.files.size(), 5);
+    QVERIFY(!listModLoaderFiles(root.path(), listed.size()).cut);
     QCOMPARE(modLoaderSetup(listing.files, std::nullopt).definitionsFiles,
              QStringList{"ModLoader/Cars/data/DEFAULT.IDE"});
 }

@@ -73,7 +73,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
             return {.status = Status::NotWritten, .write = written};
         }
     }
-    return {.status = Status::Added, .states = patch.states};
+    return {.status = Status::Added,
+            .states = patch.states,
+            .modLoader = modLoaderFilesFor(path, patch.text, selected)};
 }
 
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
@@ -117,7 +119,11 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     const WriteResult written = file.replace({QByteArrayView(restore.text)}, options.hooks);
     if (!written.succeeded())
         return {.status = Status::NotWritten, .write = written};
-    return {.status = Status::Restored, .vehicles = restore.vehicles};
+    RestoreOutcome restored{.status = Status::Restored, .vehicles = restore.vehicles};
+    restored.modLoader = modLoaderFilesFor(path, restore.text,
+                                           restored.vehiclesWith(LineRestore::LineBack) |
+                                               restored.vehiclesWith(LineRestore::ClassBack));
+    return restored;
 }
 
 } // namespace velmora

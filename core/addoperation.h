@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modloader.h"
 #include "patcher.h"
 #include "safefile.h"
 #include "trafficclasses.h"
@@ -28,6 +29,9 @@ struct AddOutcome {
     std::array<LineState, VehicleCount> states{};
     // With ClassesFull: each class over the limit, with the models it would have.
     QList<ClassCount> overLimit;
+    // With Added, where Mod Loader makes the game read some of the selected
+    // vehicles from its mods instead.
+    ModLoaderFiles modLoader;
 
     bool succeeded() const { return status == Status::Added; }
 };
@@ -52,6 +56,9 @@ struct RestoreOutcome {
     // What became of each vehicle's line (for the first three).
     std::array<LineRestore, VehicleCount> vehicles{};
     WriteResult write;
+    // With Restored, where Mod Loader makes the game read some of the
+    // vehicles put back from its mods instead.
+    ModLoaderFiles modLoader;
 
     // The file holds what the restore meant to put back (or needed nothing).
     bool succeeded() const

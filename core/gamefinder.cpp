@@ -1,5 +1,7 @@
 #include "gamefinder.h"
 
+#include "modloader.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -320,9 +322,8 @@ QString noGameBrowseFolder(const FinderInputs &inputs)
     return {};
 }
 
-} // namespace
-
-StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
+// The game's own file, Mod Loader's mods aside.
+StartPaths gameStartPaths(const FinderInputs &inputs, const QString &defaultPath)
 {
     if (QFileInfo(defaultPath).isFile())
         return {defaultPath, {}};
@@ -330,6 +331,19 @@ StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
     if (found.isEmpty())
         return {defaultPath, noGameBrowseFolder(inputs), false};
     return {QDir::toNativeSeparators(found), QFileInfo(found).absolutePath()};
+}
+
+} // namespace
+
+StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
+{
+    StartPaths paths = gameStartPaths(inputs, defaultPath);
+    const QString modFile = modLoaderReplacement(paths.pathBox);
+    if (!modFile.isEmpty()) {
+        paths.pathBox = QDir::toNativeSeparators(modFile);
+        paths.modLoaderFile = true;
+    }
+    return paths;
 }
 
 } // namespace velmora

@@ -57,10 +57,14 @@ struct StartPaths {
     QString pathBox;
     QString browseFolder;
     bool gameFound = true; // false: no game anywhere, and the default path names no file
+    // pathBox names a mod's default.ide that Mod Loader makes the game read
+    // in place of its own.
+    bool modLoaderFile = false;
 };
 
 // The default path where it names a file; otherwise the first game found;
-// otherwise the default path.
+// otherwise the default path. Where the game surely reads a mod's
+// default.ide instead, that file.
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath);
 
 } // namespace velmora

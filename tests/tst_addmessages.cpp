@@ -56,6 +56,26 @@ void TestAddMessages::textOfEachOutcome_data()
     bus[2] = QStringLiteral(" Bus");
     QTest::newRow("added") << AddOutcome{} << bus
                            << QStringLiteral("В игру успешно добавлены :\n Bus");
+    const QString carPack =
+        QStringLiteral("C:\\Games\\Vice City\\modloader\\Car Pack\\data\\default.ide");
+    const QString trucks = QStringLiteral("C:\\Games\\Vice City\\modloader\\Trucks\\default.ide");
+    AddOutcome mods{.modLoader = {{carPack, trucks}, false}};
+    QTest::newRow("added, Mod Loader's mods decide")
+        << mods << bus
+        << QStringLiteral("В игру успешно добавлены :\n Bus\n\nMod Loader: в игре эти машины "
+                          "возьмутся из %1, %2.")
+               .arg(carPack, trucks);
+    AddOutcome mayMods{.modLoader = {{trucks}, true}};
+    QTest::newRow("added, Mod Loader's mods may decide")
+        << mayMods << bus
+        << QStringLiteral("В игру успешно добавлены :\n Bus\n\nMod Loader: в игре эти машины "
+                          "могут взяться из %1.")
+               .arg(trucks);
+    AddOutcome failedWithMods{
+        .status = Status::LineMissing, .failedIndex = 7, .modLoader = {{trucks}, false}};
+    QTest::newRow("a failure says nothing of Mod Loader")
+        << failedWithMods << ReportSlots{}
+        << QStringLiteral("Ошибка! В файле нет строки машины Fbi Rancher.\nФайл не изменён.");
     QTest::newRow("not found, with its trailing space")
         << AddOutcome{.status = Status::FileNotFound} << ReportSlots{}
         << QStringLiteral("Ошибка! Файл не найден! ");
@@ -176,6 +196,12 @@ void TestAddMessages::textOfEachRestore_data()
                                                 {{0, R::LineBack}, {2, R::LineBack}})
                               << QStringLiteral(
                                      "Восстановлены исходные строки машин: Stretch, Bus");
+    RestoreOutcome withMods = restoreOutcome(Status::Restored, {{2, R::LineBack}});
+    withMods.modLoader = {{QStringLiteral("D:\\VC\\modloader\\Bus\\default.ide")}, false};
+    QTest::newRow("restored, a mod decides")
+        << withMods
+        << QStringLiteral("Восстановлены исходные строки машин: Bus\n\nMod Loader: в игре эти "
+                          "машины возьмутся из D:\\VC\\modloader\\Bus\\default.ide.");
     QTest::newRow("restored, one left alone")
         << restoreOutcome(Status::Restored, {{0, R::LineBack}, {7, R::NotInBackup}})
         << QStringLiteral("Восстановлены исходные строки машин: Stretch\n"

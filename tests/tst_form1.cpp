@@ -336,6 +336,8 @@ private slots:
     void answersOnASlowDrive_data();
     void answersOnASlowDrive();
     void staleLookIsNeverShown();
+    void startTakesTheModLoaderFile();
+    void reportNamesTheModLoaderFiles();
 
 private:
     // Presses Add and returns the box it showed, closed as the user would,
@@ -1490,6 +1492,70 @@ void TestForm1::staleLookIsNeverShown()
     QVERIFY(settle());
     QVERIFY(!limousine.greyed);
     QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
+}
+
+// Mod Loader makes the game read one mod's file in place of its own: the
+// start puts that file in the path box and says why, until the box names
+// another.
+void TestForm1::startTakesTheModLoaderFile()
+{
+    QTemporaryDir root;
+    const QString own = root.filePath(QStringLiteral("VC/data/default.ide"));
+    const QString mod = root.filePath(QStringLiteral("VC/modloader/Cars/data/DEFAULT.IDE"));
+    for (const QString &file : {own, mod})
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(writeBytes(own, stockFixture()));
+    QVERIFY(writeBytes(mod, partlyPatched()));
+    QVERIFY(writeBytes(root.filePath(QStringLiteral("VC/modloader.asi")), "MZ"));
+    form = std::make_unique<Form1>(
+        [own] { return startPaths(FinderInputs{}, QDir::toNativeSeparators(own)); });
+    QVERIFY(settle());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    QCOMPARE(text1->text(), QDir::toNativeSeparators(mod));
+    QCOMPARE(text1->toolTip(),
+             QStringLiteral("Mod Loader: игра читает этот файл вместо data\\default.ide."));
+    QVERIFY(!box(*form, 0)->isEnabled()); // the mod's file's limousine, in traffic
+
+    text1->setText(root.filePath(QStringLiteral("nothing/default.ide")));
+    QVERIFY(settle());
+    QCOMPARE(text1->toolTip(), QString());
+    text1->setText(QDir::toNativeSeparators(own));
+    QVERIFY(settle());
+    QCOMPARE(text1->toolTip(), QString());
+    QVERIFY(box(*form, 0)->isEnabled());
+}
+
+// An Add on the game's own file with two mods merged over it: the report
+// ends with the mod whose line the game takes instead.
+void TestForm1::reportNamesTheModLoaderFiles()
+{
+    QTemporaryDir dir;
+    const QString own = stockFileInFolder(dir, "VC/data");
+    const QString cars = dir.filePath(QStringLiteral("VC/modloader/Cars/default.ide"));
+    const QString trucks = dir.filePath(QStringLiteral("VC/modloader/Trucks/data/default.ide"));
+    const QByteArray bus = stockLine(stockFixture(), vehicleEntry(2));
+    const QByteArray limousine = stockLine(stockFixture(), vehicleEntry(0));
+    const QString asi = dir.filePath(QStringLiteral("VC/scripts/modloader.asi"));
+    for (const QString &file : {cars, trucks, asi})
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(writeBytes(cars, "cars\r\n" + bus + "\r\nend\r\n"));
+    QVERIFY(writeBytes(trucks, "cars\r\n" + limousine + "\r\nend\r\n"));
+    QVERIFY(writeBytes(asi, "MZ"));
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(QDir::toNativeSeparators(own));
+    QVERIFY(settle());
+
+    QTest::mouseClick(box(*form, 2), Qt::LeftButton);
+    const std::optional<ShownBox> shown = pressAdd();
+
+    QVERIFY(shown);
+    const QString report = QStringLiteral("В игру успешно добавлены :\n Bus\n\n"
+                                          "Mod Loader: в игре эти машины возьмутся из %1.")
+                               .arg(QDir::toNativeSeparators(cars));
+    QVERIFY2(shown->text == report ||
+                 shown->text == report + QStringLiteral("\n\n") + gameRunningLine(),
+             qPrintable(shown->text));
+    QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({2})));
 }
 
 QTEST_MAIN(TestForm1)

@@ -55,6 +55,18 @@ QString namesOf(Selection vehicles)
     return names.join(QStringLiteral(", "));
 }
 
+// The end of a report where Mod Loader gives the game the vehicles from
+// other files than the one written.
+QString modLoaderTail(const ModLoaderFiles &modLoader)
+{
+    if (modLoader.files.isEmpty())
+        return {};
+    return (modLoader.unsure
+                ? QStringLiteral("\n\nMod Loader: в игре эти машины могут взяться из %1.")
+                : QStringLiteral("\n\nMod Loader: в игре эти машины возьмутся из %1."))
+        .arg(modLoader.files.join(QStringLiteral(", ")));
+}
+
 } // namespace
 
 QString messageFor(const RestoreOutcome &outcome)
@@ -111,7 +123,7 @@ QString messageFor(const RestoreOutcome &outcome)
     }
     if (outcome.status == Status::NothingRestorable)
         lines << QStringLiteral("Файл не изменён.");
-    return lines.join(u'\n');
+    return lines.join(u'\n') + modLoaderTail(outcome.modLoader);
 }
 
 QString restoreQuestion()
@@ -128,6 +140,11 @@ QString elevationQuestion()
 QString virtualStoreLine(const QString &copy)
 {
     return QStringLiteral("Изменена копия файла, которую читает игра: %1").arg(copy);
+}
+
+QString modLoaderBoxHint()
+{
+    return QStringLiteral("Mod Loader: игра читает этот файл вместо data\\default.ide.");
 }
 
 QString gameRunningLine()
@@ -161,7 +178,7 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
     };
     switch (outcome.status) {
     case AddOutcome::Status::Added:
-        return successReport(reportSlots);
+        return successReport(reportSlots) + modLoaderTail(outcome.modLoader);
     case AddOutcome::Status::FileNotFound:
         break;
     case AddOutcome::Status::LineMissing:

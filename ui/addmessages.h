@@ -33,6 +33,10 @@ QString elevationQuestion();
 // The line the report adds where Windows' copy of the file was patched.
 QString virtualStoreLine(const QString &copy);
 
+// The path box's tooltip where it holds the file of a mod that Mod Loader
+// makes the game read in place of its own.
+QString modLoaderBoxHint();
+
 // The line that ends a success report, after an empty one, while the game
 // runs: it read the file when it started.
 QString gameRunningLine();

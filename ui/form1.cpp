@@ -236,6 +236,7 @@ void Form1::setUp(const StartPaths &paths)
     Text1->setText(paths.pathBox);
     currentPath = Text1->text();
     browseFolder = paths.browseFolder;
+    modLoaderBox = paths.modLoaderFile ? paths.pathBox : QString();
     setNoGameHint(!paths.gameFound);
     typingPause.setSingleShot(true);
     typingPause.setInterval(TypingPauseMilliseconds);
@@ -554,6 +555,7 @@ void Form1::Command1_Click()
 void Form1::Text1_Change(const QString &text)
 {
     currentPath = text;
+    setNoGameHint(Text1->toolTip() == noGameHint());
     typingPause.start();
 }
 
@@ -614,6 +616,7 @@ void Form1::searchDone(const StartPaths &paths)
     searching = false;
     Text1->setPlaceholderText({});
     browseFolder = paths.browseFolder;
+    modLoaderBox = paths.modLoaderFile ? paths.pathBox : QString();
     // What the player typed meanwhile is theirs.
     if (Text1->text().isEmpty())
         Text1->setText(paths.pathBox);
@@ -623,7 +626,8 @@ void Form1::searchDone(const StartPaths &paths)
 
 void Form1::setNoGameHint(bool shown)
 {
-    const QString hint = shown ? noGameHint() : QString();
+    const bool modsFile = !modLoaderBox.isEmpty() && currentPath == modLoaderBox;
+    const QString hint = shown ? noGameHint() : modsFile ? modLoaderBoxHint() : QString();
     Text1->setToolTip(hint);
     Text1->setAccessibleDescription(hint);
 }

@@ -119,6 +119,7 @@ private:
     QString currentPath;
     ReportSlots reportSlots;
     QString browseFolder;
+    QString modLoaderBox; // the start's path where it names a mod's file the game reads instead
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;

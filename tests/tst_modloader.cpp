@@ -1,0 +1,480 @@
+#include "addmessages.h"
+#include "addoperation.h"
+#include "application.h"
+#include "fixture.h"
+#include "gamefinder.h"
+#include "modloader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+using Ini = std::optional<QString>;
+using Contents = QMap<QString, QByteArray>;
+
+// The ini Mod Loader writes on its first start, comments and all.
+const QString ShippedIni = QStringLiteral(
+    ";\r\n;           Mod Loader Folder Config File\r\n;\r\n"
+    "[Folder.Config]\r\n"
+    "Profile = Default                 ; Profile to be used to configure mods\r\n"
+    "PriorityLimit = 100               ; Max allowed value in Profiles.*.Priority\r\n\r\n"
+    "[Profiles.Default.Config]\r\n"
+    "IgnoreAllMods  = false            ; Ignores all mods. This essentially disables mods "
+    "loading.\r\n"
+    "ExcludeAllMods = false            ; Excludes all mods from being loaded except the ones at "
+    "IncludeMods list\r\n\r\n"
+    "[Profiles.Default.Priority]\r\n\r\n"
+    "[Profiles.Default.IgnoreFiles]\r\n\r\n"
+    "[Profiles.Default.IgnoreMods]\r\n_ignore\r\n\r\n"
+    "[Profiles.Default.IncludeMods]\r\n\r\n"
+    "[Profiles.Default.ExclusiveMods]\r\n");
+
+// The shipped ini with lines added to the end of a section of the default
+// profile (its name in lower case, as "ignoremods").
+QString shippedWith(const QString &section, const QString &lines)
+{
+    QString ini = ShippedIni;
+    const QString header = QStringLiteral("[Profiles.Default.%1]\r\n").arg(section);
+    const qsizetype at = ini.indexOf(header, 0, Qt::CaseInsensitive);
+    Q_ASSERT(at >= 0);
+    return ini.insert(at + header.size(), lines + QStringLiteral("\r\n"));
+}
+
+// A game folder with the files every one has.
+QStringList game(const QStringList &more)
+{
+    return QStringList{"gta-vc.exe", "data/default.ide", "models/gta3.img", "data/handling.cfg"} +
+           more;
+}
+
+// A mod's definitions file: its cars section with the given lines.
+QByteArray modFile(const QList<QByteArray> &lines, const QByteArray &lineEnd = "\r\n")
+{
+    QByteArray text = "# a car pack\r\ncars" + lineEnd;
+    for (const QByteArray &line : lines)
+        text += line + lineEnd;
+    return text + "end" + lineEnd;
+}
+
+QByteArray stockLineOf(int index)
+{
+    return stockLine(stockFixture(), vehicleEntry(std::size_t(index)));
+}
+
+QByteArray ourLineOf(int index)
+{
+    return bytesOf(vehicleEntry(std::size_t(index)).replacementLine);
+}
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Ini)
+Q_DECLARE_METATYPE(Contents)
+
+class TestModLoader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void whatTheGameReads_data();
+    void whatTheGameReads();
+    void whichFilesDecide_data();
+    void whichFilesDecide();
+    void gameFolderOfItsOwnFile_data();
+    void gameFolderOfItsOwnFile();
+    void listsWhatModLoaderLooksAt();
+    void startTakesTheModsFile_data();
+    void startTakesTheModsFile();
+    void reportsNameTheModsThatDecide();
+};
+
+void TestModLoader::initTestCase()
+{
+    QVERIFY(setUpApplication(*qApp));
+}
+
+void TestModLoader::whatTheGameReads_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<Ini>("ini");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("unsure");
+    QTest::addColumn<QStringList>("activeMods");
+    QTest::addColumn<QStringList>("definitionsFiles");
+    QTest::addColumn<QString>("reads"); // the file the game reads, the others merged over it
+
+    const QString own = QStringLiteral("data/default.ide");
+    const QString asi = QStringLiteral("modloader.asi");
+    const QString cars = QStringLiteral("modloader/Cars/data/default.ide");
+    const QString trucks = QStringLiteral("modloader/Trucks/default.ide");
+    const QStringList both = game({asi, cars, trucks, "modloader/modloader.ini"});
+
+    QTest::newRow("no Mod Loader") << game({"scripts/other.asi", "dinput8.dll"}) << Ini(ShippedIni)
+                                   << false << false << QStringList{} << QStringList{} << own;
+    QTest::newRow("its folder without modloader.asi")
+        << game({"modloader/modloader.ini", cars}) << Ini(ShippedIni) << false << false
+        << QStringList{} << QStringList{} << own;
+    QTest::newRow("one mod with data\\DEFAULT.IDE")
+        << game({asi, "modloader/modloader.ini", "modloader/modloader.log", "modloader/default.ide",
+                 "modloader/Cars/data/DEFAULT.IDE", "modloader/Cars/models/stretch.dff",
+                 "modloader/Sounds/audio/horn.wav"})
+        << Ini(ShippedIni) << true << false << QStringList{"Cars", "Sounds"}
+        << QStringList{"modloader/Cars/data/DEFAULT.IDE"} << "modloader/Cars/data/DEFAULT.IDE";
+    QTest::newRow("two mods, one deep in its folder")
+        << game({asi, "modloader/Trucks/vc/data/Default.ide", cars}) << Ini(ShippedIni) << true
+        << false << QStringList{"Cars", "Trucks"}
+        << QStringList{cars, "modloader/Trucks/vc/data/Default.ide"} << own;
+    QTest::newRow("one mod carrying two")
+        << game({asi, "modloader/Cars/a/default.ide", "modloader/Cars/b/default.ide"})
+        << Ini(ShippedIni) << true << false << QStringList{"Cars"}
+        << QStringList{"modloader/Cars/a/default.ide", "modloader/Cars/b/default.ide"} << own;
+    QTest::newRow("_ignore") << game({asi, "modloader/_ignore/default.ide", cars})
+                             << Ini(ShippedIni) << true << false << QStringList{"Cars"}
+                             << QStringList{cars} << cars;
+    QTest::newRow("no ini: _ignore as shipped")
+        << game({asi, "modloader/_ignore/default.ide", cars}) << Ini() << true << false
+        << QStringList{"Cars"} << QStringList{cars} << cars;
+    QTest::newRow(".data, its cache, and .profiles")
+        << game({asi, "modloader/.data/cache/default.ide", "modloader/.profiles/Cars/default.ide",
+                 trucks})
+        << Ini(ShippedIni) << true << false << QStringList{"Trucks"} << QStringList{trucks}
+        << trucks;
+    QTest::newRow("an ini wildcard, in any case")
+        << game({asi, "modloader/old_cars/default.ide", "modloader/OLD_trucks/default.ide",
+                 "modloader/bold_cars/default.ide"})
+        << Ini(shippedWith("IgnoreMods", "old_*")) << true << false << QStringList{"bold_cars"}
+        << QStringList{"modloader/bold_cars/default.ide"} << "modloader/bold_cars/default.ide";
+    QTest::newRow("a wildcard's brackets and dots are letters")
+        << game({asi, "modloader/[HD] Cars/default.ide", "modloader/H Cars/default.ide",
+                 "modloader/v1.2/default.ide", "modloader/v1x2/default.ide"})
+        << Ini(shippedWith("IgnoreMods", "[HD]*\r\nv1.?")) << true << false
+        << QStringList{"H Cars", "v1x2"}
+        << QStringList{"modloader/H Cars/default.ide", "modloader/v1x2/default.ide"} << own;
+    QTest::newRow("IgnoreAllMods")
+        << both << Ini(QStringLiteral("[profiles.default.config]\nignoreallmods = TRUE\n")) << true
+        << false << QStringList{} << QStringList{} << own;
+    QTest::newRow("IgnoreAllFiles, the same")
+        << both << Ini(QStringLiteral("[Profiles.Default.Config]\nIgnoreAllFiles=true ; off\n"))
+        << true << false << QStringList{} << QStringList{} << own;
+    QTest::newRow("IgnoreAllMods false")
+        << both << Ini(ShippedIni) << true << false << QStringList{"Cars", "Trucks"}
+        << QStringList{cars, trucks} << own;
+    QTest::newRow("priority 0") << both << Ini(shippedWith("Priority", "cars = 0\r\nTrucks=50"))
+                                << true << false << QStringList{"Trucks"} << QStringList{trucks}
+                                << trucks;
+    QTest::newRow("modloader.asi in scripts")
+        << game({"scripts/ModLoader.asi", cars}) << Ini(ShippedIni) << true << false
+        << QStringList{"Cars"} << QStringList{cars} << cars;
+    QTest::newRow("modloader.asi deeper is not loaded")
+        << game({"scripts/old/modloader.asi", "mods/modloader.asi", cars}) << Ini(ShippedIni)
+        << false << false << QStringList{} << QStringList{} << own;
+    QTest::newRow("the profile chosen, not Default")
+        << both
+        << Ini(QStringLiteral("[Folder.Config]\nProfile = Racing\n[Profiles.Default.IgnoreMods]\n"
+                              "Trucks\n[Profiles.Racing.IgnoreMods]\nCars\n"))
+        << true << false << QStringList{"Trucks"} << QStringList{trucks} << trucks;
+    QTest::newRow("may: ExcludeAllMods")
+        << both
+        << Ini(QStringLiteral("[Profiles.Default.Config]\nExcludeAllMods = true\n"
+                              "[Profiles.Default.IncludeMods]\n"))
+        << true << true << QStringList{"Cars", "Trucks"} << QStringList{cars, trucks} << own;
+    QTest::newRow("may: IncludeMods")
+        << both << Ini(shippedWith("IncludeMods", "Trucks")) << true << true
+        << QStringList{"Cars", "Trucks"} << QStringList{cars, trucks} << own;
+    QTest::newRow("may: a parent profile")
+        << game({asi, cars}) << Ini(shippedWith("Config", "Parents = Base")) << true << true
+        << QStringList{"Cars"} << QStringList{cars} << cars;
+    QTest::newRow("no parent: $None")
+        << game({asi, cars}) << Ini(shippedWith("Config", "Parents = Base, $none")) << true << false
+        << QStringList{"Cars"} << QStringList{cars} << cars;
+    QTest::newRow("may: a profile that is not there")
+        << game({asi, cars}) << Ini(QStringLiteral("[Folder.Config]\nProfile = Missing\n")) << true
+        << true << QStringList{"Cars"} << QStringList{cars} << cars;
+    QTest::newRow("may: another profile's own mod")
+        << both << Ini(ShippedIni + QStringLiteral("[Profiles.Racing.ExclusiveMods]\nTruck*\n"))
+        << true << true << QStringList{"Cars", "Trucks"} << QStringList{cars, trucks} << own;
+    QTest::newRow("may: another profile taken when a program runs")
+        << both << Ini(ShippedIni + QStringLiteral("[Profiles.Online.Config]\nUseIfModule=SAMP\n"))
+        << true << true << QStringList{"Cars", "Trucks"} << QStringList{cars, trucks} << own;
+    QTest::newRow("may: ignored files that take default.ide in")
+        << game({asi, cars}) << Ini(shippedWith("IgnoreFiles", "data\\*.ide")) << true << true
+        << QStringList{"Cars"} << QStringList{cars} << cars;
+    QTest::newRow("ignored files that leave it")
+        << game({asi, cars}) << Ini(shippedWith("IgnoreFiles", "*.dff\r\nmodels/*\r\nother/data/*"))
+        << true << false << QStringList{"Cars"} << QStringList{cars} << cars;
+}
+
+void TestModLoader::whatTheGameReads()
+{
+    QFETCH(QStringList, files);
+    QFETCH(Ini, ini);
+    QFETCH(bool, installed);
+    QFETCH(bool, unsure);
+    QFETCH(QStringList, activeMods);
+    QFETCH(QStringList, definitionsFiles);
+    QFETCH(QString, reads);
+
+    const ModLoaderSetup setup = modLoaderSetup(files, ini);
+
+    QCOMPARE(setup.installed, installed);
+    QCOMPARE(setup.unsure, unsure);
+    QCOMPARE(setup.activeMods, activeMods);
+    QCOMPARE(setup.definitionsFiles, definitionsFiles);
+    QCOMPARE(setup.replaces() ? setup.definitionsFiles.constFirst() : "data/default.ide", reads);
+    // The order files are listed in is the disk's: it changes nothing.
+    QStringList reversed(files.rbegin(), files.rend());
+    QCOMPARE(modLoaderSetup(reversed, ini).definitionsFiles, definitionsFiles);
+}
+
+void TestModLoader::whichFilesDecide_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<Contents>("contents");
+    QTest::addColumn<QByteArray>("gameText"); // the game's own file after the write
+    QTest::addColumn<int>("vehicle");
+    QTest::addColumn<QStringList>("deciding");
+
+    const QString a = QStringLiteral("modloader/A/data/default.ide");
+    const QString b = QStringLiteral("modloader/B/default.ide");
+    const QStringList both = game({"modloader.asi", a, b});
+    const QByteArray busAdded = expectedAfterAdd(stockFixture(), selectionOf({2}));
+    // The bus's line with other values from a mod, in traffic all the same.
+    const QByteArray moddedBus = "161, bus, bus, car, BUS, BUS, null, normal, 12, 7, 0, 255, 1.1";
+
+    QTest::newRow("one mod replaces: it decides, with no line for the vehicle")
+        << game({"modloader.asi", a}) << Contents{{a, modFile({stockLineOf(0)})}} << busAdded << 2
+        << QStringList{a};
+    QTest::newRow("merged: the stock line, of another class than the one written")
+        << both << Contents{{a, modFile({stockLineOf(2)})}, {b, modFile({stockLineOf(0)})}}
+        << busAdded << 2 << QStringList{a};
+    QTest::newRow("merged: a mod's line of the class written decides nothing")
+        << both << Contents{{a, modFile({moddedBus}, "\n")}, {b, modFile({stockLineOf(2)}, "\r")}}
+        << busAdded << 2 << QStringList{b};
+    QTest::newRow("merged: a damaged line decides, its class unknown")
+        << both << Contents{{a, modFile({"161, bus, bus, car, BUS"})}, {b, modFile({ourLineOf(2)})}}
+        << busAdded << 2 << QStringList{a};
+    QTest::newRow("merged: two mods of other classes")
+        << both
+        << Contents{{a, modFile({stockLineOf(2)})},
+                    {b, modFile({"161, bus, bus, car, BUS, BUS, null, poorfamily, 10, 7, 0, 255, "
+                                 "0.9"})}}
+        << busAdded << 2 << QStringList{a, b};
+    QTest::newRow("merged: only the vehicle's own line counts")
+        << both << Contents{{a, modFile({stockLineOf(0), stockLineOf(3)})}, {b, modFile({})}}
+        << busAdded << 2 << QStringList{};
+    QTest::newRow("merged, after a restore: the class put back")
+        << both << Contents{{a, modFile({stockLineOf(2)})}, {b, modFile({ourLineOf(2)})}}
+        << stockFixture() << 2 << QStringList{b};
+    QTest::newRow("merged: a file that could not be read decides")
+        << both << Contents{{a, modFile({ourLineOf(2)})}} << busAdded << 2 << QStringList{b};
+    QTest::newRow("no Mod Loader: nothing decides")
+        << game({a, b}) << Contents{{a, modFile({stockLineOf(2)})}} << busAdded << 2
+        << QStringList{};
+}
+
+void TestModLoader::whichFilesDecide()
+{
+    QFETCH(QStringList, files);
+    QFETCH(Contents, contents);
+    QFETCH(QByteArray, gameText);
+    QFETCH(int, vehicle);
+    QFETCH(QStringList, deciding);
+
+    const ModLoaderSetup setup = modLoaderSetup(files, std::nullopt);
+    QCOMPARE(decidingFiles(setup, gameText, contents)[std::size_t(vehicle)], deciding);
+}
+
+void TestModLoader::gameFolderOfItsOwnFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("gameFolder");
+
+    const QString vc = QDir::rootPath() + QStringLiteral("games/VC");
+    QTest::newRow("data/default.ide") << vc + "/data/default.ide" << vc;
+    QTest::newRow("in another case") << vc + "/Data/DEFAULT.IDE" << vc;
+    QTest::newRow("not in data") << vc + "/default.ide"
+                                 << "";
+    QTest::newRow("another file in data") << vc + "/data/default.ide.velmora.bak"
+                                          << "";
+    QTest::newRow("nothing") << ""
+                             << "";
+#ifdef Q_OS_WIN
+    QTest::newRow("Windows' separators") << "C:\\Games\\VC\\data\\default.ide"
+                                         << "C:/Games/VC";
+#endif
+}
+
+void TestModLoader::gameFolderOfItsOwnFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, gameFolder);
+    QCOMPARE(gameFolderOf(file), gameFolder);
+}
+
+// The listing a game folder gives: what Mod Loader's rules look at, and not
+// the game's own files nor Mod Loader's cache.
+void TestModLoader::listsWhatModLoaderLooksAt()
+{
+    QTemporaryDir root;
+    const QStringList listed{"Scripts/ModLoader.asi",       "ModLoader/modloader.ini",
+                             "ModLoader/modloader.log",     "ModLoader/Cars/data/DEFAULT.IDE",
+                             "ModLoader/Cars/models/a.dff", "ModLoader/_ignore/default.ide",
+                             "ModLoader/Trucks/.hidden.txt"};
+    const QStringList passedOver{"gta-vc.exe",
+                                 "data/default.ide",
+                                 "models/gta3.img",
+                                 "scripts-old/modloader.asi",
+                                 "ModLoader/.data/cache.bin",
+                                 "ModLoader/.profiles/Racing.ini"};
+    for (const QString &file : listed + passedOver) {
+        QVERIFY(QDir().mkpath(QFileInfo(root.filePath(file)).absolutePath()));
+        QVERIFY(writeBytes(root.filePath(file), "x"));
+    }
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("ModLoader/Empty/folder"))));
+
+    GameListing listing = listModLoaderFiles(root.path());
+
+    QVERIFY(!listing.cut);
+    listing.files.sort();
+    QStringList expected = listed;
+    expected.sort();
+    QCOMPARE(listing.files, expected);
+    QCOMPARE(listModLoaderFiles(root.filePath(QStringLiteral("missing"))).files, QStringList());
+    // A bound below what is there: the listing says it stopped.
+    const GameListing bounded = listModLoaderFiles(root.path(), 5);
+    QVERIFY(bounded.cut);
+    QCOMPARE(bounded.files.size(), 5);
+    QVERIFY(!listModLoaderFiles(root.path(), listed.size()).cut);
+    QCOMPARE(modLoaderSetup(listing.files, std::nullopt).definitionsFiles,
+             QStringList{"ModLoader/Cars/data/DEFAULT.IDE"});
+}
+
+void TestModLoader::startTakesTheModsFile_data()
+{
+    QTest::addColumn<QStringList>("files"); // under the game's folder, "game"
+    QTest::addColumn<QString>("ini");       // empty: none
+    QTest::addColumn<bool>("atDefault");    // the game at the default path, else found
+    QTest::addColumn<QString>("pathBox");   // under the game's folder
+
+    const QString cars = QStringLiteral("modloader/Cars/data/default.ide");
+    const QString own = QStringLiteral("data/default.ide");
+    QTest::newRow("one mod, the default path")
+        << QStringList{"modloader.asi", cars} << QString() << true << cars;
+    QTest::newRow("one mod, a game found")
+        << QStringList{"scripts/modloader.asi", cars} << QString() << false << cars;
+    QTest::newRow("two mods: merged over the game's")
+        << QStringList{"modloader.asi", cars, "modloader/Trucks/default.ide"} << QString() << true
+        << own;
+    QTest::newRow("one mod, Mod Loader not loaded")
+        << QStringList{cars} << QString() << true << own;
+    QTest::newRow("one mod that may not load")
+        << QStringList{"modloader.asi", cars}
+        << QStringLiteral("[Profiles.Default.Config]\nExcludeAllMods = true\n") << true << own;
+    QTest::newRow("only an ignored mod")
+        << QStringList{"modloader.asi", "modloader/_ignore/default.ide"} << QString() << true
+        << own;
+}
+
+void TestModLoader::startTakesTheModsFile()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, ini);
+    QFETCH(bool, atDefault);
+    QFETCH(QString, pathBox);
+
+    QTemporaryDir root;
+    const QString gameFolder =
+        root.filePath(atDefault ? QStringLiteral("default")
+                                : QStringLiteral("home/.local/share/Steam/steamapps/common/"
+                                                 "Grand Theft Auto Vice City"));
+    for (const QString &file : files + QStringList{"data/default.ide"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(gameFolder + '/' + file).absolutePath()));
+        QVERIFY(writeBytes(gameFolder + '/' + file, stockFixture()));
+    }
+    if (!ini.isEmpty())
+        QVERIFY(writeBytes(gameFolder + QStringLiteral("/modloader/modloader.ini"), ini.toUtf8()));
+    FinderInputs inputs;
+    inputs.home = root.filePath(QStringLiteral("home"));
+
+    const StartPaths paths =
+        startPaths(inputs, native(root.filePath(QStringLiteral("default/data/default.ide"))));
+
+    QCOMPARE(paths.pathBox, native(gameFolder + '/' + pathBox));
+    QCOMPARE(paths.modLoaderFile, pathBox != QLatin1String("data/default.ide"));
+    QVERIFY(paths.gameFound);
+}
+
+// An Add and a restore on the game's own file with two mods merged over it:
+// the report names the mods whose lines the game takes instead, and they
+// change with the class the file now holds.
+void TestModLoader::reportsNameTheModsThatDecide()
+{
+    QTemporaryDir root;
+    const QString gameFolder = root.filePath(QStringLiteral("VC"));
+    const QString cars = gameFolder + QStringLiteral("/modloader/Cars/data/default.ide");
+    const QString trucks = gameFolder + QStringLiteral("/modloader/Trucks/default.ide");
+    QVERIFY(QDir().mkpath(gameFolder + QStringLiteral("/data")));
+    const QString own = stockFileIn(gameFolder + QStringLiteral("/data"));
+    QVERIFY(writeBytes(gameFolder + QStringLiteral("/modloader.asi"), "MZ"));
+    QVERIFY(QDir().mkpath(QFileInfo(cars).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(trucks).absolutePath()));
+    QVERIFY(
+        writeBytes(gameFolder + QStringLiteral("/modloader/modloader.ini"), ShippedIni.toUtf8()));
+    // The bus as the game has it; the limousine already in traffic.
+    QVERIFY(writeBytes(cars, modFile({stockLineOf(2)})));
+    QVERIFY(writeBytes(trucks, modFile({ourLineOf(0)})));
+
+    ReportSlots reportSlots;
+    const AddOutcome added = addVehicles(own, selectionOf({0, 2}));
+    QVERIFY(added.succeeded());
+    QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+    noteAdded(reportSlots, selectionOf({0, 2}), added);
+    QCOMPARE(added.modLoader.files, QStringList{native(cars)});
+    QVERIFY(!added.modLoader.unsure);
+    QCOMPARE(messageFor(added, reportSlots),
+             QStringLiteral("В игру успешно добавлены :\nStretch Bus\n\n"
+                            "Mod Loader: в игре эти машины возьмутся из %1.")
+                 .arg(native(cars)));
+
+    // Back to the game's classes: now the limousine's mod differs.
+    const RestoreOutcome restored = restoreVehicles(own);
+    QCOMPARE(restored.status, RestoreOutcome::Status::Restored);
+    QCOMPARE(readBytes(own), stockFixture());
+    QCOMPARE(messageFor(restored),
+             QStringLiteral("Восстановлены исходные строки машин: Stretch, Bus\n\n"
+                            "Mod Loader: в игре эти машины возьмутся из %1.")
+                 .arg(native(trucks)));
+
+    // Where Mod Loader may leave a mod out, the report says "may".
+    QVERIFY(writeBytes(gameFolder + QStringLiteral("/modloader/modloader.ini"),
+                       shippedWith("IncludeMods", "Trucks").toUtf8()));
+    const AddOutcome may = addVehicles(own, selectionOf({2}));
+    QVERIFY(may.succeeded());
+    QCOMPARE(may.modLoader.files, QStringList{native(cars)});
+    QVERIFY(may.modLoader.unsure);
+    QVERIFY2(messageFor(may, reportSlots)
+                 .endsWith(QStringLiteral("\n\nMod Loader: в игре эти машины могут взяться из %1.")
+                               .arg(native(cars))),
+             qPrintable(messageFor(may, reportSlots)));
+
+    // A mod's own file is no game's: nothing is merged over it.
+    const AddOutcome inMod = addVehicles(cars, selectionOf({2}));
+    QVERIFY(inMod.succeeded());
+    QCOMPARE(inMod.modLoader.files, QStringList());
+}
+
+QTEST_MAIN(TestModLoader)
+#include "tst_modloader.moc"

@@ -81,6 +81,17 @@ private:
 
 } // namespace
 
+QFont arial(qreal pointSize, bool bold)
+{
+    // Liberation Sans and Arimo share Arial's metrics and carry Cyrillic.
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
 QIcon velmoraIcon()
 {
     return QIcon(new SizedPictures);

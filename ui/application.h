@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 
 class QApplication;
@@ -10,6 +11,10 @@ namespace velmora {
 // version, its icon, and Qt's own texts in Russian. Returns whether the
 // Russian translation was loaded.
 bool setUpApplication(QApplication &app);
+
+// Arial as the window's layout gives it, or a font with its metrics and
+// Cyrillic where Arial is not installed.
+QFont arial(qreal pointSize, bool bold);
 
 // The program's icon in every size it ships, 16 to 256 pixels.
 QIcon velmoraIcon();

@@ -82,17 +82,6 @@ constexpr int Command2TabIndex = 3;
 constexpr QRgb InactiveCaptionText = qRgb(212, 208, 200);
 constexpr QRgb ClassicGrayText = qRgb(128, 128, 128);
 
-QFont arial(qreal pointSize, bool bold)
-{
-    // Liberation Sans and Arimo share Arial's metrics and carry Cyrillic.
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
-    font.setPointSizeF(pointSize);
-    font.setBold(bold);
-    return font;
-}
-
 // Names a control and puts it at its place in the layout.
 template <typename Control> Control *place(Control *control, const QString &name, Twips box)
 {
@@ -233,7 +222,7 @@ void Form1::setUp(const StartPaths &paths)
     createMenu();
     setTabOrderByIndex();
 
-    Text1->setText(paths.pathBox);
+    Text1->setText(paths.definitionsFile);
     currentPath = Text1->text();
     browseFolder = paths.browseFolder;
     setNoGameHint(!paths.gameFound);
@@ -616,7 +605,7 @@ void Form1::searchDone(const StartPaths &paths)
     browseFolder = paths.browseFolder;
     // What the player typed meanwhile is theirs.
     if (Text1->text().isEmpty())
-        Text1->setText(paths.pathBox);
+        Text1->setText(paths.definitionsFile);
     setNoGameHint(!paths.gameFound);
     showFileState();
 }

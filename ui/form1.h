@@ -42,7 +42,7 @@ class Form1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Starts with paths.pathBox in the path box; Browse falls back on
+    // Starts with paths.definitionsFile in the path box; Browse falls back on
     // paths.browseFolder where the box names no file.
     explicit Form1(const StartPaths &paths, QWidget *parent = nullptr);
     // Starts with an empty path box and runs search; what it finds fills the

@@ -73,22 +73,21 @@ public:
 private:
     void poll()
     {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        auto *box = qobject_cast<MessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible() || box == handled)
             return;
         handled = box;
         // The text as the player reads it: the break points a long path may
         // wrap at are not to be seen.
-        ShownBox seen{box->windowTitle(), box->text().remove(ZeroWidthSpace), box->icon(),
+        const QLabel *label = box->textLabel();
+        ShownBox seen{box->windowTitle(), label->text().remove(ZeroWidthSpace), box->icon(),
                       int(box->buttons().size())};
-        if (const auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-            seen.shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
-            const QRect inBox(label->mapTo(box, QPoint()), label->size());
-            seen.whole = box->rect().contains(inBox) &&
-                         label->heightForWidth(label->width()) <= label->height() &&
-                         label->minimumSizeHint().width() <= label->width() &&
-                         box->screen()->availableGeometry().contains(box->frameGeometry());
-        }
+        seen.shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
+        const QRect inBox(label->mapTo(box, QPoint()), label->size());
+        seen.whole = box->rect().contains(inBox) &&
+                     label->heightForWidth(label->width()) <= label->height() &&
+                     label->minimumSizeHint().width() <= label->width() &&
+                     box->screen()->availableGeometry().contains(box->frameGeometry());
         if (copy) {
             QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
             seen.copied = QGuiApplication::clipboard()->text();
@@ -96,9 +95,9 @@ private:
         all << seen;
         if (!shown)
             shown = seen;
-        QAbstractButton *press = box->button(QMessageBox::Ok);
+        QAbstractButton *press = box->button(QDialogButtonBox::Ok);
         if (!press)
-            press = box->button(answerYes ? QMessageBox::Yes : QMessageBox::No);
+            press = box->button(answerYes ? QDialogButtonBox::Yes : QDialogButtonBox::No);
         if (press)
             QTest::mouseClick(press, Qt::LeftButton);
         else
@@ -107,7 +106,7 @@ private:
 
     bool answerYes;
     bool copy;
-    QPointer<QMessageBox> handled;
+    QPointer<MessageBox> handled;
     QTimer timer;
 };
 
@@ -398,27 +397,30 @@ void TestForm1::startState()
     }
     QVERIFY(!child<QLabel>(*form, "Image1")->pixmap().isNull());
     QVERIFY(!form->windowIcon().isNull());
-    // Sharp at any scaling: each size's own picture is compiled in and
-    // decodes to that size, and the icon shows it as it is, not one scaled
-    // from another size. The window system is offered the sizes up to 64
-    // (X11 takes every size offered at start); 256 is drawn when asked for.
+    // Sharp at any scaling: each size a window shows has its own picture
+    // compiled in, and the icon shows it as it is, not one scaled from
+    // another size. The 256-pixel picture is the desktop's, never read here.
     const QIcon icon = form->windowIcon();
     const auto premultiplied = QImage::Format_ARGB32_Premultiplied; // as a pixmap holds it
-    for (int size : {16, 24, 32, 48, 64, 256}) {
+    QList<QSize> sizes;
+    for (int size : {16, 24, 32, 48, 64}) {
         const QString name = QStringLiteral(":/velmora/icons/velmora-%1.png").arg(size);
         const QImage picture(name);
         QVERIFY2(!picture.isNull(), qPrintable(name + QStringLiteral(" is not in the resources")));
         QCOMPARE(picture.size(), QSize(size, size));
-        QCOMPARE(icon.availableSizes().contains(QSize(size, size)), size <= 64);
+        sizes << QSize(size, size);
         const QImage shown = icon.pixmap(QSize(size, size)).toImage();
         QCOMPARE(shown.convertToFormat(premultiplied), picture.convertToFormat(premultiplied));
     }
+    QCOMPARE(icon.availableSizes(), sizes);
+    QVERIFY(!QFile::exists(QStringLiteral(":/velmora/icons/velmora-256.png")));
     // Between sizes, the next larger picture scaled down, never one scaled up.
-    const QPixmap largest(QStringLiteral(":/velmora/icons/velmora-256.png"));
-    QCOMPARE(icon.pixmap(QSize(128, 128)).toImage().convertToFormat(premultiplied),
-             largest.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+    const QPixmap larger(QStringLiteral(":/velmora/icons/velmora-48.png"));
+    QCOMPARE(icon.pixmap(QSize(40, 40)).toImage().convertToFormat(premultiplied),
+             larger.scaled(40, 40, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                  .toImage()
                  .convertToFormat(premultiplied));
+    QCOMPARE(icon.pixmap(QSize(128, 128)).size(), QSize(64, 64));
 }
 
 void TestForm1::layout_data()

@@ -16,7 +16,7 @@ bool setUpApplication(QApplication &app);
 // Cyrillic where Arial is not installed.
 QFont arial(qreal pointSize, bool bold);
 
-// The program's icon in every size it ships, 16 to 256 pixels.
+// The window's icon, from its pictures of 16 to 64 pixels.
 QIcon velmoraIcon();
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"
+#include "gameprocess.h"
 #include "plainwindows.h"
 
 #include <QApplication>
@@ -90,11 +91,12 @@ void addFloor(benchmark::State &state, qsizetype size)
 // built and its boxes set from the file found.
 template <typename Window> void firstShow(benchmark::State &state)
 {
-    const QSize size = Form1(StartPaths{defaultDefinitionsPath(), {}}).size();
+    const QSize size = Form1(StartPaths{defaultDefinitionsPath(), {}}, gameIsRunning).size();
     for (auto _ : state) {
         std::unique_ptr<QMainWindow> window;
         if constexpr (std::is_same_v<Window, Form1>) {
-            window = std::make_unique<Form1>(startPaths(systemInputs(), defaultDefinitionsPath()));
+            window = std::make_unique<Form1>(startPaths(systemInputs(), defaultDefinitionsPath()),
+                                             gameIsRunning);
         } else {
             window = std::make_unique<Window>();
             window->setFixedSize(size);

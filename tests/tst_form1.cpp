@@ -79,6 +79,8 @@ private slots:
     void layout_data();
     void layout();
     void fixedSizeAndCentred();
+    void fitsTheWorkArea_data();
+    void fitsTheWorkArea();
     void tabOrder();
     void controlsHaveAccessibleNames_data();
     void controlsHaveAccessibleNames();
@@ -292,6 +294,92 @@ void TestForm1::fixedSizeAndCentred()
 
     form->resize(800, 700);
     QCOMPARE(form->centralWidget()->size(), QSize(499, 493));
+}
+
+void TestForm1::fitsTheWorkArea_data()
+{
+    QTest::addColumn<QSize>("workArea"); // in the screen's pixels: what its taskbar leaves
+    QTest::addColumn<QString>("scaling");
+    QTest::addColumn<bool>("shrinks");
+
+    QTest::newRow("100 %, 1280x800 with a taskbar") << QSize(1280, 760) << "1" << false;
+    QTest::newRow("125 %, 1280x800 with a taskbar") << QSize(1280, 760) << "1.25" << false;
+    QTest::newRow("150 %, 1280x800 with a taskbar") << QSize(1280, 760) << "1.5" << true;
+    QTest::newRow("200 %, 1920x1080 with a taskbar") << QSize(1920, 1040) << "2" << true;
+}
+
+// Where the scaled layout is taller or wider than the work area, all of it
+// (fonts, banner and places) is drawn at one smaller scale, and centred with
+// room for its title bar; wherever it fits, nothing changes. Each screen is
+// a process of its own (support/windowchild.cpp) on an offscreen screen of
+// that size.
+void TestForm1::fitsTheWorkArea()
+{
+    QFETCH(QSize, workArea);
+    QFETCH(QString, scaling);
+    QFETCH(bool, shrinks);
+
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QVERIFY(writeBytes(config, QStringLiteral("{\"screens\": [{\"name\": \"laptop\", \"x\": 0, "
+                                              "\"y\": 0, \"width\": %1, \"height\": %2, "
+                                              "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, "
+                                              "\"dpr\": 1}]}")
+                                   .arg(workArea.width())
+                                   .arg(workArea.height())
+                                   .toUtf8()));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + config);
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaling);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-window-child"),
+                QStringList());
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QMap<QString, QList<double>> shown;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        for (qsizetype i = 1; i < fields.size(); ++i)
+            shown[QString::fromLatin1(fields[0])] << fields[i].toDouble();
+    }
+    const auto rect = [&](const char *name) {
+        const QList<double> r = shown.value(QLatin1String(name));
+        return r.size() == 4 ? QRect(int(r[0]), int(r[1]), int(r[2]), int(r[3])) : QRect();
+    };
+    const QRect area = rect("workArea");
+    const QRect frame = rect("frame");
+    const QRect client = rect("client");
+    QVERIFY2(!area.isEmpty() && !frame.isEmpty() && !client.isEmpty(),
+             child.readAllStandardError().constData());
+    const double pathFont = shown.value(QStringLiteral("pathFont")).value(0);
+
+    // On the work area whole, with a title bar's room above it, and centred
+    // across.
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                  .arg(frame.x())
+                                                  .arg(frame.y())
+                                                  .arg(frame.width())
+                                                  .arg(frame.height())));
+    QVERIFY(frame.top() - area.top() >= 30);
+    QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1);
+    if (!shrinks) {
+        QCOMPARE(client.size(), QSize(499, 493));
+        QCOMPARE(pathFont, 11.25);
+        QCOMPARE(shown.value(QStringLiteral("menuFont")).value(0),
+                 shown.value(QStringLiteral("menuFont")).value(1));
+        return;
+    }
+    // One scale for all, as large as fits: the Add button near the bottom.
+    const double scale = client.height() / 493.0;
+    QVERIFY(scale < 1);
+    QVERIFY(qAbs(client.width() / 499.0 - scale) < 0.01);
+    QVERIFY(qAbs(pathFont / 11.25 - scale) < 0.01);
+    QVERIFY(qAbs(rect("banner").width() / 473.0 - scale) < 0.01);
+    const QList<double> menuFont = shown.value(QStringLiteral("menuFont")); // drawn, at 1
+    QVERIFY(menuFont.size() == 2 && qAbs(menuFont[0] / menuFont[1] - scale) < 0.01);
+    QVERIFY2(area.bottom() - frame.bottom() < 0.05 * area.height(), "smaller than it must be");
 }
 
 void TestForm1::tabOrder()

@@ -66,10 +66,13 @@ int pixels(int twips, qreal scale)
     return int(std::lround(twips * scale / TwipsPerPixel));
 }
 
+// Edges rounded, not sizes: controls that meet in twips meet on screen.
 QRect fromTwips(Twips t, qreal scale)
 {
-    return QRect(pixels(t.left, scale), pixels(t.top, scale), pixels(t.width, scale),
-                 pixels(t.height, scale));
+    const int left = pixels(t.left, scale);
+    const int top = pixels(t.top, scale);
+    return QRect(left, top, pixels(t.left + t.width, scale) - left,
+                 pixels(t.top + t.height, scale) - top);
 }
 
 // The banner drawn for this density: the @2x picture wherever one screen pixel
@@ -130,9 +133,31 @@ qreal scaleToFit(QSize window, const QRect &workArea)
 
 void Form1Controls::setUp(QMainWindow *window)
 {
+    QMenuBar *menuBar = window->menuBar();
+    fileMenu = menuBar->addMenu(QStringLiteral("Файл"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    restore = fileMenu->addAction(QStringLiteral("Восстановить исходный файл"));
+    restore->setObjectName(QStringLiteral("restore"));
+    restore->setEnabled(false);
+
+    vopros = menuBar->addMenu(QStringLiteral("?"));
+    vopros->setObjectName(QStringLiteral("vopros"));
+    help = vopros->addAction(QStringLiteral("Помощь"));
+    help->setObjectName(QStringLiteral("help"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    about = vopros->addAction(QStringLiteral("О программе"));
+    about->setObjectName(QStringLiteral("about"));
+    about->setShortcut(QKeySequence(Qt::Key_F2));
+
+    // The menu bar as it is, and the layout, against the work area.
     if (const QScreen *screen = window->screen()) {
-        const QSize layout = clientSize() + QSize(0, window->menuBar()->sizeHint().height());
+        const QSize layout = clientSize() + QSize(0, menuBar->sizeHint().height());
         scale = scaleToFit(layout, screen->availableGeometry());
+    }
+    if (scale != 1.0) {
+        QFont font = menuBar->font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        menuBar->setFont(font);
     }
 
     auto *client = new QWidget(window);
@@ -166,27 +191,6 @@ void Form1Controls::setUp(QMainWindow *window)
     // As on Windows, Enter presses the focused button, not only Space.
     for (QPushButton *button : {Command1, Command2})
         button->setAutoDefault(true);
-
-    QMenuBar *menuBar = window->menuBar();
-    if (scale != 1.0) {
-        QFont font = menuBar->font();
-        font.setPointSizeF(font.pointSizeF() * scale);
-        menuBar->setFont(font);
-    }
-    fileMenu = menuBar->addMenu(QStringLiteral("Файл"));
-    fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    restore = fileMenu->addAction(QStringLiteral("Восстановить исходный файл"));
-    restore->setObjectName(QStringLiteral("restore"));
-    restore->setEnabled(false);
-
-    vopros = menuBar->addMenu(QStringLiteral("?"));
-    vopros->setObjectName(QStringLiteral("vopros"));
-    help = vopros->addAction(QStringLiteral("Помощь"));
-    help->setObjectName(QStringLiteral("help"));
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    about = vopros->addAction(QStringLiteral("О программе"));
-    about->setObjectName(QStringLiteral("about"));
-    about->setShortcut(QKeySequence(Qt::Key_F2));
 
     std::vector<std::pair<int, QWidget *>> order{
         {Text1TabIndex, Text1}, {Command1TabIndex, Command1}, {Command2TabIndex, Command2}};

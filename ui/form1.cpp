@@ -1,25 +1,19 @@
 #include "form1.h"
 
 #include "addmessages.h"
-#include "application.h"
 #include "commondialog.h"
 #include "definitionspath.h"
+#include "elevation.h"
 #include "infoboxes.h"
 #include "messagebox.h"
 #include "windowsrights.h"
 #include "windowtexts.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QDropEvent>
 #include <QEventLoop>
-#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMenuBar>
-#include <QMimeData>
 #include <QPushButton>
 
 namespace velmora {
@@ -27,15 +21,6 @@ namespace velmora {
 namespace {
 
 constexpr int BusyCursorDelayMilliseconds = 100;
-
-// The local file of a drop that carries one, else nothing.
-QString droppedFile(const QMimeData *mime)
-{
-    if (!mime || !mime->hasUrls() || mime->urls().isEmpty())
-        return {};
-    const QUrl url = mime->urls().constFirst();
-    return url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : QString();
-}
 
 } // namespace
 
@@ -65,14 +50,6 @@ Form1::~Form1() = default;
 
 void Form1::setUp(const StartPaths &paths)
 {
-    setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(title());
-    setWindowIcon(velmoraIcon());
-    // A fixed single border: closable, but no minimise, maximise or resize.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-
     controls.setUp(this);
 
     controls.Text1->setText(paths.definitionsFile);
@@ -82,8 +59,7 @@ void Form1::setUp(const StartPaths &paths)
     busyCursorDelay.setSingleShot(true);
     busyCursorDelay.setInterval(BusyCursorDelayMilliseconds);
     connect(&busyCursorDelay, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
-    // A file dropped from a file manager gives its path, not its URL.
-    controls.Text1->installEventFilter(this);
+    new FileDrop(controls.Text1, [this](const QString &file) { showPath(file); });
     connect(controls.Text1, &QLineEdit::textChanged, &work, &FileWork::setText);
     connect(controls.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(controls.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
@@ -126,27 +102,7 @@ void Form1::setCommonDialog(std::unique_ptr<CommonDialog> dialog)
 
 void Form1::tickBoxes(Selection ticks)
 {
-    for (std::size_t i = 0; i < VehicleCount; ++i) {
-        if (ticks.test(i) && controls.Check3[i]->isEnabled())
-            controls.Check3[i]->setChecked(true);
-    }
-}
-
-bool Form1::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (watched != controls.Text1 ||
-        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
-        return QMainWindow::eventFilter(watched, event);
-    // Drag events are all drop events.
-    auto *drop = static_cast<QDropEvent *>(event);
-    const QString file = droppedFile(drop->mimeData());
-    if (file.isEmpty())
-        return false; // dropped text: the box's own handling
-    if (type == QEvent::Drop)
-        showPath(file);
-    drop->acceptProposedAction();
-    return true;
+    controls.tick(ticks);
 }
 
 // A path the player chose (Browse, a drop): shown, and looked at now.
@@ -172,10 +128,10 @@ void Form1::addDone(const AddDone &done)
 {
     const AddOutcome &outcome = done.outcome;
     if (!outcome.succeeded()) {
-        if (outcome.write.failure == WriteFailure::NoPermission && canStartElevated())
-            offerElevation(outcome, done.selected, done.text);
-        else
+        if (outcome.write.failure != WriteFailure::NoPermission || !canStartElevated())
             showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
+        else if (offerElevation(this, outcome, done.selected, done.text))
+            close();
         return;
     }
     noteAdded(reportSlots, done.selected, outcome);
@@ -203,25 +159,6 @@ void Form1::closeEvent(QCloseEvent *event)
     if (!work.mayClose())
         return event->ignore();
     QMainWindow::closeEvent(event);
-}
-
-// Under Program Files an unelevated Velmora is refused: offer to start
-// again with an administrator's rights, with the same path and ticks.
-void Form1::offerElevation(const AddOutcome &outcome, Selection selected, const QString &path)
-{
-    const QString question = messageFor(outcome) + QStringLiteral("\n\n") + elevationQuestion();
-    if (!askQuestion(this, question, title(), QMessageBox::Critical))
-        return;
-    switch (startElevated(path, selected)) {
-    case ElevatedLaunch::Started:
-        close();
-        break;
-    case ElevatedLaunch::Refused: // the player said no to Windows: stay
-        break;
-    case ElevatedLaunch::Failed:
-        showMessage(this, elevationFailed(), title(), QMessageBox::Critical);
-        break;
-    }
 }
 
 void Form1::restore_Click()

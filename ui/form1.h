@@ -1,7 +1,6 @@
 #pragma once
 
 #include "addmessages.h"
-#include "boxrule.h"
 #include "filework.h"
 #include "form1controls.h"
 #include "gamefinder.h"
@@ -9,7 +8,6 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,7 +54,6 @@ signals:
     void idle();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
@@ -76,7 +73,6 @@ private:
     void restoreDone(const RestoreDone &done);
     void showBusy();
     void setNoGameHint(bool shown);
-    void offerElevation(const AddOutcome &outcome, Selection selected, const QString &path);
 
     FileWork work;
     Form1Controls controls;

@@ -6,10 +6,13 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -110,6 +113,29 @@ private:
 
 } // namespace
 
+FileDrop::FileDrop(QLineEdit *box, std::function<void(const QString &)> dropped)
+    : QObject(box), dropped(std::move(dropped))
+{
+    box->installEventFilter(this);
+}
+
+bool FileDrop::eventFilter(QObject *, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    // Drag events are all drop events.
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QMimeData *mime = drop->mimeData();
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty() ||
+        !mime->urls().constFirst().isLocalFile())
+        return false;
+    if (type == QEvent::Drop)
+        dropped(QDir::toNativeSeparators(mime->urls().constFirst().toLocalFile()));
+    drop->acceptProposedAction();
+    return true;
+}
+
 QSize clientSize()
 {
     return fromTwips(ClientArea, 1.0).size();
@@ -133,6 +159,14 @@ qreal scaleToFit(QSize window, const QRect &workArea)
 
 void Form1Controls::setUp(QMainWindow *window)
 {
+    window->setObjectName(QStringLiteral("Form1"));
+    window->setWindowTitle(title());
+    window->setWindowIcon(velmoraIcon());
+    // A fixed single border: closable, but no minimise, maximise or resize.
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+
     QMenuBar *menuBar = window->menuBar();
     fileMenu = menuBar->addMenu(QStringLiteral("Файл"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
@@ -229,6 +263,14 @@ void Form1Controls::showBoxes(const Boxes &boxes)
         Check3[i]->setEnabled(boxes[i].enabled);
         Check3[i]->setToolTip(tipFor(boxes[i].hint));
         hints[i] = boxes[i].hint;
+    }
+}
+
+void Form1Controls::tick(Selection ticks)
+{
+    for (std::size_t i = 0; i < VehicleCount; ++i) {
+        if (ticks.test(i) && Check3[i]->isEnabled())
+            Check3[i]->setChecked(true);
     }
 }
 

@@ -4,9 +4,11 @@
 #include "vehicletable.h"
 
 #include <QMargins>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 #include <array>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -39,12 +41,28 @@ struct Form1Controls {
     std::array<BoxHint, VehicleCount> hints{};
     qreal scale = 1.0;
 
+    // The window's name, title, icon and fixed border, and its controls.
     void setUp(QMainWindow *window);
     // Centred in the work area of the window's screen, its title bar on it.
     void placeOnScreen(QMainWindow *window) const;
 
     Boxes boxes() const;
     void showBoxes(const Boxes &boxes);
+    // Ticks those of ticks whose boxes are not greyed.
+    void tick(Selection ticks);
+};
+
+// A file dropped on the path box from a file manager gives its path, not
+// its URL; dropped text is the box's own. Lives as long as the box.
+class FileDrop : public QObject {
+public:
+    FileDrop(QLineEdit *box, std::function<void(const QString &)> dropped);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void(const QString &)> dropped;
 };
 
 // The window's client area at scale 1, without the menu bar.

@@ -161,7 +161,8 @@ void Form1Controls::setUp(QMainWindow *window)
 {
     window->setObjectName(QStringLiteral("Form1"));
     window->setWindowTitle(title());
-    window->setWindowIcon(velmoraIcon());
+    // Its icon is the application's (setUpApplication), read once for every
+    // window and box.
     // A fixed single border: closable, but no minimise, maximise or resize.
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |

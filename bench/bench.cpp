@@ -7,6 +7,7 @@
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"
+#include "gameprocess.h"
 #include "plainwindows.h"
 
 #include <QApplication>
@@ -90,11 +91,12 @@ void addFloor(benchmark::State &state, qsizetype size)
 // built and its boxes set from the file found.
 template <typename Window> void firstShow(benchmark::State &state)
 {
-    const QSize size = Form1(StartPaths{defaultDefinitionsPath(), {}}).size();
+    const QSize size = Form1(StartPaths{defaultDefinitionsPath(), {}}, gameIsRunning).size();
     for (auto _ : state) {
         std::unique_ptr<QMainWindow> window;
         if constexpr (std::is_same_v<Window, Form1>) {
-            window = std::make_unique<Form1>(startPaths(systemInputs(), defaultDefinitionsPath()));
+            window = std::make_unique<Form1>(startPaths(systemInputs(), defaultDefinitionsPath()),
+                                             gameIsRunning);
         } else {
             window = std::make_unique<Window>();
             window->setFixedSize(size);
@@ -155,7 +157,8 @@ BENCHMARK_CAPTURE(readAsTheAddDoes, 64MiB, LargeSize)
 // the AT-SPI bus is started (QT_QPA_PLATFORM=xcb under dbus-run-session).
 // Each row reports the start's peak memory beside its time. Velmora finds a
 // game, as a player's start does: a stock-shaped file with two vehicles in
-// traffic already, in a Wine prefix of its own, so that the boxes show them.
+// traffic already, in the Steam library of a home of its own, so that the
+// search and the first look are part of the start and the boxes show them.
 class Start {
 public:
     Start(const char *mode, bool accessible)
@@ -164,12 +167,14 @@ public:
           mode(mode)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString data =
-            prefix.filePath(QStringLiteral("drive_c/Program Files/GTA - Vice City/data"));
+        const QString data = home.filePath(
+            QStringLiteral(".steam/steam/steamapps/common/Grand Theft Auto Vice City/data"));
         QDir().mkpath(data);
         testing::stockFileIn(
             data, testing::expectedAfterAdd(shapedFile(StockSize), testing::selectionOf({0, 2})));
-        environment.insert(QStringLiteral("WINEPREFIX"), prefix.path());
+        environment.insert(QStringLiteral("HOME"), home.path());
+        // No Wine prefix: the game is Steam's.
+        environment.insert(QStringLiteral("WINEPREFIX"), home.filePath(QStringLiteral("no-wine")));
         if (accessible)
             environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
                                QStringLiteral("1"));
@@ -249,7 +254,7 @@ private:
     }
 #endif
 
-    QTemporaryDir prefix;
+    QTemporaryDir home;
     QByteArray program;
     const char *mode;
     QList<QByteArray> variables;

@@ -2,6 +2,8 @@
 
 // Windows the benchmarks measure beside Form1.
 
+#include "application.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QFont>
@@ -30,16 +32,6 @@ public:
 // controls costs. Form1's own cost is what it takes beyond this.
 class PlainControls : public QMainWindow {
 public:
-    static QFont arial(qreal pointSize, bool bold)
-    {
-        QFont font;
-        font.setFamilies(
-            {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
-        font.setPointSizeF(pointSize);
-        font.setBold(bold);
-        return font;
-    }
-
     PlainControls()
     {
         menuBar()->addMenu(QStringLiteral("Файл"))->addAction(QStringLiteral("x"));

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "form1.h"
 #include "gamefinder.h"
+#include "gameprocess.h"
 #include "plainwindows.h"
 
 #include <QApplication>
@@ -18,9 +19,12 @@ int main(int argc, char *argv[])
     std::unique_ptr<QMainWindow> window;
     if (ours) {
         velmora::setUpApplication(app);
-        auto form = std::make_unique<velmora::Form1>([] {
-            return velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath());
-        });
+        auto form = std::make_unique<velmora::Form1>(
+            [] {
+                return velmora::startPaths(velmora::systemInputs(),
+                                           velmora::defaultDefinitionsPath());
+            },
+            velmora::gameIsRunning);
         form->waitUntilIdle(std::chrono::milliseconds(200));
         window = std::move(form);
     } else {

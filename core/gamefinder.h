@@ -49,12 +49,13 @@ QStringList steamLibraries(const QByteArray &vdf);
 // Where the game's own installer puts the file.
 QString defaultDefinitionsPath();
 
-// Where the window starts: the text of the path box, and the folder Browse
-// opens in when the box names no file (empty: the home folder). With no game
+// What the start found: the definitions file (native separators; the
+// default path where no game is found), and the folder to browse in when
+// that names no file (empty: the home folder). With no game
 // anywhere, that is Program Files (x86) on Windows, where games are
 // installed, and the home folder elsewhere.
 struct StartPaths {
-    QString pathBox;
+    QString definitionsFile;
     QString browseFolder;
     bool gameFound = true; // false: no game anywhere, and the default path names no file
     // pathBox names a mod's default.ide that Mod Loader makes the game read

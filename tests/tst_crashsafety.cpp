@@ -87,7 +87,9 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
 // A smoke test: where the kills land depends on the machine's speed.
 void TestCrashSafety::killedAddLeavesOldOrNewContent()
 {
-    QTemporaryDir dir;
+    // 120 Adds of 16 MiB, each with its backup and flushed copy.
+    const QTemporaryDir dir = memoryBackedDir();
+    QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("default.ide"));
     const QByteArray old = stockShapedFile(16 * 1024 * 1024);
     const QByteArray patched = expectedAfterAdd(old, allEntries());

@@ -566,10 +566,10 @@ void TestGameFinder::startPathsPreferTheDefault()
 
     QCOMPARE(paths.gameFound, defaultPresent || gamePresent);
     if (defaultPresent || !gamePresent) {
-        QCOMPARE(paths.pathBox, defaultPath);
+        QCOMPARE(paths.definitionsFile, defaultPath);
         QCOMPARE(paths.browseFolder, QString());
     } else {
-        QCOMPARE(paths.pathBox, QDir::toNativeSeparators(root.filePath(game)));
+        QCOMPARE(paths.definitionsFile, QDir::toNativeSeparators(root.filePath(game)));
         QCOMPARE(paths.browseFolder, QFileInfo(root.filePath(game)).absolutePath());
     }
 }

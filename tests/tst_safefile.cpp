@@ -535,7 +535,9 @@ void TestSafeFile::twoAddsAtOnceBothLand()
     QFETCH(qsizetype, size);
     QFETCH(int, pairs);
 
-    QTemporaryDir dir;
+    // Six pairs of Adds of 64 MiB, with their backups and flushed copies.
+    const QTemporaryDir dir = memoryBackedDir();
+    QVERIFY(dir.isValid());
     const QByteArray old = stockShapedFile(size);
     const QByteArray both = expectedAfterAdd(old, selectionOf({0, 2}));
     const QString path = dir.filePath(QStringLiteral("default.ide"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 
 class QApplication;
@@ -11,7 +12,11 @@ namespace velmora {
 // Russian translation was loaded.
 bool setUpApplication(QApplication &app);
 
-// The program's icon in every size it ships, 16 to 256 pixels.
+// Arial as the window's layout gives it, or a font with its metrics and
+// Cyrillic where Arial is not installed.
+QFont arial(qreal pointSize, bool bold);
+
+// The window's icon, from its pictures of 16 to 64 pixels.
 QIcon velmoraIcon();
 
 } // namespace velmora

@@ -1,53 +1,38 @@
 #pragma once
 
 #include "addmessages.h"
-#include "boxrule.h"
+#include "filework.h"
+#include "form1controls.h"
 #include "gamefinder.h"
 
-#include <QFuture>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
-#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
-
-class QAction;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 
 namespace velmora {
 
 class CommonDialog;
 
-// What a look at the path box's file found.
-struct Look {
-    QString text; // the box's text it looked for
-    bool backup = false;
-    std::optional<std::array<LineState, VehicleCount>> states; // none: no readable file
-    QString file;                                              // links resolved; empty for none
-};
-
-// The program's only window. It owns what lives as long as the window does:
-// the current path, the report's slots and the boxes' hints. Its handlers
-// turn control events into the core's look, Add and restore, the file dialog
-// and the info boxes, and every text the player reads is made here.
-// Whatever touches a file (the look, Add, restore, the search for the game)
-// runs off the window's thread, so that the window answers meanwhile.
+// The program's only window: its controls and every text the player reads.
+// It owns what lives as long as the window does: the report's slots and
+// the boxes' hints. The work on the game's file runs in a FileWork, off the
+// window's thread; the window turns the player's doings into its requests
+// and its results into the boxes, the menu and the reports.
 class Form1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Starts with paths.pathBox in the path box; Browse falls back on
-    // paths.browseFolder where the box names no file.
-    explicit Form1(const StartPaths &paths, QWidget *parent = nullptr);
+    // Starts with paths.definitionsFile in the path box; Browse falls back
+    // on paths.browseFolder where the box names no file. gameRuns says
+    // whether the game runs, for the reports.
+    explicit Form1(const StartPaths &paths, GameLookup gameRuns, QWidget *parent = nullptr);
     // Starts with an empty path box and runs search; what it finds fills the
     // box unless the player has typed there meanwhile.
-    explicit Form1(std::function<StartPaths()> search, QWidget *parent = nullptr);
+    explicit Form1(std::function<StartPaths()> search, GameLookup gameRuns,
+                   QWidget *parent = nullptr);
     ~Form1() override;
 
     // Whether anything is still to happen: a search, a look (or the typing
@@ -69,7 +54,6 @@ signals:
     void idle();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
@@ -79,68 +63,33 @@ private slots:
     void help_Click();
     void about_Click();
     void restore_Click();
-    void showFileState();
 
 private:
+    Form1(GameLookup gameRuns, QWidget *parent);
     void setUp(const StartPaths &paths);
-    void createControls();
-    void createMenu();
-    void setTabOrderByIndex();
-    void centreOnScreen();
-    void startLook();
-    void lookDone(const Look &look);
-    void showLook(const Look &look);
-    void startAdd();
+    void showPath(const QString &path);
     void searchDone(const StartPaths &paths);
-    // The write is over; its report follows.
-    void reportStarts();
-    // Once the report is closed too: the look asked for meanwhile, or the
-    // close.
-    void writeDone();
+    void showLook(const Look &look);
+    void addDone(const AddDone &done);
+    void restoreDone(const RestoreDone &done);
     void showBusy();
     void setNoGameHint(bool shown);
-    Boxes boxes() const;
-    void showBoxes(const Boxes &boxes);
-    void offerElevation(const AddOutcome &outcome, Selection selected, const QString &path);
 
-    QLabel *Image1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    std::array<QCheckBox *, VehicleCount> Check3{};
-    std::array<BoxHint, VehicleCount> hints{};
-    QMenu *fileMenu = nullptr;
-    QAction *restore = nullptr;
-    QMenu *vopros = nullptr;
-    QAction *help = nullptr;
-    QAction *about = nullptr;
+    FileWork work;
+    Form1Controls controls;
     std::unique_ptr<CommonDialog> CommonDialog1;
 
-    QString currentPath;
     ReportSlots reportSlots;
     QString browseFolder;
     QString modLoaderBox; // the start's path where it names a mod's file the game reads instead
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;
-    // Looks at the file once typing pauses, never at every key.
-    QTimer typingPause;
+    bool backupThere = false;
+    // Where the focus goes back to once a write is over: the control that
+    // had it, greyed meanwhile.
+    QPointer<QWidget> focusAfterWrite;
     // A wait cursor only for what lasts: a quick look does not flicker it.
     QTimer busyCursorDelay;
-
-    bool searching = false;
-    bool looking = false;
-    bool lookAgain = false;  // the box changed during a look or a write
-    bool addPending = false; // pressed while the boxes were not yet the file's
-    bool writing = false;    // an Add or restore
-    bool reporting = false;  // its report, until closed
-    bool closeWhenDone = false;
-    bool backupThere = false;
-    // What runs for the window, which its end waits for: a write is never
-    // left half done, nor a thread running while the program goes.
-    QFuture<void> searchWork;
-    QFuture<void> lookWork;
-    QFuture<void> writeWork; // the last Add or restore
 };
 
 } // namespace velmora

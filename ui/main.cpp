@@ -1,5 +1,6 @@
 #include "application.h"
 #include "form1.h"
+#include "gameprocess.h"
 #include "windowsrights.h"
 
 #include <QApplication>
@@ -26,12 +27,16 @@ int main(int argc, char *argv[])
         velmora::parseElevatedArguments(QCoreApplication::arguments());
     std::unique_ptr<velmora::Form1> window;
     if (elevated) {
-        window = std::make_unique<velmora::Form1>(velmora::StartPaths{elevated->path, {}});
+        window = std::make_unique<velmora::Form1>(velmora::StartPaths{elevated->path, {}},
+                                                  velmora::gameIsRunning);
         window->tickBoxes(elevated->ticks);
     } else {
-        window = std::make_unique<velmora::Form1>([] {
-            return velmora::startPaths(velmora::systemInputs(), velmora::defaultDefinitionsPath());
-        });
+        window = std::make_unique<velmora::Form1>(
+            [] {
+                return velmora::startPaths(velmora::systemInputs(),
+                                           velmora::defaultDefinitionsPath());
+            },
+            velmora::gameIsRunning);
     }
     // Those checks may wait on a slow drive: the window comes at once with
     // what they found in a moment, and takes the rest when it comes.

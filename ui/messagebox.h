@@ -1,14 +1,50 @@
 #pragma once
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace velmora {
 
-// The one modal box that every message of the program goes through: a text
-// (lines split by line feeds), a title, an icon and a single OK button.
+// The one modal box that every message of the program goes through: an
+// icon, a text (lines split by line feeds) and OK, or "Да" and "Нет". Ours
+// rather than QMessageBox, whose width rule wraps a line of the fixed texts
+// and clips a long path: here each line stands whole where the screen has
+// room for it, and one wider than that wraps after its folders' separators.
+class MessageBox : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class Buttons { Ok, YesNo };
+
+    MessageBox(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon,
+               Buttons buttons);
+
+    // The text as written, without the points where it may wrap.
+    QString text() const { return written; }
+    QMessageBox::Icon icon() const { return shownIcon; }
+    QLabel *textLabel() const { return label; }
+    QList<QAbstractButton *> buttons() const { return buttonBox->buttons(); }
+    QPushButton *button(QDialogButtonBox::StandardButton which) const
+    {
+        return buttonBox->button(which);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString written;
+    QMessageBox::Icon shownIcon;
+    QLabel *label = nullptr;
+    QDialogButtonBox *buttonBox = nullptr;
+};
+
 void showMessage(QWidget *parent, const QString &text, const QString &title,
                  QMessageBox::Icon icon);
 

@@ -164,6 +164,16 @@ bool runProgram(const QString &program, const QStringList &arguments, QByteArray
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+QTemporaryDir memoryBackedDir()
+{
+    for (const QString &folder : {QStringLiteral("/dev/shm"), QStringLiteral("Z:/dev/shm")}) {
+        const QFileInfo memory(folder);
+        if (memory.isDir() && memory.isWritable())
+            return QTemporaryDir(folder + QStringLiteral("/velmora-test-XXXXXX"));
+    }
+    return QTemporaryDir();
+}
+
 QByteArray readBytes(const QString &path)
 {
     if (!QFileInfo(path).isFile())

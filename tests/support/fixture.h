@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QMetaType>
 #include <QString>
+#include <QTemporaryDir>
 #include <initializer_list>
 
 namespace velmora::testing {
@@ -54,6 +55,13 @@ QStringList entriesOf(const QString &dir);
 // A program run for the set-up of a real device (mkfs, losetup, mount);
 // whether it exited 0. Its trimmed standard output goes to output if given.
 bool runProgram(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
+
+// A temporary folder in memory where the system has one (Linux's /dev/shm,
+// which Wine shows as Z:/dev/shm), else the usual one: for tests that write
+// the same large file over and over, which would otherwise write gigabytes
+// to the disk at every run. What a killed or racing process leaves there is
+// what it leaves on a disk.
+QTemporaryDir memoryBackedDir();
 
 QByteArray readBytes(const QString &path);
 bool writeBytes(const QString &path, const QByteArray &bytes);

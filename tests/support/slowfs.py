@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """A slow drive for the window's tests: mirrors SOURCE at MOUNTPOINT through
 FUSE, every call taking DELAY seconds (0.4 unless given), as a network share
-or a failing USB stick does. Runs until unmounted.
-Usage: slowfs.py SOURCE MOUNTPOINT [DELAY]"""
+or a failing USB stick does. DELAY may instead name a file that holds the
+seconds, read at every call, so that a test makes the drive slow only where
+it needs it (no file: no delay). Runs until unmounted.
+Usage: slowfs.py SOURCE MOUNTPOINT [DELAY | DELAYFILE]"""
 import errno
 import os
 import sys
@@ -19,8 +21,17 @@ class Slow(Operations):
         self.root = root
         self.delay = delay
 
+    def seconds(self):
+        if isinstance(self.delay, float):
+            return self.delay
+        try:
+            with open(self.delay) as setting:
+                return float(setting.read() or 0)
+        except (OSError, ValueError):
+            return 0.0
+
     def __call__(self, op, path, *args):
-        time.sleep(self.delay)
+        time.sleep(self.seconds())
         if not hasattr(self, op):
             raise FuseOSError(errno.ENOSYS)
         try:
@@ -110,7 +121,11 @@ class Slow(Operations):
 
 if __name__ == '__main__':
     source, mountpoint = sys.argv[1], sys.argv[2]
-    delay = float(sys.argv[3]) if len(sys.argv) > 3 else 0.4
+    delay = sys.argv[3] if len(sys.argv) > 3 else '0.4'
+    try:
+        delay = float(delay)
+    except ValueError:
+        pass  # the file that holds it
     # The kernel keeps what it learnt of names and attributes, as it does for
     # a local drive; every read and write, and every name it has not seen,
     # reach this one.

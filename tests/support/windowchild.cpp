@@ -1,0 +1,39 @@
+// Shows Form1 on this process's screen (the platform and scale its
+// environment gives) and prints where it stands, one "name value" a line,
+// for the tests of a window on a small screen.
+#include "application.h"
+#include "form1.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    velmora::setUpApplication(app);
+    velmora::Form1 form(velmora::StartPaths{velmora::defaultDefinitionsPath(), {}},
+                        [] { return false; });
+    form.show();
+    QCoreApplication::processEvents();
+    const auto rect = [](const QRect &r) {
+        return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QTextStream out(stdout);
+    out << "workArea " << rect(form.screen()->availableGeometry()) << '\n'
+        << "frame " << rect(form.frameGeometry()) << '\n'
+        << "window " << rect(form.geometry()) << '\n'
+        << "client " << rect(form.centralWidget()->geometry()) << '\n'
+        << "banner " << rect(form.findChild<QLabel *>(QStringLiteral("Image1"))->geometry()) << '\n'
+        << "add " << rect(form.findChild<QPushButton *>(QStringLiteral("Command2"))->geometry())
+        << '\n'
+        << "pathFont " << form.findChild<QLineEdit *>(QStringLiteral("Text1"))->font().pointSizeF()
+        << '\n'
+        << "menuFont " << form.menuBar()->font().pointSizeF() << ' '
+        << QApplication::font(form.menuBar()).pointSizeF() << '\n';
+    return 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "gamefile.h"
+#include "gamefinder.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// What the window does with the game's file, off its thread: the start's
+// search for the game, the look at the file the path box names, Add and
+// restore. One of them runs at a time, on Velmora's threads
+// (runInBackground), and each result comes back as a signal on the
+// window's thread; what is asked for meanwhile follows in turn. It knows
+// the path box's text and nothing else of the window.
+class FileWork : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State {
+        Idle,
+        Searching,    // the start's search for the game
+        Looking,      // at the box's file
+        WriteWaiting, // Add or restore pressed: the search, the typing pause and the look first
+        Writing,      // an Add or restore
+        Reporting,    // its report, until the window's box for it is closed
+        Closing,      // the window closed during a write: the write ends, then the window
+    };
+
+    explicit FileWork(GameLookup gameRuns, QObject *parent = nullptr);
+    // Waits for the work that runs: a write is never left half done, nor a
+    // thread running while the program goes.
+    ~FileWork() override;
+
+    State state() const { return current; }
+    // Whether anything is still to happen, the typing pause included.
+    bool busy() const;
+    // An Add or restore is on its way or being reported: neither is taken.
+    bool writes() const;
+    QString text() const { return boxText; }
+
+    // Runs the start's search; searched() follows.
+    void search(std::function<StartPaths()> search);
+    // The box's text changed: it is looked at once the typing pauses.
+    void setText(const QString &text);
+    // The box's file is looked at now (a drop, Browse, the search's end),
+    // even where its text is what was looked at last.
+    void lookNow();
+    // An Add of what ticked gives, taken once the boxes show the file the
+    // box names (after the search, the typing pause and the look).
+    void add(std::function<Selection()> ticked);
+    void restore();
+    // Whether the window may close now; otherwise closeNow() follows once
+    // the write and its report are over.
+    bool mayClose();
+
+signals:
+    void searched(const StartPaths &paths);
+    // Only a look at what the box still says.
+    void looked(const Look &look);
+    // The report of each: while a slot runs, the state is Reporting.
+    void added(const AddDone &done);
+    void restored(const RestoreDone &done);
+    void stateChanged();
+    void closeNow();
+
+private:
+    void proceed();
+    void setState(State state);
+    void startLook();
+    template <typename Work, typename Report> void write(Work work, Report report);
+
+    const GameLookup gameRuns;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    State current = State::Idle;
+    QString boxText;
+    // The text the last look was for; none where the next must look anyway.
+    std::optional<QString> lookedAt;
+    // Looks at the file once typing pauses, never at every key.
+    QTimer typingPause;
+    // Starts the Add or restore that waits.
+    std::function<void()> waitingWrite;
+    // The work that runs, or the last that ran.
+    QFuture<void> running;
+};
+
+} // namespace velmora

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "boxrule.h"
+
+#include <QString>
+
+namespace velmora {
+
+// The window's own texts, beside the reports' (addmessages.h) and Help and
+// About (infoboxes.h).
+
+// The title of the window and of its boxes.
+QString title();
+
+// Why a box's vehicle cannot be added, or that it needs no adding.
+QString tipFor(BoxHint hint);
+
+// The path box's tooltip where no game was found.
+QString noGameHint();
+
+// What the empty path box says while the start's search lasts.
+QString searchingHint();
+
+// Where Velmora could not start again with an administrator's rights.
+QString elevationFailed();
+
+// The lines a report ends with: Windows' copy of the file, where that was
+// written, and the running game, looked up once the write was over.
+QString copyLine(bool copy, const QString &file);
+QString gameRunningTail(bool gameRuns);
+
+} // namespace velmora

@@ -338,9 +338,9 @@ StartPaths gameStartPaths(const FinderInputs &inputs, const QString &defaultPath
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
 {
     StartPaths paths = gameStartPaths(inputs, defaultPath);
-    const QString modFile = modLoaderReplacement(paths.pathBox);
+    const QString modFile = modLoaderReplacement(paths.definitionsFile);
     if (!modFile.isEmpty()) {
-        paths.pathBox = QDir::toNativeSeparators(modFile);
+        paths.definitionsFile = QDir::toNativeSeparators(modFile);
         paths.modLoaderFile = true;
     }
     return paths;

@@ -58,7 +58,7 @@ struct StartPaths {
     QString definitionsFile;
     QString browseFolder;
     bool gameFound = true; // false: no game anywhere, and the default path names no file
-    // pathBox names a mod's default.ide that Mod Loader makes the game read
+    // definitionsFile names a mod's default.ide that Mod Loader makes the game read
     // in place of its own.
     bool modLoaderFile = false;
 };

@@ -367,7 +367,7 @@ void TestModLoader::startTakesTheModsFile_data()
     QTest::addColumn<QStringList>("files"); // under the game's folder, "game"
     QTest::addColumn<QString>("ini");       // empty: none
     QTest::addColumn<bool>("atDefault");    // the game at the default path, else found
-    QTest::addColumn<QString>("pathBox");   // under the game's folder
+    QTest::addColumn<QString>("found");     // under the game's folder
 
     const QString cars = QStringLiteral("modloader/Cars/data/default.ide");
     const QString own = QStringLiteral("data/default.ide");
@@ -393,7 +393,7 @@ void TestModLoader::startTakesTheModsFile()
     QFETCH(QStringList, files);
     QFETCH(QString, ini);
     QFETCH(bool, atDefault);
-    QFETCH(QString, pathBox);
+    QFETCH(QString, found);
 
     QTemporaryDir root;
     const QString gameFolder =
@@ -412,8 +412,8 @@ void TestModLoader::startTakesTheModsFile()
     const StartPaths paths =
         startPaths(inputs, native(root.filePath(QStringLiteral("default/data/default.ide"))));
 
-    QCOMPARE(paths.pathBox, native(gameFolder + '/' + pathBox));
-    QCOMPARE(paths.modLoaderFile, pathBox != QLatin1String("data/default.ide"));
+    QCOMPARE(paths.definitionsFile, native(gameFolder + '/' + found));
+    QCOMPARE(paths.modLoaderFile, found != QLatin1String("data/default.ide"));
     QVERIFY(paths.gameFound);
 }
 

@@ -10,6 +10,8 @@ packages=(
     qt6-wayland
     libbenchmark-dev
     fonts-liberation
+    # The window without Arial or its look-alikes, as on a Steam Deck.
+    fonts-dejavu-core
     # The disk-failure tests: an ext4 image on a loop device (as root).
     e2fsprogs mount util-linux
     # The drives tests: exFAT and NTFS images through their FUSE drivers.

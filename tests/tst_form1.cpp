@@ -81,6 +81,8 @@ private slots:
     void fixedSizeAndCentred();
     void fitsTheWorkArea_data();
     void fitsTheWorkArea();
+    void captionsShowWhole_data();
+    void captionsShowWhole();
     void tabOrder();
     void controlsHaveAccessibleNames_data();
     void controlsHaveAccessibleNames();
@@ -384,6 +386,54 @@ void TestForm1::fitsTheWorkArea()
     const QList<double> menuFont = shown.value(QStringLiteral("menuFont")); // drawn, at 1
     QVERIFY(menuFont.size() == 2 && qAbs(menuFont[0] / menuFont[1] - scale) < 0.01);
     QVERIFY2(area.bottom() - frame.bottom() < 0.05 * area.height(), "smaller than it must be");
+}
+
+void TestForm1::captionsShowWhole_data()
+{
+    QTest::addColumn<QString>("fontFolder"); // the only fonts the child has; empty: the system's
+
+    QTest::newRow("the system's fonts") << QString();
+    // As on a Steam Deck or a bare Linux: no Arial and none of its look-alikes.
+    QTest::newRow("DejaVu only") << QStringLiteral("/usr/share/fonts/truetype/dejavu");
+}
+
+// Every vehicle's caption shows whole, whatever fonts the system has: a
+// wider one than Arial's grows its box rather than cut the name, and stays
+// a sans serif.
+void TestForm1::captionsShowWhole()
+{
+    QFETCH(QString, fontFolder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir dir;
+    if (!fontFolder.isEmpty()) {
+#ifdef Q_OS_WIN
+        QSKIP("Windows chooses its fonts without fontconfig");
+#endif
+        if (!QFileInfo(fontFolder + QStringLiteral("/DejaVuSans-Bold.ttf")).isFile())
+            QSKIP("DejaVu Sans is not installed (fonts-dejavu-core)");
+        const QString config = dir.filePath(QStringLiteral("fonts.conf"));
+        QVERIFY(writeBytes(config,
+                           QStringLiteral("<?xml version=\"1.0\"?><fontconfig><dir>%1</dir>"
+                                          "<cachedir>%2</cachedir><include ignore_missing=\"yes\">"
+                                          "/etc/fonts/conf.d</include></fontconfig>")
+                               .arg(fontFolder, dir.filePath(QStringLiteral("cache")))
+                               .toUtf8()));
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), config);
+    }
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-window-child"),
+                QStringList());
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QMap<QString, QStringList> shown;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        QStringList fields = QString::fromUtf8(line.trimmed()).split(QLatin1Char(' '));
+        shown[fields.takeFirst()] = fields;
+    }
+    QCOMPARE(shown.value(QStringLiteral("captions")), QStringList({"8", "0"}));
+    if (!fontFolder.isEmpty())
+        QCOMPARE(shown.value(QStringLiteral("captionFont")).value(0), QStringLiteral("DejaVuSans"));
 }
 
 void TestForm1::tabOrder()

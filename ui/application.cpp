@@ -13,6 +13,9 @@ QFont arial(qreal pointSize, bool bold)
     QFont font;
     font.setFamilies(
         {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")});
+    // Where none of them is (a Steam Deck, a bare Linux), a sans serif as well,
+    // not the system's default serif.
+    font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(pointSize);
     font.setBold(bold);
     return font;

@@ -221,6 +221,13 @@ void Form1Controls::setUp(QMainWindow *window)
         Check3[p.index] = at.place(new QCheckBox(captionOf(vehicleEntry(p.index)), client),
                                    QStringLiteral("Check3_%1").arg(p.index), p.box, 9.75, true);
     }
+    // A font wider than Arial's would cut a caption short: its box grows to
+    // the caption, within the window.
+    for (QCheckBox *box : Check3) {
+        const int needed = std::min(box->sizeHint().width(), client->width() - box->x());
+        if (needed > box->width())
+            box->resize(needed, box->height());
+    }
     Command2 = at.place(new QPushButton(QStringLiteral("Добавить"), client),
                         QStringLiteral("Command2"), Command2Box, 9.75, true);
     // As on Windows, Enter presses the focused button, not only Space.

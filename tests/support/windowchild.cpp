@@ -5,6 +5,8 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -35,5 +37,13 @@ int main(int argc, char *argv[])
         << '\n'
         << "menuFont " << form.menuBar()->font().pointSizeF() << ' '
         << QApplication::font(form.menuBar()).pointSizeF() << '\n';
+    // Captions the window cuts short, and the font they got.
+    int clipped = 0;
+    const QList<QCheckBox *> boxes = form.findChildren<QCheckBox *>();
+    for (const QCheckBox *box : boxes)
+        clipped += box->sizeHint().width() > box->width() ? 1 : 0;
+    out << "captions " << boxes.size() << ' ' << clipped << '\n'
+        << "captionFont " << QFontInfo(boxes.value(0)->font()).family().remove(QLatin1Char(' '))
+        << '\n';
     return 0;
 }

@@ -15,15 +15,18 @@ struct AddOutcome {
         FileNotFound, // no readable regular file at the path
         LineMissing,  // failedIndex names a selected entry that has no line in the file
         LineDiffers,  // failedIndex names the entry whose line cannot be patched
-        NotWritten,   // write says why
+        NotWritten,   // write says why, and what the file holds now
     };
 
     Status status = Status::Added;
     int failedIndex = -1;
+    // With Added, a failure here came after the new bytes were whole on the
+    // disk (write.file is Replaced).
     WriteResult write;
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
     // Every vehicle's line as the file had it before the Add, selected or not.
     std::array<LineState, VehicleCount> states{};
+    QString file; // the file itself, links resolved, once found
 
     bool succeeded() const { return status == Status::Added; }
 };
@@ -39,18 +42,23 @@ struct RestoreOutcome {
         FileUnreadable, // a file is there, but it cannot be read
         FileEmpty,      // the file holds nothing: nothing to restore lines into
         NoBackup,       // the file has no backup, or it cannot be read
-        NotWritten,     // write says why
+        NotWritten,     // write says why, and what the file holds now
+        BroughtBack,    // the path named no file: the backup is the file again
     };
 
     Status status = Status::Restored;
     // What became of each vehicle's line (for the first three).
     std::array<LineRestore, VehicleCount> vehicles{};
+    // With Restored or BroughtBack, a failure here came after the bytes
+    // were whole on the disk (write.file is Replaced).
     WriteResult write;
+    QString file; // the file itself, links resolved, once found
 
     // The file holds what the restore meant to put back (or needed nothing).
     bool succeeded() const
     {
-        return status == Status::Restored || status == Status::NothingToRestore;
+        return status == Status::Restored || status == Status::NothingToRestore ||
+               status == Status::BroughtBack;
     }
     Selection vehiclesWith(LineRestore what) const
     {
@@ -69,7 +77,12 @@ struct AddOptions {
 // Where the copy of a file as it was before Velmora first changed it lies:
 // beside it, its name plus ".velmora.bak".
 QString backupPathOf(const QString &file);
+// Whether Velmora's backup of the file at path lies beside it, a regular
+// file; also where the path names no file at all (the way back, see
+// restoreVehicles).
 bool hasBackup(const QString &path);
+// Whether path names nothing at all, not even a link that points nowhere.
+bool namesNothing(const QString &path);
 
 // Reads the definitions file at path under the lock, applies the selected
 // entries and replaces the file. The first Add that changes a file first
@@ -81,7 +94,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
 
 // Undoes, from the backup of the file at path, what Velmora changed in each
 // vehicle's line (see restoreLines), through the same locked, safe replace.
-// The backup stays.
+// Where the path names no file but the backup lies beside it (a drive that
+// died mid-write may leave that), the backup becomes the file again, whole
+// and flushed, under the lock. The backup stays.
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options = {});
 
 } // namespace velmora

@@ -304,9 +304,8 @@ void TestDrives::driverGoneGivesTheSystemsText()
     const AddOutcome outcome = addVehicles(path, allEntries(), options);
 
     QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
-    QCOMPARE(outcome.write.failure, WriteFailure::Other);
-    QCOMPARE(outcome.write.systemError, QString::fromLocal8Bit(strerror(ENOTCONN)));
-    QVERIFY(messageFor(outcome).contains(outcome.write.systemError));
+    QCOMPARE(outcome.write.failure, WriteFailure::DriveGone);
+    QVERIFY(messageFor(outcome).contains(QStringLiteral("диск отключён или не отвечает")));
     QVERIFY(drive.unmount() && drive.mount());
     QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(addVehicles(path, allEntries()).succeeded());

@@ -130,13 +130,27 @@ void TestSafeFile::errnoMeansWhatItSays_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<WriteFailure>("failure");
     const std::pair<int, WriteFailure> table[] = {
-        {EACCES, WriteFailure::NoPermission}, {EPERM, WriteFailure::NoPermission},
-        {ENOSPC, WriteFailure::NoSpace},      {EDQUOT, WriteFailure::NoSpace},
-        {EFBIG, WriteFailure::NoSpace},       {EROFS, WriteFailure::ReadOnlyMedium},
-        {EBUSY, WriteFailure::Busy},          {ETXTBSY, WriteFailure::Busy},
-        {ENOENT, WriteFailure::Gone},         {ENOTDIR, WriteFailure::Gone},
-        {EISDIR, WriteFailure::Gone},         {ENAMETOOLONG, WriteFailure::NameTooLong},
-        {EIO, WriteFailure::Other},           {EMFILE, WriteFailure::Other},
+        {EACCES, WriteFailure::NoPermission},
+        {EPERM, WriteFailure::NoPermission},
+        {ENOSPC, WriteFailure::NoSpace},
+        {EDQUOT, WriteFailure::NoSpace},
+        {EFBIG, WriteFailure::NoSpace},
+        {EROFS, WriteFailure::ReadOnlyMedium},
+        {EBUSY, WriteFailure::Busy},
+        {ETXTBSY, WriteFailure::Busy},
+        {ENOENT, WriteFailure::Gone},
+        {ENOTDIR, WriteFailure::Gone},
+        {EISDIR, WriteFailure::Gone},
+        {ENAMETOOLONG, WriteFailure::NameTooLong},
+        {EIO, WriteFailure::DiskError},
+        {EMFILE, WriteFailure::TooManyFiles},
+        {ENFILE, WriteFailure::TooManyFiles},
+        {ENOTCONN, WriteFailure::DriveGone},
+        {ECONNABORTED, WriteFailure::DriveGone},
+        {ENODEV, WriteFailure::DriveGone},
+        {ESHUTDOWN, WriteFailure::DriveGone},
+        {ENOLCK, WriteFailure::NoLock},
+        {EPROTO, WriteFailure::Other},
     };
     for (const auto &[code, failure] : table)
         QTest::addRow("%s", strerror(code)) << code << failure;
@@ -172,7 +186,11 @@ void TestSafeFile::windowsErrorMeansWhatItSays_data()
         {"ERROR_PATH_NOT_FOUND", 3, WriteFailure::Gone},
         {"ERROR_DIRECTORY", 267, WriteFailure::Gone},
         {"ERROR_FILENAME_EXCED_RANGE", 206, WriteFailure::NameTooLong},
-        {"ERROR_IO_DEVICE", 1117, WriteFailure::Other},
+        {"ERROR_IO_DEVICE", 1117, WriteFailure::DiskError},
+        {"ERROR_DEVICE_NOT_CONNECTED", 1167, WriteFailure::DriveGone},
+        {"ERROR_NOT_READY", 21, WriteFailure::DriveGone},
+        {"ERROR_DEV_NOT_EXIST", 55, WriteFailure::DriveGone},
+        {"ERROR_TOO_MANY_OPEN_FILES", 4, WriteFailure::TooManyFiles},
         {"ERROR_CRC", 23, WriteFailure::Other},
     };
     for (const auto &[name, code, failure] : table)

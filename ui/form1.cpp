@@ -159,6 +159,8 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
     const QString path = fileToPatch(text, environment);
     Look look{text, hasBackup(path)};
+    if (look.backup && namesNothing(path))
+        look.missing = QFileInfo(path).absoluteFilePath();
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
         look.states = lineStates(*content);
         look.file = QFileInfo(path).canonicalFilePath();
@@ -507,7 +509,7 @@ void Form1::restore_Click()
 {
     if (writing || reporting || addPending)
         return;
-    if (!askQuestion(this, restoreQuestion(), title(), QMessageBox::Question))
+    if (!askQuestion(this, restoreQuestion(missingFile), title(), QMessageBox::Question))
         return;
     writing = true;
     showBusy();
@@ -607,6 +609,12 @@ void Form1::showLook(const Look &look)
     }
     if (look.states)
         setNoGameHint(false);
+    if (!look.missing.isEmpty() || !missingFile.isEmpty()) {
+        const QString hint = look.missing.isEmpty() ? QString() : missingFileHint(look.missing);
+        Text1->setToolTip(hint);
+        Text1->setAccessibleDescription(hint);
+    }
+    missingFile = look.missing;
 }
 
 void Form1::searchDone(const StartPaths &paths)

@@ -30,6 +30,7 @@ struct Look {
     bool backup = false;
     std::optional<std::array<LineState, VehicleCount>> states; // none: no readable file
     QString file;                                              // links resolved; empty for none
+    QString missing; // the path, where it names no file but its backup lies beside it
 };
 
 // The program's only window. It owns what lives as long as the window does:
@@ -122,6 +123,8 @@ private:
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;
+    // The path the last look found no file at, its backup beside it.
+    QString missingFile;
     // Looks at the file once typing pauses, never at every key.
     QTimer typingPause;
     // A wait cursor only for what lasts: a quick look does not flicker it.

@@ -127,7 +127,7 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
         return {.status = Status::NoBackup, .file = file};
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {
-        written.file = fileAfter(file, {}, *bytes);
+        written.file = fileAfter(file, {}, *bytes, written);
         const bool whole = written.file == FileAfter::Replaced;
         return {.status = whole ? Status::BroughtBack : Status::NotWritten,
                 .write = written,

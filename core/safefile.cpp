@@ -92,23 +92,26 @@ bool driveFails(const WriteResult &result)
     }
 }
 
-// Why path cannot be looked at, where the drive rather than the name is at
-// fault; nothing where it is simply not there.
-std::optional<WriteResult> unseenBecause(const QString &path)
+enum class Look { Absent, Present, Unseen };
+
+// Whether path names anything, by the system's own call; where the drive
+// rather than the name is at fault, why says so.
+Look lookAtName(const QString &path, WriteResult &why)
 {
 #ifdef Q_OS_WIN
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(nativePath(path).c_str(), GetFileExInfoStandard, &data))
-        return std::nullopt;
+        return Look::Present;
 #else
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return std::nullopt;
+        return Look::Present;
 #endif
     const WriteResult failure = lastSystemFailure();
-    if (driveFails(failure))
-        return failure;
-    return std::nullopt;
+    if (!driveFails(failure))
+        return Look::Absent;
+    why = failure;
+    return Look::Unseen;
 }
 
 enum class Read { Whole, NotAFile, NotOpened, Changing };
@@ -122,11 +125,15 @@ Read readRegular(const QString &path, State &state, QByteArray &into, WriteResul
         return Read::NotAFile;
     const QFileInfo info(path);
     if (!info.exists()) {
-        const std::optional<WriteResult> unseen = unseenBecause(path);
-        if (!unseen)
+        switch (lookAtName(path, why)) {
+        case Look::Absent:
             return Read::NotAFile;
-        why = *unseen;
-        return Read::NotOpened;
+        case Look::Unseen:
+            return Read::NotOpened;
+        case Look::Present: // there a moment later: changing
+            break;
+        }
+        return Read::Changing;
     }
     if (!info.isFile() || info.size() > MaximumFileSize)
         return Read::NotAFile;
@@ -135,7 +142,11 @@ Read readRegular(const QString &path, State &state, QByteArray &into, WriteResul
         why = lastSystemFailure();
         return Read::NotOpened;
     }
-    if (!stateOf(file, state) || state.size > MaximumFileSize)
+    if (!stateOf(file, state)) {
+        why = lastSystemFailure();
+        return driveFails(why) ? Read::NotOpened : Read::NotAFile;
+    }
+    if (state.size > MaximumFileSize)
         return Read::NotAFile;
     into.resize(state.size);
     qint64 at = 0;
@@ -497,21 +508,19 @@ LockedFile::Status LockedFile::open(const QString &path, std::chrono::millisecon
             *refused = why;
         return Status::Refused;
     };
-    LockedFile s;
-    s.path = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
-    if (s.path.isEmpty()) {
-        const std::optional<WriteResult> unseen =
-            path.isEmpty() ? std::nullopt : unseenBecause(path);
-        if (!unseen)
-            return Status::NotAFile;
-        why = *unseen;
-        return refuse();
-    }
-    // Looked at before the lock, which a folder without rights refuses: a
-    // file that cannot be read is not found, as it was.
-    const QFileInfo info(s.path);
-    if (!info.isFile() || !info.isReadable())
+    if (path.isEmpty())
         return Status::NotAFile;
+    LockedFile s;
+    s.path = QFileInfo(path).canonicalFilePath();
+    // Looked at before the lock, which a folder without rights refuses: a
+    // file that cannot be read is not found, as it was; a drive that does
+    // not answer says so.
+    const QFileInfo info(s.path);
+    if (s.path.isEmpty() || !info.isFile() || !info.isReadable()) {
+        if (lookAtName(path, why) == Look::Unseen)
+            return refuse();
+        return Status::NotAFile;
+    }
     s.folder = info.absolutePath();
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -590,7 +599,7 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
         // driver may have removed the file before it failed: where the file
         // is not whole, the temporary with the new bytes stays.
         WriteResult failure = lastSystemFailure();
-        failure.file = fileAfter(path, bytes, newContent);
+        failure.file = fileAfter(path, bytes, newContent, failure);
         if (failure.file == FileAfter::Unchanged || failure.file == FileAfter::Replaced)
             removeMadeFile(temporary);
         return failure;
@@ -598,7 +607,7 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
     replaced = true;
     if (!flushFolder(folder)) {
         WriteResult failure = lastSystemFailure();
-        failure.file = fileAfter(path, bytes, newContent);
+        failure.file = fileAfter(path, bytes, newContent, failure);
         return failure;
     }
     return {};
@@ -632,8 +641,13 @@ WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QStri
     return {};
 }
 
-FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView made)
+FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView made,
+                    const WriteResult &failure)
 {
+    // What a driver that has gone shows is the system's memory of the
+    // drive, not the drive: a file it shows removed may be whole there.
+    if (failure.failure == WriteFailure::DriveGone)
+        return FileAfter::Unseen;
     State state;
     QByteArray now;
     WriteResult why;

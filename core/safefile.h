@@ -99,9 +99,11 @@ private:
 // Call it under the folder's lock.
 WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QString &likeFile = {});
 
-// What path holds after a write that failed once it reached the disk:
-// before, or made (the bytes meant), whole, or none, or what cannot be seen.
-FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView made);
+// What path holds after a write that failed with failure once it reached
+// the disk: before, or made (the bytes meant), whole, or none, or what cannot
+// be seen (a drive that went away is never believed).
+FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView made,
+                    const WriteResult &failure);
 
 // Removes a file this program made, so that the removal lasts a power cut.
 void removeMadeFile(const QString &path);

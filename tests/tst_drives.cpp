@@ -42,23 +42,24 @@ public:
         mountPoint = base.filePath(QStringLiteral("drive"));
         QDir().mkpath(mountPoint);
         const QString image = base.filePath(QStringLiteral("image"));
-        const bool exfat = kind == QLatin1String("exfat");
-        const QString format = exfat ? QStringLiteral("mkfs.exfat") : QStringLiteral("mkntfs");
-        const QString driver =
-            exfat ? QStringLiteral("mount.exfat-fuse") : QStringLiteral("ntfs-3g");
+        const QString format = kind == QLatin1String("exfat")  ? QStringLiteral("mkfs.exfat")
+                               : kind == QLatin1String("ntfs") ? QStringLiteral("mkntfs")
+                                                               : QStringLiteral("mkfs.vfat");
+        const QStringList formatting = kind == QLatin1String("exfat") ? QStringList{image}
+                                       : kind == QLatin1String("ntfs")
+                                           ? QStringList{"-F", "-Q", "-q", image}
+                                           : QStringList{"-F", "32", image};
         if (QStandardPaths::findExecutable(format).isEmpty() ||
-            QStandardPaths::findExecutable(driver).isEmpty())
-            reason = format + QStringLiteral(" or ") + driver + QStringLiteral(" is not installed");
+            QStandardPaths::findExecutable(driver()).isEmpty())
+            reason = format + QStringLiteral(" or ") + driver() + QStringLiteral(" is not installed");
         else if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
             reason = QStringLiteral("no /dev/fuse here");
-        else if (!runProgram("truncate", {"-s", "64M", image}) ||
-                 !runProgram(format,
-                             exfat ? QStringList{image} : QStringList{"-F", "-Q", "-q", image}))
+        else if (!runProgram("truncate", {"-s", "64M", image}) || !runProgram(format, formatting))
             reason = QStringLiteral("the image could not be made");
         else if (!runProgram("losetup", {"-f", "--show", image}, &device))
             reason = QStringLiteral("no loop device is free here");
         else if (!mount())
-            reason = driver + QStringLiteral(" does not mount here");
+            reason = driver() + QStringLiteral(" does not mount here");
     }
     ~Drive()
     {
@@ -68,12 +69,17 @@ public:
     }
     QString driver() const
     {
-        return kind == QLatin1String("exfat") ? QStringLiteral("mount.exfat-fuse")
-                                              : QStringLiteral("ntfs-3g");
+        return kind == QLatin1String("exfat")  ? QStringLiteral("mount.exfat-fuse")
+               : kind == QLatin1String("ntfs") ? QStringLiteral("ntfs-3g")
+                                               : QStringLiteral("fusefat");
     }
     bool mount()
     {
-        mounted = runProgram(driver(), {QString::fromLocal8Bit(device), mountPoint});
+        // fusefat mounts read-only unless told otherwise.
+        const QStringList options =
+            kind == QLatin1String("fat") ? QStringList{"-o", "rw+"} : QStringList();
+        mounted = runProgram(driver(), options + QStringList{QString::fromLocal8Bit(device),
+                                                              mountPoint});
         return mounted;
     }
     bool mendAndMount()
@@ -213,10 +219,13 @@ void TestDrives::addAndRestoreOnTheDrive_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("exFAT through exfat-fuse") << QStringLiteral("exfat");
     QTest::newRow("NTFS through ntfs-3g") << QStringLiteral("ntfs");
+    // One mode for every file, and a driver that refuses any change of it.
+    QTest::newRow("FAT32 through fusefat") << QStringLiteral("fat");
 }
 
 // FAT32 and exFAT have no hard links and no name exchange; NTFS through
-// ntfs-3g neither exchanges. The first Add makes the backup, the second
+// ntfs-3g neither exchanges; fusefat gives every file one mode and refuses
+// to change it. The first Add makes the backup, the second
 // finds it there, the restore puts the lines back; after a remount the drive
 // holds exactly that and nothing else of ours.
 void TestDrives::addAndRestoreOnTheDrive()

@@ -51,7 +51,8 @@ public:
                                            : QStringList{"-F", "32", image};
         if (QStandardPaths::findExecutable(format).isEmpty() ||
             QStandardPaths::findExecutable(driver()).isEmpty())
-            reason = format + QStringLiteral(" or ") + driver() + QStringLiteral(" is not installed");
+            reason =
+                format + QStringLiteral(" or ") + driver() + QStringLiteral(" is not installed");
         else if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
             reason = QStringLiteral("no /dev/fuse here");
         else if (!runProgram("truncate", {"-s", "64M", image}) || !runProgram(format, formatting))
@@ -78,8 +79,8 @@ public:
         // fusefat mounts read-only unless told otherwise.
         const QStringList options =
             kind == QLatin1String("fat") ? QStringList{"-o", "rw+"} : QStringList();
-        mounted = runProgram(driver(), options + QStringList{QString::fromLocal8Bit(device),
-                                                              mountPoint});
+        mounted =
+            runProgram(driver(), options + QStringList{QString::fromLocal8Bit(device), mountPoint});
         return mounted;
     }
     bool mendAndMount()

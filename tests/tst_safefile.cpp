@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -88,9 +89,65 @@ public:
     QProcess child;
 };
 
+// A folder mirrored through a FUSE file system whose every call takes a
+// while (support/slowfs.py), as a network share or a failing stick does. why
+// says what this system lacks where it could not be mounted.
+class SlowDrive {
+public:
+    SlowDrive(const QString &source, const QString &delay)
+    {
+#ifndef Q_OS_LINUX
+        Q_UNUSED(source);
+        Q_UNUSED(delay);
+        why = QStringLiteral("the slow drive is a FUSE file system, Linux's");
+#else
+        const QString script = QFINDTESTDATA("support/slowfs.py");
+        if (!isRoot())
+            why = QStringLiteral("mounting the slow drive needs root");
+        else if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+            why = QStringLiteral("no /dev/fuse here");
+        else if (script.isEmpty())
+            why = QStringLiteral("support/slowfs.py is not beside the test's source");
+        if (!why.isEmpty())
+            return;
+        fs.start(QStringLiteral("/usr/bin/python3"), {script, source, mountPoint.path(), delay});
+        if (!QTest::qWaitFor([this] { return mounted() || fs.state() == QProcess::NotRunning; },
+                             10000) ||
+            !mounted())
+            why = QStringLiteral("slowfs.py did not mount (python3-fusepy missing?)");
+#endif
+    }
+    ~SlowDrive()
+    {
+        if (mounted())
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint.path()});
+        if (fs.state() != QProcess::NotRunning && !fs.waitForFinished(5000))
+            fs.kill();
+        fs.waitForFinished();
+    }
+    QString path() const
+    {
+        return mountPoint.path();
+    }
+    QString why;
+
+private:
+    bool mounted() const
+    {
+        const QByteArray point = ' ' + QFile::encodeName(mountPoint.path()) + ' ';
+        return readBytes(QStringLiteral("/proc/self/mounts")).contains(point);
+    }
+    QTemporaryDir mountPoint;
+    QProcess fs;
+};
+
+// How the temporary folders of two Velmoras differ.
+enum class Temporaries { OneEach, OneFull };
+
 } // namespace
 
 Q_DECLARE_METATYPE(WriteFailure)
+Q_DECLARE_METATYPE(Temporaries)
 Q_DECLARE_METATYPE(Meddle)
 
 class TestSafeFile : public QObject {
@@ -116,6 +173,8 @@ private slots:
     void failedFlushLeavesTheOldBytes();
     void twoAddsAtOnceBothLand_data();
     void twoAddsAtOnceBothLand();
+    void oneLockWhateverTheTemporaryFolder_data();
+    void oneLockWhateverTheTemporaryFolder();
     void lockHeldTooLongSaysBusy();
     void killedHolderDoesNotBlock();
     void newFileNeverReplacesOne();
@@ -572,6 +631,74 @@ void TestSafeFile::twoAddsAtOnceBothLand()
         QVERIFY(QFile::remove(path + QStringLiteral(".velmora.bak")));
     }
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+}
+
+void TestSafeFile::oneLockWhateverTheTemporaryFolder_data()
+{
+    QTest::addColumn<Temporaries>("temporaries");
+    QTest::newRow("a temporary folder each") << Temporaries::OneEach;
+    QTest::newRow("one full temporary folder") << Temporaries::OneFull;
+}
+
+// Two Velmoras on one file on a slow drive, each with its own temporary
+// folder (as a Windows one under Wine and a Linux one on the same game have),
+// or both with a full one: they take turns all the same. Every vehicle
+// reported added is in the file, and the backup is the file as it was.
+void TestSafeFile::oneLockWhateverTheTemporaryFolder()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the slow drive and the full temporary folder (a tmpfs) are Linux's");
+#else
+    QFETCH(Temporaries, temporaries);
+    QTemporaryDir source;
+    const QByteArray old = stockFixture();
+    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide")), old));
+    SlowDrive drive(source.path(), QStringLiteral("0.02"));
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    const QString path = drive.path() + QStringLiteral("/default.ide");
+
+    QTemporaryDir first, second;
+    QStringList folders{first.path(), second.path()};
+    struct Unmount {
+        ~Unmount()
+        {
+            if (!point.isEmpty())
+                runProgram("umount", {point});
+        }
+        QString point;
+    } full;
+    if (temporaries == Temporaries::OneFull) {
+        if (!runProgram("mount", {"-t", "tmpfs", "-o", "size=64k", "velmora-full", first.path()}))
+            QSKIP("this system does not allow mounting a tmpfs");
+        full.point = first.path();
+        runProgram("dd", {"if=/dev/zero", "of=" + first.path() + "/fill", "bs=4k"}); // to full
+        folders = {first.path(), first.path()};
+    }
+    const Selection selections[] = {selectionOf({0}), selectionOf({2})};
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+            environment.insert(QLatin1String(name), folders[i]);
+        children[i].setProcessEnvironment(environment);
+        children[i].start(addChildProgram(), addChildArguments(path, selections[i]));
+    }
+    Selection added;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(children[i].waitForFinished(120000));
+        const QByteArray said = children[i].readAllStandardOutput();
+        if (said.startsWith(childVerdict(AddOutcome::Status::Added).toUtf8()))
+            added |= selections[i];
+        else
+            qInfo("%s", said.constData());
+    }
+    // The second waited for the first and patched its result.
+    QCOMPARE(added, selectionOf({0, 2}));
+    QCOMPARE(readBytes(path), expectedAfterAdd(old, added));
+    QCOMPARE(readBytes(backupPathOf(path)), old);
+    QCOMPARE(entriesOf(source.path()), (QStringList{"default.ide", "default.ide.velmora.bak"}));
+#endif
 }
 
 void TestSafeFile::lockHeldTooLongSaysBusy()

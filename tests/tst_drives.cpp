@@ -177,7 +177,7 @@ struct Report {
     QString text;
 };
 
-Report runOperation(bool restore, const QString &path)
+[[maybe_unused]] Report runOperation(bool restore, const QString &path)
 {
     AddOptions briefly;
     briefly.lockWait = std::chrono::milliseconds(2000);

@@ -141,6 +141,24 @@ private:
     QProcess fs;
 };
 
+#ifdef Q_OS_WIN
+// The Unix path of a Windows one, under Wine; empty on Windows itself.
+QString unixPathOf(const QString &path)
+{
+    using ToUnix = char *(CDECL *)(const wchar_t *);
+    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return {};
+    char *name = toUnix(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
+    if (!name)
+        return {};
+    const QString unix = QString::fromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix;
+}
+#endif
+
 // How the temporary folders of two Velmoras differ.
 enum class Temporaries { OneEach, OneFull };
 
@@ -176,6 +194,7 @@ private slots:
     void oneLockWhateverTheTemporaryFolder_data();
     void oneLockWhateverTheTemporaryFolder();
     void lockHeldTooLongSaysBusy();
+    void oneLockForWindowsAndLinux();
     void killedHolderDoesNotBlock();
     void newFileNeverReplacesOne();
     void fileHeldOpenSaysBusy();
@@ -716,6 +735,80 @@ void TestSafeFile::lockHeldTooLongSaysBusy()
     QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(first.goOn());
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0})));
+}
+
+// A Windows Velmora under Wine and a Linux one on the same game folder, each
+// holding the lock while the other tries: each waits for the other. Wine
+// makes LockFileEx an fcntl lock on the same file.
+void TestSafeFile::oneLockForWindowsAndLinux()
+{
+#ifndef Q_OS_WIN
+    QSKIP("run by the Windows build under Wine, which starts the Linux one");
+#else
+    const QString linuxChild = qEnvironmentVariable("VELMORA_LINUX_ADD_CHILD");
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString unixPath = unixPathOf(path);
+    if (unixPath.isEmpty())
+        QSKIP("not under Wine: no Linux Velmora runs beside this one");
+    if (linuxChild.isEmpty() || !QFileInfo::exists(QStringLiteral("Z:") + linuxChild))
+        QSKIP("VELMORA_LINUX_ADD_CHILD names no Linux build's velmora-add-child "
+              "(scripts/test-windows.sh sets it)");
+    // Wine's pipes do not reach a Linux program: its input and output go
+    // through files in the test's folder, by a shell.
+    const QString shell = QStringLiteral("Z:\\bin\\sh");
+    std::vector<std::unique_ptr<QProcess>> children;
+    const auto run = [&](const QString &name, const QStringList &arguments, bool paused) {
+        const QString input = paused
+                                  ? QStringLiteral("while [ ! -e $f ]; do sleep 0.05; done; echo")
+                                  : QStringLiteral("true");
+        auto &process = *children.emplace_back(std::make_unique<QProcess>());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(
+            shell,
+            QStringList{
+                QStringLiteral("-c"),
+                QStringLiteral("f=$1; p=$2; shift 2; (%1) | $p \"$@\" > $f.out 2>&1").arg(input),
+                QStringLiteral("sh"), unixPathOf(dir.filePath(name)), linuxChild} +
+                arguments);
+    };
+    const auto said = [&](const QString &name, const QByteArray &what) {
+        return QTest::qWaitFor(
+            [&] { return readBytes(dir.filePath(name + QStringLiteral(".out"))).contains(what); },
+            60000);
+    };
+
+    // Linux holds it: this Velmora waits, and then patches its result.
+    run(QStringLiteral("holding"),
+        addChildArguments(unixPath, selectionOf({0}), {QStringLiteral("--pause-before-replace")}),
+        true);
+    QVERIFY2(said(QStringLiteral("holding"), "paused"),
+             qPrintable(children.front()->errorString() + dir.filePath("holding") + " " +
+                        unixPathOf(dir.filePath(QStringLiteral("holding")))));
+    AddOptions briefly;
+    briefly.lockWait = std::chrono::milliseconds(500);
+    QCOMPARE(addVehicles(path, selectionOf({2}), briefly).write.failure, WriteFailure::Busy);
+    QCOMPARE(readBytes(path), stockFixture());
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("holding")), "go on"));
+    QVERIFY(said(QStringLiteral("holding"), childVerdict(AddOutcome::Status::Added).toUtf8()));
+    QVERIFY(addVehicles(path, selectionOf({2}), briefly).succeeded());
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+
+    // This system's Velmora holds it: the Linux one waits.
+    PausedAdd windows;
+    QVERIFY(windows.start(path, selectionOf({1})));
+    run(QStringLiteral("waiting"),
+        addChildArguments(unixPath, selectionOf({3}),
+                          {QStringLiteral("--lock-wait"), QStringLiteral("500")}),
+        false);
+    QVERIFY(said(QStringLiteral("waiting"),
+                 childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Busy).toUtf8()));
+    QVERIFY(windows.goOn());
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 1, 2})));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral(".velmora-lock"))));
+#endif
 }
 
 // A Velmora killed while it held the file leaves no lock behind.

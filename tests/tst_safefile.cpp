@@ -187,6 +187,7 @@ private slots:
     void longNamesArePatched_data();
     void longNamesArePatched();
     void mountPointSaysBusy();
+    void outOfFileHandlesChangesNothing_data();
     void outOfFileHandlesChangesNothing();
     void failedFlushLeavesTheOldBytes();
     void twoAddsAtOnceBothLand_data();
@@ -527,28 +528,34 @@ void TestSafeFile::mountPointSaysBusy()
 #endif
 }
 
-// A process out of file handles: the write needs one at a time beside the
-// lock's, so it is the read that finds none; the Add fails and changes
-// nothing. (The system's own text for a failure no reason fits is shown by
-// the drives test, on a FUSE drive whose driver goes mid-Add.)
+void TestSafeFile::outOfFileHandlesChangesNothing_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::newRow("none for the lock") << QStringLiteral("0");
+    QTest::newRow("one for the lock, none for the read") << QStringLiteral("1");
+}
+
+// A process out of file handles: the Add fails, saying why, and changes
+// nothing.
 void TestSafeFile::outOfFileHandlesChangesNothing()
 {
 #ifndef Q_OS_UNIX
     QSKIP("a limit on open files is a POSIX facility");
 #else
+    QFETCH(QString, left);
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
     const auto before = snapshotOf(dir.path());
 
     QProcess child;
     child.start(addChildProgram(),
-                addChildArguments(path, allEntries(),
-                                  {QStringLiteral("--files-left"), QStringLiteral("1")}));
+                addChildArguments(path, allEntries(), {QStringLiteral("--files-left"), left}));
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
-    QVERIFY(!child.readAllStandardOutput().startsWith(
-        childVerdict(AddOutcome::Status::Added).toUtf8()));
+    // Named as such, never as a file that is not there.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::TooManyFiles));
     QCOMPARE(snapshotOf(dir.path()), before);
 #endif
 }
@@ -827,7 +834,8 @@ void TestSafeFile::killedHolderDoesNotBlock()
 
 // What a killed Velmora leaves where files cannot be unnamed (exFAT, FAT32,
 // network drives) is removed by the next under the lock; nothing else is.
-// The lock itself lives in the temporary folder, and goes when it is let go.
+// The lock's file lies beside the game's and goes when the lock is let go;
+// nothing lands in the temporary folder.
 void TestSafeFile::leftoversAreRemovedUnderTheLock()
 {
     QTemporaryDir dir;

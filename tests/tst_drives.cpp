@@ -460,6 +460,7 @@ void TestDrives::driverKilledAtItsNthWrite()
     qInfo("%d writes to the drive", writes);
 
     QVERIFY(drive.mount());
+    int keptOld = 0, gotNew = 0, gone = 0;
     for (int n = 1; n <= writes; ++n) {
         const QString at = QStringLiteral("killed at write %1: ").arg(n);
         layOut();
@@ -513,6 +514,9 @@ void TestDrives::driverKilledAtItsNthWrite()
             else
                 QVERIFY2(!there || now == old || now == made, qPrintable(seen));
         }
+        keptOld += there && now == old;
+        gotNew += there && now == made;
+        gone += !there;
         if (!there) {
             const RestoreOutcome back = restoreVehicles(path);
             QVERIFY2(back.status == RestoreOutcome::Status::BroughtBack,
@@ -520,6 +524,7 @@ void TestDrives::driverKilledAtItsNthWrite()
             QCOMPARE(readBytes(path), stock);
         }
     }
+    qInfo("%d kills left the old file, %d the new one, %d no file", keptOld, gotNew, gone);
     QVERIFY(drive.unmount());
 #endif
 }

@@ -80,11 +80,12 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         }
         const WriteResult written = file.replace(patch.text, options.hooks);
         // The new bytes whole on the disk: added, whatever failed after.
-        if (written.file == FileAfter::Replaced)
+        if (written.file == FileAfter::Replaced) {
             return {.status = Status::Added,
                     .write = written,
                     .states = patch.states,
                     .file = file.target()};
+        }
         if (!written.succeeded()) {
             // Where the file is not its old self, the backup is the way back.
             if (madeBackup && written.file == FileAfter::Unchanged)

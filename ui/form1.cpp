@@ -426,6 +426,10 @@ void Form1::startAdd()
         if (closeWhenDone)
             return writeDone();
         const AddOutcome &outcome = done.outcome;
+        // A failure that left the file other than it was: the boxes, the
+        // restore item and the tooltip follow what is there now.
+        if (outcome.write.file != FileAfter::Unchanged)
+            lookAgain = true;
         if (!outcome.succeeded()) {
             if (outcome.write.failure == WriteFailure::NoPermission && canStartElevated())
                 offerElevation(outcome, selected, text);

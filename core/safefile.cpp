@@ -661,6 +661,10 @@ FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView m
     case Read::NotAFile:
         return FileAfter::Missing;
     case Read::NotOpened:
+        // Named a moment ago, not there when opened.
+        if (why.failure == WriteFailure::Gone)
+            return FileAfter::Missing;
+        break;
     case Read::Changing:
         break;
     }

@@ -94,11 +94,12 @@ public:
 // says what this system lacks where it could not be mounted.
 class SlowDrive {
 public:
-    SlowDrive(const QString &source, const QString &delay)
+    SlowDrive(const QString &source, const QString &delay, const QString &fault = {})
     {
 #ifndef Q_OS_LINUX
         Q_UNUSED(source);
         Q_UNUSED(delay);
+        Q_UNUSED(fault);
         why = QStringLiteral("the slow drive is a FUSE file system, Linux's");
 #else
         const QString script = QFINDTESTDATA("support/slowfs.py");
@@ -110,7 +111,10 @@ public:
             why = QStringLiteral("support/slowfs.py is not beside the test's source");
         if (!why.isEmpty())
             return;
-        fs.start(QStringLiteral("/usr/bin/python3"), {script, source, mountPoint.path(), delay});
+        QStringList arguments{script, source, mountPoint.path(), delay};
+        if (!fault.isEmpty())
+            arguments << fault;
+        fs.start(QStringLiteral("/usr/bin/python3"), arguments);
         if (!QTest::qWaitFor([this] { return mounted() || fs.state() == QProcess::NotRunning; },
                              10000) ||
             !mounted())
@@ -166,6 +170,8 @@ enum class Temporaries { OneEach, OneFull };
 
 Q_DECLARE_METATYPE(WriteFailure)
 Q_DECLARE_METATYPE(Temporaries)
+Q_DECLARE_METATYPE(FileAfter)
+Q_DECLARE_METATYPE(AddOutcome::Status)
 Q_DECLARE_METATYPE(Meddle)
 
 class TestSafeFile : public QObject {
@@ -192,6 +198,8 @@ private slots:
     void failedFlushLeavesTheOldBytes();
     void twoAddsAtOnceBothLand_data();
     void twoAddsAtOnceBothLand();
+    void failingDriveIsToldAsItIs_data();
+    void failingDriveIsToldAsItIs();
     void oneLockWhateverTheTemporaryFolder_data();
     void oneLockWhateverTheTemporaryFolder();
     void lockHeldTooLongSaysBusy();
@@ -657,6 +665,65 @@ void TestSafeFile::twoAddsAtOnceBothLand()
         QVERIFY(QFile::remove(path + QStringLiteral(".velmora.bak")));
     }
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+}
+
+void TestSafeFile::failingDriveIsToldAsItIs_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<AddOutcome::Status>("status");
+    QTest::addColumn<FileAfter>("file");
+    QTest::newRow("the folder's flush fails after the rename")
+        << QStringLiteral("folder-flush") << AddOutcome::Status::Added << FileAfter::Replaced;
+    QTest::newRow("the rename removes the file, then fails")
+        << QStringLiteral("rename") << AddOutcome::Status::NotWritten << FileAfter::Missing;
+}
+
+// A drive that still answers but fails from the rename on (a FUSE mirror
+// that fails there with EIO): the outcome says what the drive holds, as a
+// look at it finds. Gone, the file comes back from the backup, and the
+// temporary with the new bytes stays.
+void TestSafeFile::failingDriveIsToldAsItIs()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failing drive is a FUSE file system, Linux's");
+#else
+    QFETCH(QString, fault);
+    QFETCH(AddOutcome::Status, status);
+    QFETCH(FileAfter, file);
+    QTemporaryDir source;
+    const QByteArray old = stockFixture();
+    const QByteArray added = expectedAfterAdd(old, allEntries());
+    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide")), old));
+    // Made before: the backup's own rename and flush would fail as well.
+    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide.velmora.bak")), old));
+    SlowDrive drive(source.path(), QStringLiteral("0"), fault);
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    const QString path = drive.path() + QStringLiteral("/default.ide");
+
+    const AddOutcome outcome = addVehicles(path, allEntries());
+
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.write.failure, WriteFailure::DiskError);
+    QCOMPARE(outcome.write.file, file);
+    // The lock's file may stay where the drive failed: the next Velmora takes it.
+    const QStringList left =
+        QDir(source.path())
+            .entryList({QStringLiteral(".velmora-????????")}, QDir::Hidden | QDir::Files);
+    if (file == FileAfter::Replaced) {
+        QCOMPARE(readBytes(path), added);
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(source.filePath(QStringLiteral("default.ide"))));
+    QVERIFY2(left.size() == 1, qPrintable(left.join(u' ')));
+    QCOMPARE(readBytes(source.filePath(left.constFirst())), added);
+    // Once the drive is well again (here: its folder, not through the mirror).
+    const QString healthy = source.filePath(QStringLiteral("default.ide"));
+    QCOMPARE(restoreVehicles(healthy).status, RestoreOutcome::Status::BroughtBack);
+    QCOMPARE(readBytes(healthy), old);
+    QCOMPARE(readBytes(backupPathOf(healthy)), old);
+#endif
 }
 
 void TestSafeFile::oneLockWhateverTheTemporaryFolder_data()

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """A slow drive for the window's tests: mirrors SOURCE at MOUNTPOINT through
 FUSE, every call taking DELAY seconds (0.4 unless given), as a network share
-or a failing USB stick does. Runs until unmounted.
-Usage: slowfs.py SOURCE MOUNTPOINT [DELAY]"""
+or a failing USB stick does. Runs until unmounted. FAULT makes it a failing
+one: "folder-flush" fails every flush of a folder with EIO; "rename" removes
+a rename's target, then fails with EIO, as a driver dying between its two
+steps leaves it.
+Usage: slowfs.py SOURCE MOUNTPOINT [DELAY [FAULT]]"""
 import errno
 import os
 import sys
@@ -15,9 +18,10 @@ except ImportError:
 
 
 class Slow(Operations):
-    def __init__(self, root, delay):
+    def __init__(self, root, delay, fault=None):
         self.root = root
         self.delay = delay
+        self.fault = fault
 
     def __call__(self, op, path, *args):
         time.sleep(self.delay)
@@ -72,12 +76,18 @@ class Slow(Operations):
         os.fsync(fh)
 
     def fsyncdir(self, path, datasync, fh):
+        if self.fault == 'folder-flush':
+            raise FuseOSError(errno.EIO)
         return 0
 
     def release(self, path, fh):
         os.close(fh)
 
     def rename(self, old, new):
+        if self.fault == 'rename':
+            if os.path.exists(self.root + new):
+                os.unlink(self.root + new)
+            raise FuseOSError(errno.EIO)
         os.rename(old, self.root + new)
 
     def link(self, target, source):
@@ -111,8 +121,11 @@ class Slow(Operations):
 if __name__ == '__main__':
     source, mountpoint = sys.argv[1], sys.argv[2]
     delay = float(sys.argv[3]) if len(sys.argv) > 3 else 0.4
+    fault = sys.argv[4] if len(sys.argv) > 4 else None
     # The kernel keeps what it learnt of names and attributes, as it does for
     # a local drive; every read and write, and every name it has not seen,
-    # reach this one.
-    FUSE(Slow(os.path.realpath(source), delay), mountpoint, foreground=True,
-         attr_timeout=60, entry_timeout=60, direct_io=True)
+    # reach this one. A failing drive is asked every time: what the kernel
+    # kept is not what the drive holds after a fault.
+    kept = 0 if fault else 60
+    FUSE(Slow(os.path.realpath(source), delay, fault), mountpoint, foreground=True,
+         attr_timeout=kept, entry_timeout=kept, direct_io=True)

@@ -11,9 +11,16 @@ QString backupPathOf(const QString &file)
     return file + QStringLiteral(".velmora.bak");
 }
 
+bool namesNothing(const QString &path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && !info.exists() && !info.isSymLink();
+}
+
 bool hasBackup(const QString &path)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString target = namesNothing(path) ? QFileInfo(path).absoluteFilePath()
+                                              : QFileInfo(path).canonicalFilePath();
     if (target.isEmpty())
         return false;
     const QFileInfo backup(backupPathOf(target));
@@ -24,11 +31,14 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
 {
     using Status = AddOutcome::Status;
     LockedFile file;
-    switch (LockedFile::open(path, options.lockWait, file)) {
+    WriteResult refused;
+    switch (LockedFile::open(path, options.lockWait, file, &refused)) {
     case LockedFile::Status::NotAFile:
         return {.status = Status::FileNotFound};
     case LockedFile::Status::Busy:
         return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
+    case LockedFile::Status::Refused:
+        return {.status = Status::NotWritten, .write = refused};
     case LockedFile::Status::Opened:
         break;
     }
@@ -58,35 +68,98 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         if (there.isSymLink() || (there.exists() && !there.isFile())) {
             return {.status = Status::NotWritten,
                     .write = {WriteFailure::BackupNotAFile},
-                    .backupNotWritten = true};
+                    .backupNotWritten = true,
+                    .file = file.target()};
         }
         if (!there.exists()) {
             const WriteResult saved = createNewFile(backup, file.content(), file.target());
-            if (!saved.succeeded())
-                return {.status = Status::NotWritten, .write = saved, .backupNotWritten = true};
+            if (!saved.succeeded()) {
+                return {.status = Status::NotWritten,
+                        .write = saved,
+                        .backupNotWritten = true,
+                        .file = file.target()};
+            }
             madeBackup = true;
         }
         const WriteResult written = file.replace(patch.text, options.hooks);
+        // The new bytes whole on the disk: added, whatever failed after.
+        if (written.file == FileAfter::Replaced) {
+            return {.status = Status::Added,
+                    .write = written,
+                    .states = patch.states,
+                    .modLoader = modLoaderFilesFor(path, patch.text, selected),
+                    .file = file.target()};
+        }
         if (!written.succeeded()) {
-            if (madeBackup)
+            // Where the file is not its old self, the backup is the way back.
+            if (madeBackup && written.file == FileAfter::Unchanged)
                 removeMadeFile(backup);
-            return {.status = Status::NotWritten, .write = written};
+            return {.status = Status::NotWritten, .write = written, .file = file.target()};
         }
     }
     return {.status = Status::Added,
             .states = patch.states,
-            .modLoader = modLoaderFilesFor(path, patch.text, selected)};
+            .modLoader = modLoaderFilesFor(path, patch.text, selected),
+            .file = file.target()};
 }
+
+namespace {
+
+// The backup put back where the path names no file.
+RestoreOutcome bringBack(const QString &path, const AddOptions &options)
+{
+    using Status = RestoreOutcome::Status;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString backup = backupPathOf(file);
+    FolderLock lock;
+    WriteResult why;
+    switch (FolderLock::take(QFileInfo(file).absolutePath(), options.lockWait, lock, why)) {
+    case FolderLock::Status::Locked:
+        break;
+    case FolderLock::Status::Busy:
+        return {.status = Status::NotWritten,
+                .write = {.failure = WriteFailure::Busy, .file = FileAfter::Missing},
+                .file = file};
+    case FolderLock::Status::Refused:
+        why.file = FileAfter::Missing;
+        return {.status = Status::NotWritten, .write = why, .file = file};
+    }
+    // Looked at again under the lock: another Velmora may have put it back.
+    if (!namesNothing(file)) {
+        lock = {};
+        return restoreVehicles(file, options);
+    }
+    const std::optional<QByteArray> bytes = hasBackup(file) ? readWholeFile(backup) : std::nullopt;
+    // An empty copy is no game file either.
+    if (!bytes || bytes->isEmpty())
+        return {.status = Status::NoBackup, .file = file};
+    WriteResult written = createNewFile(file, *bytes, backup);
+    if (!written.succeeded()) {
+        written.file = fileAfter(file, {}, *bytes, written);
+        const bool whole = written.file == FileAfter::Replaced;
+        return {.status = whole ? Status::BroughtBack : Status::NotWritten,
+                .write = written,
+                .file = file};
+    }
+    return {.status = Status::BroughtBack, .file = file};
+}
+
+} // namespace
 
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
 {
     using Status = RestoreOutcome::Status;
+    if (namesNothing(path) && hasBackup(path))
+        return bringBack(path, options);
     LockedFile file;
-    switch (LockedFile::open(path, options.lockWait, file)) {
+    WriteResult refused;
+    switch (LockedFile::open(path, options.lockWait, file, &refused)) {
     case LockedFile::Status::NotAFile:
         return {.status = QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
     case LockedFile::Status::Busy:
         return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
+    case LockedFile::Status::Refused:
+        return {.status = Status::NotWritten, .write = refused};
     case LockedFile::Status::Opened:
         break;
     }
@@ -117,9 +190,12 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
                 .vehicles = restore.vehicles};
     }
     const WriteResult written = file.replace({QByteArrayView(restore.text)}, options.hooks);
-    if (!written.succeeded())
-        return {.status = Status::NotWritten, .write = written};
-    RestoreOutcome restored{.status = Status::Restored, .vehicles = restore.vehicles};
+    if (!written.succeeded() && written.file != FileAfter::Replaced)
+        return {.status = Status::NotWritten, .write = written, .file = file.target()};
+    RestoreOutcome restored{.status = Status::Restored,
+                            .vehicles = restore.vehicles,
+                            .write = written,
+                            .file = file.target()};
     restored.modLoader = modLoaderFilesFor(path, restore.text,
                                            restored.vehiclesWith(LineRestore::LineBack) |
                                                restored.vehiclesWith(LineRestore::ClassBack));

@@ -17,12 +17,14 @@ struct AddOutcome {
         FileNotFound, // no readable regular file at the path
         LineMissing,  // failedIndex names a selected entry that has no line in the file
         LineDiffers,  // failedIndex names the entry whose line cannot be patched
-        NotWritten,   // write says why
+        NotWritten,   // write says why, and what the file holds now
         ClassesFull,  // overLimit names the classes the Add would push past the game's limit
     };
 
     Status status = Status::Added;
     int failedIndex = -1;
+    // With Added, a failure here came after the new bytes were whole on the
+    // disk (write.file is Replaced).
     WriteResult write;
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
     // Every vehicle's line as the file had it before the Add, selected or not.
@@ -32,6 +34,7 @@ struct AddOutcome {
     // With Added, where Mod Loader makes the game read some of the selected
     // vehicles from its mods instead.
     ModLoaderFiles modLoader;
+    QString file; // the file itself, links resolved, once found
 
     bool succeeded() const { return status == Status::Added; }
 };
@@ -49,21 +52,26 @@ struct RestoreOutcome {
         NoBackup,       // the file has no backup, or it cannot be read
         BackupEmpty,    // the backup holds nothing
         BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
-        NotWritten,     // write says why
+        NotWritten,     // write says why, and what the file holds now
+        BroughtBack,    // the path named no file: the backup is the file again
     };
 
     Status status = Status::Restored;
     // What became of each vehicle's line (for the first three).
     std::array<LineRestore, VehicleCount> vehicles{};
+    // With Restored or BroughtBack, a failure here came after the bytes
+    // were whole on the disk (write.file is Replaced).
     WriteResult write;
     // With Restored, where Mod Loader makes the game read some of the
     // vehicles put back from its mods instead.
     ModLoaderFiles modLoader;
+    QString file; // the file itself, links resolved, once found
 
     // The file holds what the restore meant to put back (or needed nothing).
     bool succeeded() const
     {
-        return status == Status::Restored || status == Status::NothingToRestore;
+        return status == Status::Restored || status == Status::NothingToRestore ||
+               status == Status::BroughtBack;
     }
     Selection vehiclesWith(LineRestore what) const
     {
@@ -82,7 +90,12 @@ struct AddOptions {
 // Where the copy of a file as it was before Velmora first changed it lies:
 // beside it, its name plus ".velmora.bak".
 QString backupPathOf(const QString &file);
+// Whether Velmora's backup of the file at path lies beside it, a regular
+// file; also where the path names no file at all (the way back, see
+// restoreVehicles).
 bool hasBackup(const QString &path);
+// Whether path names nothing at all, not even a link that points nowhere.
+bool namesNothing(const QString &path);
 
 // Reads the definitions file at path under the lock, applies the selected
 // entries and replaces the file, unless the game would then find more models
@@ -95,7 +108,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
 
 // Undoes, from the backup of the file at path, what Velmora changed in each
 // vehicle's line (see restoreLines), through the same locked, safe replace.
-// The backup stays.
+// Where the path names no file but the backup lies beside it (a drive that
+// died mid-write may leave that), the backup becomes the file again, whole
+// and flushed, under the lock. The backup stays.
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options = {});
 
 } // namespace velmora

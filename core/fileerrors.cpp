@@ -35,6 +35,14 @@ WriteFailure failureOfWindowsError(std::uint32_t code)
         return WriteFailure::Gone;
     case 206: // ERROR_FILENAME_EXCED_RANGE
         return WriteFailure::NameTooLong;
+    case 21:   // ERROR_NOT_READY
+    case 55:   // ERROR_DEV_NOT_EXIST
+    case 1167: // ERROR_DEVICE_NOT_CONNECTED
+        return WriteFailure::DriveGone;
+    case 1117: // ERROR_IO_DEVICE
+        return WriteFailure::DiskError;
+    case 4: // ERROR_TOO_MANY_OPEN_FILES
+        return WriteFailure::TooManyFiles;
     default:
         return WriteFailure::Other;
     }
@@ -65,6 +73,18 @@ WriteFailure failureOfErrno(int code)
         return WriteFailure::Gone;
     case ENAMETOOLONG:
         return WriteFailure::NameTooLong;
+    case ENOTCONN:     // a FUSE driver that ended
+    case ECONNABORTED: // one aborted in the middle of a call
+    case ENODEV:
+    case ESHUTDOWN:
+        return WriteFailure::DriveGone;
+    case EIO:
+        return WriteFailure::DiskError;
+    case EMFILE:
+    case ENFILE:
+        return WriteFailure::TooManyFiles;
+    case ENOLCK:
+        return WriteFailure::NoLock;
     default:
         return WriteFailure::Other;
     }

@@ -17,13 +17,27 @@ enum class WriteFailure {
     Gone,             // deleted or moved, or a folder put in its place, after the read
     NameTooLong,      // the path or a name in it is longer than the system allows
     BackupNotAFile,   // something other than a regular file lies where the backup goes
+    DriveGone,        // the drive was unplugged, or its driver ended or stopped answering
+    DiskError,        // the drive could not read or write its blocks
+    TooManyFiles,     // the process or the system has no file handle left
+    NoLock,           // the drive gives no lock against other Velmoras on the file
     Other,            // see the system's own text
+};
+
+// What the file held after a failed write, looked at once its rename was
+// tried: up to then it is the old file, whatever the drive did later.
+enum class FileAfter {
+    Unchanged, // the old bytes, whole
+    Replaced,  // the new bytes, whole: the failure came after the write
+    Missing,   // no file at the path
+    Unseen,    // the drive answers no more: it may hold any of the three
 };
 
 struct WriteResult {
     WriteFailure failure = WriteFailure::None;
     QString systemError;          // the system's own words, for Other; may be empty
     std::uint32_t systemCode = 0; // errno or GetLastError, for Other
+    FileAfter file = FileAfter::Unchanged;
     bool succeeded() const { return failure == WriteFailure::None; }
 };
 

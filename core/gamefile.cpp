@@ -15,7 +15,9 @@ QString fileToPatch(const QString &text, const QProcessEnvironment &environment)
 Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
     const QString path = fileToPatch(text, environment);
-    Look look{text, hasBackup(path), std::nullopt, {}};
+    Look look{text, hasBackup(path), std::nullopt, {}, {}};
+    if (look.backup && namesNothing(path))
+        look.missing = QFileInfo(path).absoluteFilePath();
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
         look.states = lineStates(*content);
         look.file = QFileInfo(path).canonicalFilePath();

@@ -20,6 +20,7 @@ struct Look {
     bool backup = false;
     std::optional<std::array<LineState, VehicleCount>> states; // none: no readable file
     QString file;                                              // links resolved; empty for none
+    QString missing; // the path, where it names no file but its backup lies beside it
 };
 
 // How an Add from the path box's text ended.

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QLockFile>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -24,18 +23,50 @@ struct ReplaceHooks {
     std::function<void()> beforeReplace; // after the last check, just before the rename
 };
 
-// A file read whole under a lock against other Velmoras, stale once they die.
+// Other Velmoras kept out of a folder's files, whichever system and temporary
+// folder each has: a lock the system holds on a file in that folder, which
+// goes when its holder ends, however it ends (see docs/writes.md).
+class FolderLock {
+public:
+    enum class Status {
+        Locked,
+        Busy,    // another Velmora kept it for the whole wait
+        Refused, // the folder or the drive gives no lock: why says
+    };
+    static Status take(const QString &folder, std::chrono::milliseconds wait, FolderLock &lock,
+                       WriteResult &why);
+
+    FolderLock();
+    FolderLock(FolderLock &&) noexcept;
+    FolderLock &operator=(FolderLock &&) noexcept;
+    ~FolderLock(); // lets go, leaving nothing of the lock behind
+
+    struct Held;
+
+private:
+    std::unique_ptr<Held> held;
+};
+
+// A file read whole under its folder's lock.
 class LockedFile {
 public:
     enum class Status {
         Opened,
         NotAFile, // missing, unreadable, not a regular file, or too large
         Busy,     // another Velmora kept it locked for the whole wait
+        Refused,  // no lock to be had, or the drive does not answer: refused says why
     };
 
     // Reads path whole under the lock, only if it is a regular file (a FIFO
     // or a device is never opened). Links are followed: the target is replaced.
-    static Status open(const QString &path, std::chrono::milliseconds wait, LockedFile &file);
+    // Removes what killed Velmoras left in the folder.
+    static Status open(const QString &path, std::chrono::milliseconds wait, LockedFile &file,
+                       WriteResult *refused = nullptr);
+
+    LockedFile();
+    LockedFile(LockedFile &&) noexcept;
+    LockedFile &operator=(LockedFile &&) noexcept;
+    ~LockedFile(); // lets the lock go
 
     const QString &target() const { return path; } // the file itself, links resolved
     const QByteArray &content() const { return bytes; }
@@ -44,6 +75,7 @@ public:
     // flushed and checked, given the file's mode bits and (where the process
     // may) owner, renamed over the file if it still holds what was read. Refuses,
     // changing nothing, a read-only file or one changed since. Once per opening.
+    // A failure from the rename on says what the path holds now.
     WriteResult replace(QByteArrayView newContent, const ReplaceHooks &hooks = {});
 
     struct State { // which file was read, and what any write to it changes
@@ -57,13 +89,21 @@ private:
     QString path, folder;
     QByteArray bytes;
     State read;
-    bool readOnly = false, replaced = false;
-    std::unique_ptr<QLockFile> lock;
+    bool readOnly = false;
+    bool replaced = false;
+    FolderLock lock;
 };
 
 // Bytes as a new file at path by the same write, with the read and write
 // bits and owner of likeFile if given. Never replaces anything: fails with Other.
+// Call it under the folder's lock.
 WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QString &likeFile = {});
+
+// What path holds after a write that failed with failure once it reached
+// the disk: before, or made (the bytes meant), whole, or none, or what cannot
+// be seen (a drive that went away is never believed).
+FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView made,
+                    const WriteResult &failure);
 
 // Removes a file this program made, so that the removal lasts a power cut.
 void removeMadeFile(const QString &path);

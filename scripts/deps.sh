@@ -14,8 +14,10 @@ packages=(
     fonts-dejavu-core
     # The disk-failure tests: an ext4 image on a loop device (as root).
     e2fsprogs mount util-linux
-    # The drives tests: exFAT and NTFS images through their FUSE drivers.
-    exfat-fuse exfatprogs ntfs-3g fuse3
+    # The drives tests: exFAT, NTFS and FAT32 images through their FUSE drivers.
+    exfat-fuse exfatprogs ntfs-3g fuse3 fusefat dosfstools
+    # A driver killed at its Nth write to the drive.
+    strace
     # The window's tests on a slow drive: a FUSE mirror in Python (as root).
     python3-fusepy
     "$@"

@@ -11,6 +11,14 @@ export VELMORA_QT_WINDOWS
 
 cmake --preset windows
 cmake --build --preset windows
+# A Linux build's Add child, if there is one: the lock test starts it beside
+# the Windows one, as a Linux Velmora and a Windows one share a game folder.
+for build in build/ci build/dev; do
+    if [ -x "$build/tests/velmora-add-child" ]; then
+        export VELMORA_LINUX_ADD_CHILD=$PWD/$build/tests/velmora-add-child
+        break
+    fi
+done
 # A throwaway Wine prefix for every run, and its Wine server ended when the
 # tests end, failed or not: nothing of Wine's is left running.
 export WINEPREFIX=$PWD/build/windows/wineprefix

@@ -136,6 +136,48 @@ void TestAddMessages::textOfEachOutcome_data()
     QTest::newRow("anything else: the system's text as it comes")
         << notWritten(WriteFailure::Other, QStringLiteral("Input/output error")) << ReportSlots{}
         << writeError.arg(QStringLiteral("Input/output error"));
+    QTest::newRow("drive gone") << notWritten(WriteFailure::DriveGone) << ReportSlots{}
+                                << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
+    QTest::newRow("disk error") << notWritten(WriteFailure::DiskError) << ReportSlots{}
+                                << writeError.arg(
+                                       QStringLiteral("ошибка чтения или записи на диске"));
+    QTest::newRow("out of file handles")
+        << notWritten(WriteFailure::TooManyFiles) << ReportSlots{}
+        << writeError.arg(QStringLiteral("слишком много открытых файлов"));
+    QTest::newRow("a drive without locks")
+        << notWritten(WriteFailure::NoLock) << ReportSlots{}
+        << writeError.arg(
+               QStringLiteral("диск не даёт заблокировать файл от других копий Velmora"));
+
+    // After the rename was tried: what the disk holds, under the file's own name.
+    const QString game = QStringLiteral("/games/vc/data/gta.ide");
+    const auto after = [&](FileAfter file, WriteFailure failure = WriteFailure::DriveGone) {
+        AddOutcome outcome = notWritten(failure);
+        outcome.write.file = file;
+        outcome.file = game;
+        return outcome;
+    };
+    QTest::newRow("the old file, looked at")
+        << after(FileAfter::Unchanged) << ReportSlots{}
+        << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
+    QTest::newRow("the file gone")
+        << after(FileAfter::Missing, WriteFailure::DiskError) << ReportSlots{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файла gta.ide больше нет.\nИсходный файл сохранён в копии "
+                          "gta.ide.velmora.bak: «Файл» > «Восстановить исходный файл» вернёт его.");
+    QTest::newRow("the drive gone, nothing to be seen")
+        << after(FileAfter::Unseen) << ReportSlots{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: диск отключён или не отвечает.\n"
+                          "Неизвестно, что теперь в файле gta.ide: подключите диск снова и "
+                          "проверьте файл в Velmora.\nЕсли файла gta.ide нет, «Файл» > "
+                          "«Восстановить исходный файл» вернёт исходный из копии "
+                          "gta.ide.velmora.bak.");
+    AddOutcome whole = after(FileAfter::Replaced, WriteFailure::DiskError);
+    whole.status = Status::Added;
+    QTest::newRow("added, the drive failing after")
+        << whole << bus
+        << QStringLiteral("В игру успешно добавлены :\n Bus\nФайл записан целиком, но после "
+                          "записи диск дал сбой: ошибка чтения или записи на диске.");
     AddOutcome silent = notWritten(WriteFailure::Other);
     silent.write.systemCode = 1234;
     QTest::newRow("a system that has no words for it: its code")
@@ -265,6 +307,33 @@ void TestAddMessages::textOfEachRestore_data()
         << restoreOutcome(Status::NotWritten, {}, {WriteFailure::Busy, {}})
         << QStringLiteral("Ошибка! Не удалось записать файл: файл занят другой программой.\n"
                           "Файл не изменён.");
+    const auto named = [](RestoreOutcome outcome) {
+        outcome.file = QStringLiteral("/games/vc/data/default.ide");
+        return outcome;
+    };
+    QTest::newRow("brought back from the backup")
+        << named(restoreOutcome(Status::BroughtBack))
+        << QStringLiteral("Файл default.ide возвращён из копии default.ide.velmora.bak: он "
+                          "такой, каким был до первого изменения Velmora.");
+    QTest::newRow("brought back, the drive failing after")
+        << named(restoreOutcome(Status::BroughtBack, {},
+                                {.failure = WriteFailure::DiskError, .file = FileAfter::Replaced}))
+        << QStringLiteral("Файл default.ide возвращён из копии default.ide.velmora.bak: он "
+                          "такой, каким был до первого изменения Velmora.\nФайл записан "
+                          "целиком, но после записи диск дал сбой: ошибка чтения или записи на "
+                          "диске.");
+    QTest::newRow("restored, the drive failing after")
+        << named(restoreOutcome(Status::Restored, {{0, R::LineBack}},
+                                {.failure = WriteFailure::DiskError, .file = FileAfter::Replaced}))
+        << QStringLiteral("Восстановлены исходные строки машин: Stretch\nФайл записан целиком, "
+                          "но после записи диск дал сбой: ошибка чтения или записи на диске.");
+    QTest::newRow("not brought back, still gone")
+        << named(restoreOutcome(Status::NotWritten, {},
+                                {.failure = WriteFailure::NoSpace, .file = FileAfter::Missing}))
+        << QStringLiteral("Ошибка! Не удалось записать файл: на диске нет места.\nФайла "
+                          "default.ide больше нет.\nИсходный файл сохранён в копии "
+                          "default.ide.velmora.bak: «Файл» > «Восстановить исходный файл» "
+                          "вернёт его.");
 }
 
 void TestAddMessages::textOfEachRestore()

@@ -67,6 +67,9 @@ private slots:
     void restoreUndoesOnlyVelmorasChange_data();
     void restoreUndoesOnlyVelmorasChange();
     void restoreRefusesAFileItCannotRead();
+    void restoreBringsBackAGoneFile_data();
+    void restoreBringsBackAGoneFile();
+    void goneFileWaitsForTheLock();
     void refusesALineThatIsNotStock_data();
     void refusesALineThatIsNotStock();
     void keepsEachClassWithinTheGamesLimit_data();
@@ -447,6 +450,89 @@ void TestAddOperation::restoreRefusesAFileItCannotRead()
     QCOMPARE(QFileInfo(path).size(), tooLarge);
     QCOMPARE(readBytes(path + QStringLiteral(".velmora.bak")), stockFixture());
 #endif
+}
+
+void TestAddOperation::restoreBringsBackAGoneFile_data()
+{
+    using Status = RestoreOutcome::Status;
+    QTest::addColumn<std::function<void(const QString &)>>("beside"); // given the backup's path
+    QTest::addColumn<Status>("status");
+
+    QTest::newRow("the backup beside it")
+        << std::function<void(const QString &)>(
+               [](const QString &backup) { writeBytes(backup, stockFixture()); })
+        << Status::BroughtBack;
+    QTest::newRow("no backup") << std::function<void(const QString &)>([](const QString &) {})
+                               << Status::FileNotFound;
+    QTest::newRow("an emptied backup") << std::function<void(const QString &)>(
+                                              [](const QString &backup) { writeBytes(backup, {}); })
+                                       << Status::NoBackup;
+#ifdef Q_OS_UNIX
+    // On Windows QFile::link makes a shortcut (.lnk), not a symbolic link.
+    QTest::newRow("a link in the backup's place")
+        << std::function<void(const QString &)>([](const QString &backup) {
+               writeBytes(backup + QStringLiteral(".elsewhere"), stockFixture());
+               QFile::link(backup + QStringLiteral(".elsewhere"), backup);
+           })
+        << Status::FileNotFound;
+#endif
+}
+
+// No default.ide, but Velmora's backup beside it, as a drive that died in
+// the middle of a replace can leave: the restore makes the backup the file
+// again, never from anything else. What a broken write left beside it (the
+// new bytes, where the driver removed the file first) stays.
+void TestAddOperation::restoreBringsBackAGoneFile()
+{
+    QFETCH(std::function<void(const QString &)>, beside);
+    QFETCH(RestoreOutcome::Status, status);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    beside(backupPathOf(path));
+    const QString left = dir.filePath(QStringLiteral(".velmora-a1b2c3d4"));
+    QVERIFY(writeBytes(left, expectedAfterAdd(stockFixture(), allEntries())));
+    const auto before = snapshotOf(dir.path());
+
+    const RestoreOutcome outcome = restoreVehicles(path);
+
+    QCOMPARE(outcome.status, status);
+    QVERIFY(QFileInfo::exists(left));
+    if (status != RestoreOutcome::Status::BroughtBack) {
+        QCOMPARE(snapshotOf(dir.path()), before);
+        return;
+    }
+    QVERIFY(outcome.succeeded());
+    QCOMPARE(readBytes(path), stockFixture());
+    QCOMPARE(readBytes(backupPathOf(path)), stockFixture());
+    // Nothing of the lock left, and a second restore has nothing to do.
+    QCOMPARE(entriesOf(dir.path()),
+             (QStringList{".velmora-a1b2c3d4", "default.ide", "default.ide.velmora.bak"}));
+    QCOMPARE(restoreVehicles(path).status, RestoreOutcome::Status::NothingToRestore);
+}
+
+// Another Velmora holds the folder's lock: a restore of a gone file waits,
+// then says the file is busy and is still gone.
+void TestAddOperation::goneFileWaitsForTheLock()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    QVERIFY(writeBytes(backupPathOf(path), stockFixture()));
+    FolderLock held;
+    WriteResult why;
+    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(0), held, why),
+             FolderLock::Status::Locked);
+    AddOptions briefly;
+    briefly.lockWait = std::chrono::milliseconds(300);
+
+    const RestoreOutcome outcome = restoreVehicles(path, briefly);
+
+    QCOMPARE(outcome.status, RestoreOutcome::Status::NotWritten);
+    QCOMPARE(outcome.write.failure, WriteFailure::Busy);
+    QCOMPARE(outcome.write.file, FileAfter::Missing);
+    QVERIFY(!QFileInfo::exists(path));
+    held = {};
+    QCOMPARE(entriesOf(dir.path()), QStringList{"default.ide.velmora.bak"});
+    QCOMPARE(restoreVehicles(path, briefly).status, RestoreOutcome::Status::BroughtBack);
 }
 
 void TestAddOperation::refusesALineThatIsNotStock_data()

@@ -74,6 +74,11 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(readBytes(path), old);
+    // Its lock file, empty, which the system let go with the process; the
+    // next Velmora takes it and removes it at its end.
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral(".velmora-lock"))), QByteArray());
+    expected << QStringLiteral(".velmora-lock");
+    expected.sort();
 #ifdef Q_OS_LINUX
     // The temporary file has no name until it is complete.
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -140,7 +145,9 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
                 QVERIFY(QFile::remove(dir.filePath(name)));
                 continue;
             }
-            // Left for the next Add, which removes it under the lock.
+            // The lock's file, and what the next Add removes under the lock.
+            if (name == QLatin1String(".velmora-lock"))
+                continue;
             QVERIFY2(name.startsWith(QLatin1String(".velmora-")), qPrintable(name));
             ++leftovers;
         }
@@ -148,11 +155,7 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
     // Whatever the kills left, the next whole Add takes away.
     QVERIFY(writeBytes(path, old));
     QProcess last;
-    // A kill between the lock file's creation and its content leaves it
-    // empty, stale only by its age: wait past that.
-    last.start(addChildProgram(),
-               addChildArguments(path, allEntries(),
-                                 {QStringLiteral("--lock-wait"), QStringLiteral("40000")}));
+    last.start(addChildProgram(), addChildArguments(path, allEntries()));
     QVERIFY(last.waitForFinished(60000));
     QVERIFY2(last.exitCode() == 0, last.readAllStandardOutput().constData());
     QCOMPARE(readBytes(path), patched);

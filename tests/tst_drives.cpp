@@ -21,6 +21,7 @@
 #include <thread>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #endif
@@ -41,23 +42,25 @@ public:
         mountPoint = base.filePath(QStringLiteral("drive"));
         QDir().mkpath(mountPoint);
         const QString image = base.filePath(QStringLiteral("image"));
-        const bool exfat = kind == QLatin1String("exfat");
-        const QString format = exfat ? QStringLiteral("mkfs.exfat") : QStringLiteral("mkntfs");
-        const QString driver =
-            exfat ? QStringLiteral("mount.exfat-fuse") : QStringLiteral("ntfs-3g");
+        const QString format = kind == QLatin1String("exfat")  ? QStringLiteral("mkfs.exfat")
+                               : kind == QLatin1String("ntfs") ? QStringLiteral("mkntfs")
+                                                               : QStringLiteral("mkfs.vfat");
+        const QStringList formatting = kind == QLatin1String("exfat") ? QStringList{image}
+                                       : kind == QLatin1String("ntfs")
+                                           ? QStringList{"-F", "-Q", "-q", image}
+                                           : QStringList{"-F", "32", image};
         if (QStandardPaths::findExecutable(format).isEmpty() ||
-            QStandardPaths::findExecutable(driver).isEmpty())
-            reason = format + QStringLiteral(" or ") + driver + QStringLiteral(" is not installed");
+            QStandardPaths::findExecutable(driver()).isEmpty())
+            reason =
+                format + QStringLiteral(" or ") + driver() + QStringLiteral(" is not installed");
         else if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
             reason = QStringLiteral("no /dev/fuse here");
-        else if (!runProgram("truncate", {"-s", "64M", image}) ||
-                 !runProgram(format,
-                             exfat ? QStringList{image} : QStringList{"-F", "-Q", "-q", image}))
+        else if (!runProgram("truncate", {"-s", "64M", image}) || !runProgram(format, formatting))
             reason = QStringLiteral("the image could not be made");
         else if (!runProgram("losetup", {"-f", "--show", image}, &device))
             reason = QStringLiteral("no loop device is free here");
         else if (!mount())
-            reason = driver + QStringLiteral(" does not mount here");
+            reason = driver() + QStringLiteral(" does not mount here");
     }
     ~Drive()
     {
@@ -65,12 +68,45 @@ public:
         if (!device.isEmpty())
             runProgram("losetup", {"-d", QString::fromLocal8Bit(device)});
     }
+    QString driver() const
+    {
+        return kind == QLatin1String("exfat")  ? QStringLiteral("mount.exfat-fuse")
+               : kind == QLatin1String("ntfs") ? QStringLiteral("ntfs-3g")
+                                               : QStringLiteral("fusefat");
+    }
     bool mount()
     {
-        const QString driver = kind == QLatin1String("exfat") ? QStringLiteral("mount.exfat-fuse")
-                                                              : QStringLiteral("ntfs-3g");
-        mounted = runProgram(driver, {QString::fromLocal8Bit(device), mountPoint});
+        // fusefat mounts read-only unless told otherwise.
+        const QStringList options =
+            kind == QLatin1String("fat") ? QStringList{"-o", "rw+"} : QStringList();
+        mounted =
+            runProgram(driver(), options + QStringList{QString::fromLocal8Bit(device), mountPoint});
         return mounted;
+    }
+    bool mendAndMount()
+    {
+        return runProgram(QStringLiteral("ntfsfix"), {QString::fromLocal8Bit(device)}) && mount();
+    }
+    // What the driver says when it will not mount.
+    QString mountError()
+    {
+        QProcess driving;
+        driving.start(driver(), {QString::fromLocal8Bit(device), mountPoint});
+        driving.waitForFinished(30000);
+        mounted = driving.exitCode() == 0;
+        return QString::fromLocal8Bit(driving.readAllStandardError() +
+                                      driving.readAllStandardOutput());
+    }
+    // The driver run by strace with these options: it follows the driver
+    // into its daemon, and ends when the driver does.
+    bool mountTraced(QProcess &tracer, const QStringList &options)
+    {
+        tracer.setStandardOutputFile(QProcess::nullDevice());
+        tracer.setStandardErrorFile(QProcess::nullDevice());
+        tracer.start(QStringLiteral("strace"),
+                     QStringList{"-f", "-qq", "-e", "trace=pwrite64"} + options +
+                         QStringList{driver(), QString::fromLocal8Bit(device), mountPoint});
+        return waitForMount();
     }
     // The driver as a child of the test's, so that the test can end it.
     bool mountInForeground(QProcess &driver)
@@ -79,6 +115,10 @@ public:
         driver.setStandardErrorFile(QProcess::nullDevice());
         driver.start(QStringLiteral("mount.exfat-fuse"),
                      {QStringLiteral("-d"), QString::fromLocal8Bit(device), mountPoint});
+        return waitForMount();
+    }
+    bool waitForMount()
+    {
         for (int i = 0; i < 500 && !mounted; ++i) {
             QThread::msleep(10);
             mounted = readBytes(QStringLiteral("/proc/self/mounts"))
@@ -128,6 +168,32 @@ private:
 
 Q_DECLARE_METATYPE(Setup)
 
+namespace {
+
+// What an Add or a restore left, told the way the player reads it.
+struct Report {
+    bool succeeded = false;
+    FileAfter file = FileAfter::Unchanged;
+    QString text;
+};
+
+[[maybe_unused]] Report runOperation(bool restore, const QString &path)
+{
+    AddOptions briefly;
+    briefly.lockWait = std::chrono::milliseconds(2000);
+    if (restore) {
+        const RestoreOutcome outcome = restoreVehicles(path, briefly);
+        return {outcome.succeeded(), outcome.write.file, messageFor(outcome)};
+    }
+    const AddOutcome outcome = addVehicles(path, allEntries(), briefly);
+    ReportSlots reportSlots;
+    if (outcome.succeeded())
+        noteAdded(reportSlots, allEntries(), outcome);
+    return {outcome.succeeded(), outcome.write.file, messageFor(outcome, reportSlots)};
+}
+
+} // namespace
+
 class TestDrives : public QObject {
     Q_OBJECT
 
@@ -137,7 +203,9 @@ private slots:
     void addAndRestoreOnTheDrive();
     void inPlaceWriterNeverLeavesACutFile_data();
     void inPlaceWriterNeverLeavesACutFile();
-    void driverGoneGivesTheSystemsText();
+    void driverGoneIsNamed();
+    void driverKilledAtItsNthWrite_data();
+    void driverKilledAtItsNthWrite();
     void backupNameTaken_data();
     void backupNameTaken();
 };
@@ -152,10 +220,13 @@ void TestDrives::addAndRestoreOnTheDrive_data()
     QTest::addColumn<QString>("kind");
     QTest::newRow("exFAT through exfat-fuse") << QStringLiteral("exfat");
     QTest::newRow("NTFS through ntfs-3g") << QStringLiteral("ntfs");
+    // One mode for every file, and a driver that refuses any change of it.
+    QTest::newRow("FAT32 through fusefat") << QStringLiteral("fat");
 }
 
 // FAT32 and exFAT have no hard links and no name exchange; NTFS through
-// ntfs-3g neither exchanges. The first Add makes the backup, the second
+// ntfs-3g neither exchanges; fusefat gives every file one mode and refuses
+// to change it. The first Add makes the backup, the second
 // finds it there, the restore puts the lines back; after a remount the drive
 // holds exactly that and nothing else of ours.
 void TestDrives::addAndRestoreOnTheDrive()
@@ -276,11 +347,12 @@ void TestDrives::inPlaceWriterNeverLeavesACutFile()
 #endif
 }
 
-// No reason of ours fits a drive whose driver has gone in the middle of an
-// Add (a crashed FUSE driver, as a stick pulled under exfat-fuse leaves): the
-// message carries the system's own text. After a remount the old bytes are
+// A drive whose driver has gone (a crashed FUSE driver, as a stick pulled
+// under exfat-fuse leaves) is named in Russian: before the Add opens the
+// file, never "Файл не найден"; in the instant before the rename, as a drive
+// that cannot be seen, with the way back. After a remount the old bytes are
 // there, and the next Add removes what the broken one left.
-void TestDrives::driverGoneGivesTheSystemsText()
+void TestDrives::driverGoneIsNamed()
 {
 #ifndef Q_OS_LINUX
     QSKIP("FUSE drivers are Linux's");
@@ -290,27 +362,170 @@ void TestDrives::driverGoneGivesTheSystemsText()
     Drive drive(QStringLiteral("exfat"));
     if (!drive.reason.isEmpty())
         QSKIP(qPrintable(drive.reason));
-    QVERIFY(drive.unmount());
-    QProcess driver;
-    QVERIFY(drive.mountInForeground(driver));
     const QString path = stockFileIn(drive.mountPoint);
     QVERIFY(writeBytes(backupPathOf(path), stockFixture()));
+    QVERIFY(drive.unmount());
 
+    QProcess driver;
+    QVERIFY(drive.mountInForeground(driver));
+    driver.kill();
+    driver.waitForFinished(10000);
+    QCOMPARE(messageFor(addVehicles(path, allEntries())),
+             QStringLiteral("Ошибка! Не удалось записать файл: диск отключён или не отвечает.\n"
+                            "Файл не изменён."));
+    QVERIFY(drive.unmount());
+
+    QProcess again;
+    QVERIFY(drive.mountInForeground(again));
     AddOptions options;
     options.hooks.beforeReplace = [&] {
-        driver.kill();
-        driver.waitForFinished(10000);
+        again.kill();
+        again.waitForFinished(10000);
     };
     const AddOutcome outcome = addVehicles(path, allEntries(), options);
-
     QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
-    QCOMPARE(outcome.write.failure, WriteFailure::Other);
-    QCOMPARE(outcome.write.systemError, QString::fromLocal8Bit(strerror(ENOTCONN)));
-    QVERIFY(messageFor(outcome).contains(outcome.write.systemError));
+    QCOMPARE(outcome.write.failure, WriteFailure::DriveGone);
+    QCOMPARE(outcome.write.file, FileAfter::Unseen);
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось записать файл: диск отключён или не отвечает.\n"
+                            "Неизвестно, что теперь в файле default.ide: подключите диск снова и "
+                            "проверьте файл в Velmora.\nЕсли файла default.ide нет, «Файл» > "
+                            "«Восстановить исходный файл» вернёт исходный из копии "
+                            "default.ide.velmora.bak."));
     QVERIFY(drive.unmount() && drive.mount());
     QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(addVehicles(path, allEntries()).succeeded());
     QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak"}));
+#endif
+}
+
+void TestDrives::driverKilledAtItsNthWrite_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("exFAT, an Add") << QStringLiteral("exfat") << false;
+    QTest::newRow("exFAT, a restore") << QStringLiteral("exfat") << true;
+    QTest::newRow("NTFS, an Add") << QStringLiteral("ntfs") << false;
+    QTest::newRow("NTFS, a restore") << QStringLiteral("ntfs") << true;
+}
+
+// A stick pulled, or a driver that crashes, in the middle of a write: the
+// driver is killed at its Nth write to the drive, for every N an Add (with
+// its backup) or a restore makes, through to the unmount. After the drive is
+// mounted again, the file is whole, old or new, and the report said which;
+// or it is gone, the report said so and how to get it back, and the restore
+// brings back the whole file as it was before Velmora.
+void TestDrives::driverKilledAtItsNthWrite()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("FUSE drivers are Linux's");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, restore);
+    if (geteuid() != 0)
+        QSKIP("mounting a loop device needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is not installed");
+    Drive drive(kind);
+    if (!drive.reason.isEmpty())
+        QSKIP(qPrintable(drive.reason));
+    const QString folder = drive.mountPoint + QStringLiteral("/data");
+    const QString path = folder + QStringLiteral("/default.ide");
+    const QByteArray stock = stockFixture();
+    const QByteArray added = expectedAfterAdd(stock, allEntries());
+    const QByteArray old = restore ? added : stock;
+    const QByteArray made = restore ? stock : added;
+    // The drive as the operation finds it, written out by an unmount.
+    const auto layOut = [&] {
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeBytes(path, old));
+        if (restore)
+            QVERIFY(writeBytes(backupPathOf(path), stock));
+        QVERIFY(drive.unmount());
+    };
+
+    // How many writes the operation and the unmount make here.
+    layOut();
+    QTemporaryDir logs;
+    const QString log = logs.filePath(QStringLiteral("writes"));
+    QProcess counting;
+    QVERIFY(drive.mountTraced(counting, {QStringLiteral("-o"), log}));
+    const Report whole = runOperation(restore, path);
+    QVERIFY2(whole.succeeded, qPrintable(whole.text));
+    QVERIFY(drive.unmount());
+    QVERIFY(counting.waitForFinished(30000));
+    const int writes = int(readBytes(log).count("pwrite64("));
+    QVERIFY(writes > 0);
+    qInfo("%d writes to the drive", writes);
+
+    QVERIFY(drive.mount());
+    int keptOld = 0, gotNew = 0, gone = 0;
+    for (int n = 1; n <= writes; ++n) {
+        const QString at = QStringLiteral("killed at write %1: ").arg(n);
+        layOut();
+        QProcess tracer;
+        QVERIFY(drive.mountTraced(
+            tracer, {QStringLiteral("-o"), log, QStringLiteral("-e"),
+                     QStringLiteral("inject=pwrite64:signal=SIGKILL:when=%1").arg(n)}));
+        const Report report = runOperation(restore, path);
+        QVERIFY(drive.unmount()); // a dead driver's mount goes too
+        // A driver killed while it ends may linger, stopped: ended here.
+        if (!tracer.waitForFinished(5000)) {
+            for (const QByteArray &line : readBytes(log).split('\n')) {
+                const int id = line.split(' ').constFirst().toInt();
+                if (id > 0)
+                    ::kill(id, SIGKILL);
+            }
+        }
+        QVERIFY2(tracer.state() == QProcess::NotRunning || tracer.waitForFinished(30000),
+                 qPrintable(at));
+        // NTFS's own records may be left torn: mended as a player's chkdsk
+        // would, before anything of Velmora's is looked at.
+        if (!drive.mount() && !(kind == QLatin1String("ntfs") && drive.mendAndMount()))
+            QFAIL(qPrintable(at + drive.mountError()));
+
+        const bool there = QFileInfo::exists(path);
+        const QByteArray now = readBytes(path);
+        const QString seen = at + report.text;
+        // A backup, once there, is whole: the file before Velmora. (Where
+        // its own write was said to fail, ntfs-3g killed as it names the
+        // backup can leave that name with no bytes.)
+        const bool backupFailed =
+            report.text.startsWith(QStringLiteral("Ошибка! Не удалось сохранить копию файла"));
+        if (QFileInfo::exists(backupPathOf(path)) && !backupFailed) {
+            QVERIFY2(readBytes(backupPathOf(path)) == stock,
+                     qPrintable(seen + QStringLiteral(" / the backup has %1 bytes")
+                                           .arg(readBytes(backupPathOf(path)).size())));
+        }
+        if (report.succeeded) {
+            QVERIFY2(now == made, qPrintable(seen));
+        } else if (report.file == FileAfter::Unchanged) {
+            QVERIFY2(now == old, qPrintable(seen));
+            QVERIFY2(report.text.endsWith(QStringLiteral("Файл не изменён.")), qPrintable(seen));
+        } else {
+            // Gone, or not to be seen: never said to be unchanged, and the
+            // way back named.
+            QVERIFY2(!report.text.contains(QStringLiteral("не изменён")), qPrintable(seen));
+            QVERIFY2(report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»")),
+                     qPrintable(seen));
+            if (report.file == FileAfter::Missing)
+                QVERIFY2(!there, qPrintable(seen));
+            else
+                QVERIFY2(!there || now == old || now == made, qPrintable(seen));
+        }
+        keptOld += there && now == old;
+        gotNew += there && now == made;
+        gone += !there;
+        if (!there) {
+            const RestoreOutcome back = restoreVehicles(path);
+            QVERIFY2(back.status == RestoreOutcome::Status::BroughtBack,
+                     qPrintable(seen + QStringLiteral(" / ") + messageFor(back)));
+            QCOMPARE(readBytes(path), stock);
+        }
+    }
+    qInfo("%d kills left the old file, %d the new one, %d no file", keptOld, gotNew, gone);
+    QVERIFY(drive.unmount());
 #endif
 }
 

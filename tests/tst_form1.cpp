@@ -125,6 +125,7 @@ private slots:
     void restoreMenuFollowsTheFile();
     void restoreAsksThenPutsTheLinesBack_data();
     void restoreAsksThenPutsTheLinesBack();
+    void goneFileIsBroughtBack();
     void focusComesBack_data();
     void focusComesBack();
 
@@ -1171,6 +1172,43 @@ void TestForm1::restoreAsksThenPutsTheLinesBack()
     for (int i = 0; i < 8; ++i)
         QVERIFY(!box(*form, i)->isChecked() && box(*form, i)->isEnabled());
     QVERIFY(QFileInfo::exists(path + QStringLiteral(".velmora.bak")));
+}
+
+// A drive that died mid-write may leave no default.ide, only Velmora's
+// backup beside it: the path box says so, and the restore puts it back.
+void TestForm1::goneFileIsBroughtBack()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(path);
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QVERIFY(pressAdd());
+    QVERIFY(QFile::remove(path));
+    text1->setText(dir.path());
+    QTRY_VERIFY(!form->busy());
+    text1->setText(path);
+    QTRY_COMPARE(text1->toolTip(),
+                 QStringLiteral("Файла default.ide нет, но рядом лежит его копия "
+                                "default.ide.velmora.bak, сделанная Velmora: «Файл» > "
+                                "«Восстановить исходный файл» вернёт его."));
+    auto *restore = form->findChild<QAction *>(QStringLiteral("restore"));
+    QTRY_VERIFY(restore->isEnabled());
+
+    MessageBoxCatcher catcher(true);
+    restore->trigger();
+    QVERIFY(settle());
+    QCOMPARE(catcher.all.size(), 2);
+    QCOMPARE(catcher.all.first().text,
+             QStringLiteral("Вернуть файл default.ide из копии default.ide.velmora.bak, "
+                            "сделанной Velmora до первого изменения?"));
+    QCOMPARE(catcher.all.last().text,
+             QStringLiteral("Файл default.ide возвращён из копии default.ide.velmora.bak: он "
+                            "такой, каким был до первого изменения Velmora."));
+    QCOMPARE(catcher.all.last().icon, QMessageBox::Information);
+    QCOMPARE(readBytes(path), stockFixture());
+    QCOMPARE(text1->toolTip(), QString());
+    QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
 }
 
 void TestForm1::focusComesBack_data()

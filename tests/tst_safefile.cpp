@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -88,9 +89,89 @@ public:
     QProcess child;
 };
 
+// A folder mirrored through a FUSE file system whose every call takes a
+// while (support/slowfs.py), as a network share or a failing stick does. why
+// says what this system lacks where it could not be mounted.
+class SlowDrive {
+public:
+    SlowDrive(const QString &source, const QString &delay, const QString &fault = {})
+    {
+#ifndef Q_OS_LINUX
+        Q_UNUSED(source);
+        Q_UNUSED(delay);
+        Q_UNUSED(fault);
+        why = QStringLiteral("the slow drive is a FUSE file system, Linux's");
+#else
+        const QString script = QFINDTESTDATA("support/slowfs.py");
+        if (!isRoot())
+            why = QStringLiteral("mounting the slow drive needs root");
+        else if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+            why = QStringLiteral("no /dev/fuse here");
+        else if (script.isEmpty())
+            why = QStringLiteral("support/slowfs.py is not beside the test's source");
+        if (!why.isEmpty())
+            return;
+        QStringList arguments{script, source, mountPoint.path(), delay};
+        if (!fault.isEmpty())
+            arguments << fault;
+        fs.start(QStringLiteral("/usr/bin/python3"), arguments);
+        if (!QTest::qWaitFor([this] { return mounted() || fs.state() == QProcess::NotRunning; },
+                             10000) ||
+            !mounted())
+            why = QStringLiteral("slowfs.py did not mount (python3-fusepy missing?)");
+#endif
+    }
+    ~SlowDrive()
+    {
+        if (mounted())
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint.path()});
+        if (fs.state() != QProcess::NotRunning && !fs.waitForFinished(5000))
+            fs.kill();
+        fs.waitForFinished();
+    }
+    QString path() const
+    {
+        return mountPoint.path();
+    }
+    QString why;
+
+private:
+    bool mounted() const
+    {
+        const QByteArray point = ' ' + QFile::encodeName(mountPoint.path()) + ' ';
+        return readBytes(QStringLiteral("/proc/self/mounts")).contains(point);
+    }
+    QTemporaryDir mountPoint;
+    QProcess fs;
+};
+
+#ifdef Q_OS_WIN
+// The Unix path of a Windows one, under Wine; empty on Windows itself.
+QString unixPathOf(const QString &path)
+{
+    using ToUnix = char *(CDECL *)(const wchar_t *);
+    const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void *>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix)
+        return {};
+    char *name = toUnix(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
+    if (!name)
+        return {};
+    const QString unix = QString::fromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix;
+}
+#endif
+
+// How the temporary folders of two Velmoras differ.
+enum class Temporaries { OneEach, OneFull };
+
 } // namespace
 
 Q_DECLARE_METATYPE(WriteFailure)
+Q_DECLARE_METATYPE(Temporaries)
+Q_DECLARE_METATYPE(FileAfter)
+Q_DECLARE_METATYPE(AddOutcome::Status)
 Q_DECLARE_METATYPE(Meddle)
 
 class TestSafeFile : public QObject {
@@ -112,11 +193,17 @@ private slots:
     void longNamesArePatched_data();
     void longNamesArePatched();
     void mountPointSaysBusy();
+    void outOfFileHandlesChangesNothing_data();
     void outOfFileHandlesChangesNothing();
     void failedFlushLeavesTheOldBytes();
     void twoAddsAtOnceBothLand_data();
     void twoAddsAtOnceBothLand();
+    void failingDriveIsToldAsItIs_data();
+    void failingDriveIsToldAsItIs();
+    void oneLockWhateverTheTemporaryFolder_data();
+    void oneLockWhateverTheTemporaryFolder();
     void lockHeldTooLongSaysBusy();
+    void oneLockForWindowsAndLinux();
     void killedHolderDoesNotBlock();
     void newFileNeverReplacesOne();
     void fileHeldOpenSaysBusy();
@@ -130,13 +217,27 @@ void TestSafeFile::errnoMeansWhatItSays_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<WriteFailure>("failure");
     const std::pair<int, WriteFailure> table[] = {
-        {EACCES, WriteFailure::NoPermission}, {EPERM, WriteFailure::NoPermission},
-        {ENOSPC, WriteFailure::NoSpace},      {EDQUOT, WriteFailure::NoSpace},
-        {EFBIG, WriteFailure::NoSpace},       {EROFS, WriteFailure::ReadOnlyMedium},
-        {EBUSY, WriteFailure::Busy},          {ETXTBSY, WriteFailure::Busy},
-        {ENOENT, WriteFailure::Gone},         {ENOTDIR, WriteFailure::Gone},
-        {EISDIR, WriteFailure::Gone},         {ENAMETOOLONG, WriteFailure::NameTooLong},
-        {EIO, WriteFailure::Other},           {EMFILE, WriteFailure::Other},
+        {EACCES, WriteFailure::NoPermission},
+        {EPERM, WriteFailure::NoPermission},
+        {ENOSPC, WriteFailure::NoSpace},
+        {EDQUOT, WriteFailure::NoSpace},
+        {EFBIG, WriteFailure::NoSpace},
+        {EROFS, WriteFailure::ReadOnlyMedium},
+        {EBUSY, WriteFailure::Busy},
+        {ETXTBSY, WriteFailure::Busy},
+        {ENOENT, WriteFailure::Gone},
+        {ENOTDIR, WriteFailure::Gone},
+        {EISDIR, WriteFailure::Gone},
+        {ENAMETOOLONG, WriteFailure::NameTooLong},
+        {EIO, WriteFailure::DiskError},
+        {EMFILE, WriteFailure::TooManyFiles},
+        {ENFILE, WriteFailure::TooManyFiles},
+        {ENOTCONN, WriteFailure::DriveGone},
+        {ECONNABORTED, WriteFailure::DriveGone},
+        {ENODEV, WriteFailure::DriveGone},
+        {ESHUTDOWN, WriteFailure::DriveGone},
+        {ENOLCK, WriteFailure::NoLock},
+        {EPROTO, WriteFailure::Other},
     };
     for (const auto &[code, failure] : table)
         QTest::addRow("%s", strerror(code)) << code << failure;
@@ -172,7 +273,11 @@ void TestSafeFile::windowsErrorMeansWhatItSays_data()
         {"ERROR_PATH_NOT_FOUND", 3, WriteFailure::Gone},
         {"ERROR_DIRECTORY", 267, WriteFailure::Gone},
         {"ERROR_FILENAME_EXCED_RANGE", 206, WriteFailure::NameTooLong},
-        {"ERROR_IO_DEVICE", 1117, WriteFailure::Other},
+        {"ERROR_IO_DEVICE", 1117, WriteFailure::DiskError},
+        {"ERROR_DEVICE_NOT_CONNECTED", 1167, WriteFailure::DriveGone},
+        {"ERROR_NOT_READY", 21, WriteFailure::DriveGone},
+        {"ERROR_DEV_NOT_EXIST", 55, WriteFailure::DriveGone},
+        {"ERROR_TOO_MANY_OPEN_FILES", 4, WriteFailure::TooManyFiles},
         {"ERROR_CRC", 23, WriteFailure::Other},
     };
     for (const auto &[name, code, failure] : table)
@@ -431,28 +536,34 @@ void TestSafeFile::mountPointSaysBusy()
 #endif
 }
 
-// A process out of file handles: the write needs one at a time beside the
-// lock's, so it is the read that finds none; the Add fails and changes
-// nothing. (The system's own text for a failure no reason fits is shown by
-// the drives test, on a FUSE drive whose driver goes mid-Add.)
+void TestSafeFile::outOfFileHandlesChangesNothing_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::newRow("none for the lock") << QStringLiteral("0");
+    QTest::newRow("one for the lock, none for the read") << QStringLiteral("1");
+}
+
+// A process out of file handles: the Add fails, saying why, and changes
+// nothing.
 void TestSafeFile::outOfFileHandlesChangesNothing()
 {
 #ifndef Q_OS_UNIX
     QSKIP("a limit on open files is a POSIX facility");
 #else
+    QFETCH(QString, left);
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
     const auto before = snapshotOf(dir.path());
 
     QProcess child;
     child.start(addChildProgram(),
-                addChildArguments(path, allEntries(),
-                                  {QStringLiteral("--files-left"), QStringLiteral("1")}));
+                addChildArguments(path, allEntries(), {QStringLiteral("--files-left"), left}));
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 1);
-    QVERIFY(!child.readAllStandardOutput().startsWith(
-        childVerdict(AddOutcome::Status::Added).toUtf8()));
+    // Named as such, never as a file that is not there.
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::TooManyFiles));
     QCOMPARE(snapshotOf(dir.path()), before);
 #endif
 }
@@ -558,6 +669,133 @@ void TestSafeFile::twoAddsAtOnceBothLand()
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
 }
 
+void TestSafeFile::failingDriveIsToldAsItIs_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<AddOutcome::Status>("status");
+    QTest::addColumn<FileAfter>("file");
+    QTest::newRow("the folder's flush fails after the rename")
+        << QStringLiteral("folder-flush") << AddOutcome::Status::Added << FileAfter::Replaced;
+    QTest::newRow("the rename removes the file, then fails")
+        << QStringLiteral("rename") << AddOutcome::Status::NotWritten << FileAfter::Missing;
+}
+
+// A drive that still answers but fails from the rename on (a FUSE mirror
+// that fails there with EIO): the outcome says what the drive holds, as a
+// look at it finds. Gone, the file comes back from the backup, and the
+// temporary with the new bytes stays.
+void TestSafeFile::failingDriveIsToldAsItIs()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the failing drive is a FUSE file system, Linux's");
+#else
+    QFETCH(QString, fault);
+    QFETCH(AddOutcome::Status, status);
+    QFETCH(FileAfter, file);
+    QTemporaryDir source;
+    const QByteArray old = stockFixture();
+    const QByteArray added = expectedAfterAdd(old, allEntries());
+    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide")), old));
+    // Made before: the backup's own rename and flush would fail as well.
+    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide.velmora.bak")), old));
+    SlowDrive drive(source.path(), QStringLiteral("0"), fault);
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    const QString path = drive.path() + QStringLiteral("/default.ide");
+
+    const AddOutcome outcome = addVehicles(path, allEntries());
+
+    QCOMPARE(outcome.status, status);
+    QCOMPARE(outcome.write.failure, WriteFailure::DiskError);
+    QCOMPARE(outcome.write.file, file);
+    // The lock's file may stay where the drive failed: the next Velmora takes it.
+    const QStringList left =
+        QDir(source.path())
+            .entryList({QStringLiteral(".velmora-????????")}, QDir::Hidden | QDir::Files);
+    if (file == FileAfter::Replaced) {
+        QCOMPARE(readBytes(path), added);
+        QCOMPARE(left, QStringList());
+        return;
+    }
+    QVERIFY(!QFileInfo::exists(source.filePath(QStringLiteral("default.ide"))));
+    QVERIFY2(left.size() == 1, qPrintable(left.join(u' ')));
+    QCOMPARE(readBytes(source.filePath(left.constFirst())), added);
+    // Once the drive is well again (here: its folder, not through the mirror).
+    const QString healthy = source.filePath(QStringLiteral("default.ide"));
+    QCOMPARE(restoreVehicles(healthy).status, RestoreOutcome::Status::BroughtBack);
+    QCOMPARE(readBytes(healthy), old);
+    QCOMPARE(readBytes(backupPathOf(healthy)), old);
+#endif
+}
+
+void TestSafeFile::oneLockWhateverTheTemporaryFolder_data()
+{
+    QTest::addColumn<Temporaries>("temporaries");
+    QTest::newRow("a temporary folder each") << Temporaries::OneEach;
+    QTest::newRow("one full temporary folder") << Temporaries::OneFull;
+}
+
+// Two Velmoras on one file on a slow drive, each with its own temporary
+// folder (as a Windows one under Wine and a Linux one on the same game have),
+// or both with a full one: they take turns all the same. Every vehicle
+// reported added is in the file, and the backup is the file as it was.
+void TestSafeFile::oneLockWhateverTheTemporaryFolder()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the slow drive and the full temporary folder (a tmpfs) are Linux's");
+#else
+    QFETCH(Temporaries, temporaries);
+    QTemporaryDir source;
+    const QByteArray old = stockFixture();
+    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide")), old));
+    SlowDrive drive(source.path(), QStringLiteral("0.02"));
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    const QString path = drive.path() + QStringLiteral("/default.ide");
+
+    QTemporaryDir first, second;
+    QStringList folders{first.path(), second.path()};
+    struct Unmount {
+        ~Unmount()
+        {
+            if (!point.isEmpty())
+                runProgram("umount", {point});
+        }
+        QString point;
+    } full;
+    if (temporaries == Temporaries::OneFull) {
+        if (!runProgram("mount", {"-t", "tmpfs", "-o", "size=64k", "velmora-full", first.path()}))
+            QSKIP("this system does not allow mounting a tmpfs");
+        full.point = first.path();
+        runProgram("dd", {"if=/dev/zero", "of=" + first.path() + "/fill", "bs=4k"}); // to full
+        folders = {first.path(), first.path()};
+    }
+    const Selection selections[] = {selectionOf({0}), selectionOf({2})};
+    QProcess children[2];
+    for (int i = 0; i < 2; ++i) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+            environment.insert(QLatin1String(name), folders[i]);
+        children[i].setProcessEnvironment(environment);
+        children[i].start(addChildProgram(), addChildArguments(path, selections[i]));
+    }
+    Selection added;
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(children[i].waitForFinished(120000));
+        const QByteArray said = children[i].readAllStandardOutput();
+        if (said.startsWith(childVerdict(AddOutcome::Status::Added).toUtf8()))
+            added |= selections[i];
+        else
+            qInfo("%s", said.constData());
+    }
+    // The second waited for the first and patched its result.
+    QCOMPARE(added, selectionOf({0, 2}));
+    QCOMPARE(readBytes(path), expectedAfterAdd(old, added));
+    QCOMPARE(readBytes(backupPathOf(path)), old);
+    QCOMPARE(entriesOf(source.path()), (QStringList{"default.ide", "default.ide.velmora.bak"}));
+#endif
+}
+
 void TestSafeFile::lockHeldTooLongSaysBusy()
 {
     QTemporaryDir dir;
@@ -573,6 +811,80 @@ void TestSafeFile::lockHeldTooLongSaysBusy()
     QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(first.goOn());
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0})));
+}
+
+// A Windows Velmora under Wine and a Linux one on the same game folder, each
+// holding the lock while the other tries: each waits for the other. Wine
+// makes LockFileEx an fcntl lock on the same file.
+void TestSafeFile::oneLockForWindowsAndLinux()
+{
+#ifndef Q_OS_WIN
+    QSKIP("run by the Windows build under Wine, which starts the Linux one");
+#else
+    const QString linuxChild = qEnvironmentVariable("VELMORA_LINUX_ADD_CHILD");
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString unixPath = unixPathOf(path);
+    if (unixPath.isEmpty())
+        QSKIP("not under Wine: no Linux Velmora runs beside this one");
+    if (linuxChild.isEmpty() || !QFileInfo::exists(QStringLiteral("Z:") + linuxChild))
+        QSKIP("VELMORA_LINUX_ADD_CHILD names no Linux build's velmora-add-child "
+              "(scripts/test-windows.sh sets it)");
+    // Wine's pipes do not reach a Linux program: its input and output go
+    // through files in the test's folder, by a shell.
+    const QString shell = QStringLiteral("Z:\\bin\\sh");
+    std::vector<std::unique_ptr<QProcess>> children;
+    const auto run = [&](const QString &name, const QStringList &arguments, bool paused) {
+        const QString input = paused
+                                  ? QStringLiteral("while [ ! -e $f ]; do sleep 0.05; done; echo")
+                                  : QStringLiteral("true");
+        auto &process = *children.emplace_back(std::make_unique<QProcess>());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        process.start(
+            shell,
+            QStringList{
+                QStringLiteral("-c"),
+                QStringLiteral("f=$1; p=$2; shift 2; (%1) | $p \"$@\" > $f.out 2>&1").arg(input),
+                QStringLiteral("sh"), unixPathOf(dir.filePath(name)), linuxChild} +
+                arguments);
+    };
+    const auto said = [&](const QString &name, const QByteArray &what) {
+        return QTest::qWaitFor(
+            [&] { return readBytes(dir.filePath(name + QStringLiteral(".out"))).contains(what); },
+            60000);
+    };
+
+    // Linux holds it: this Velmora waits, and then patches its result.
+    run(QStringLiteral("holding"),
+        addChildArguments(unixPath, selectionOf({0}), {QStringLiteral("--pause-before-replace")}),
+        true);
+    QVERIFY2(said(QStringLiteral("holding"), "paused"),
+             qPrintable(children.front()->errorString() + dir.filePath("holding") + " " +
+                        unixPathOf(dir.filePath(QStringLiteral("holding")))));
+    AddOptions briefly;
+    briefly.lockWait = std::chrono::milliseconds(500);
+    QCOMPARE(addVehicles(path, selectionOf({2}), briefly).write.failure, WriteFailure::Busy);
+    QCOMPARE(readBytes(path), stockFixture());
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("holding")), "go on"));
+    QVERIFY(said(QStringLiteral("holding"), childVerdict(AddOutcome::Status::Added).toUtf8()));
+    QVERIFY(addVehicles(path, selectionOf({2}), briefly).succeeded());
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+
+    // This system's Velmora holds it: the Linux one waits.
+    PausedAdd windows;
+    QVERIFY(windows.start(path, selectionOf({1})));
+    run(QStringLiteral("waiting"),
+        addChildArguments(unixPath, selectionOf({3}),
+                          {QStringLiteral("--lock-wait"), QStringLiteral("500")}),
+        false);
+    QVERIFY(said(QStringLiteral("waiting"),
+                 childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Busy).toUtf8()));
+    QVERIFY(windows.goOn());
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 1, 2})));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral(".velmora-lock"))));
+#endif
 }
 
 // A Velmora killed while it held the file leaves no lock behind.
@@ -591,7 +903,8 @@ void TestSafeFile::killedHolderDoesNotBlock()
 
 // What a killed Velmora leaves where files cannot be unnamed (exFAT, FAT32,
 // network drives) is removed by the next under the lock; nothing else is.
-// The lock itself lives in the temporary folder, and goes when it is let go.
+// The lock's file lies beside the game's and goes when the lock is let go;
+// nothing lands in the temporary folder.
 void TestSafeFile::leftoversAreRemovedUnderTheLock()
 {
     QTemporaryDir dir;

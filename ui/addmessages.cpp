@@ -2,6 +2,7 @@
 
 #include "vehicletexts.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace velmora {
@@ -29,6 +30,14 @@ QString reasonFor(const WriteResult &write)
         return QStringLiteral("слишком длинный путь к файлу");
     case WriteFailure::BackupNotAFile:
         return QStringLiteral("на месте копии лежит не файл");
+    case WriteFailure::DriveGone:
+        return QStringLiteral("диск отключён или не отвечает");
+    case WriteFailure::DiskError:
+        return QStringLiteral("ошибка чтения или записи на диске");
+    case WriteFailure::TooManyFiles:
+        return QStringLiteral("слишком много открытых файлов");
+    case WriteFailure::NoLock:
+        return QStringLiteral("диск не даёт заблокировать файл от других копий Velmora");
     case WriteFailure::None:
     case WriteFailure::Other:
         break;
@@ -38,9 +47,42 @@ QString reasonFor(const WriteResult &write)
     return write.systemError;
 }
 
-QString notWritten(const WriteResult &write)
+QString nameOf(const QString &file)
 {
-    return QStringLiteral("Ошибка! Не удалось записать файл: %1.\nФайл не изменён.")
+    return file.isEmpty() ? QStringLiteral("default.ide") : QFileInfo(file).fileName();
+}
+
+// What the disk holds after the failure, as looked at then.
+QString notWritten(const WriteResult &write, const QString &file)
+{
+    const QString failed =
+        QStringLiteral("Ошибка! Не удалось записать файл: %1.\n").arg(reasonFor(write));
+    const QString name = nameOf(file);
+    const QString backup = nameOf(backupPathOf(file.isEmpty() ? name : file));
+    switch (write.file) {
+    case FileAfter::Unchanged:
+    case FileAfter::Replaced: // reported as written, not here
+        break;
+    case FileAfter::Missing:
+        return failed + QStringLiteral("Файла %1 больше нет.\nИсходный файл сохранён в копии %2: "
+                                       "«Файл» > «Восстановить исходный файл» вернёт его.")
+                            .arg(name, backup);
+    case FileAfter::Unseen:
+        return failed + QStringLiteral("Неизвестно, что теперь в файле %1: подключите диск снова и "
+                                       "проверьте файл в Velmora.\nЕсли файла %1 нет, «Файл» > "
+                                       "«Восстановить исходный файл» вернёт исходный из копии %2.")
+                            .arg(name, backup);
+    }
+    return failed + QStringLiteral("Файл не изменён.");
+}
+
+// The line that ends a success report where the drive failed once the file
+// was whole.
+QString failedAfterTheWrite(const WriteResult &write)
+{
+    if (write.succeeded())
+        return {};
+    return QStringLiteral("\nФайл записан целиком, но после записи диск дал сбой: %1.")
         .arg(reasonFor(write));
 }
 
@@ -90,7 +132,12 @@ QString messageFor(const RestoreOutcome &outcome)
     case Status::BackupNoLines:
         return QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
     case Status::NotWritten:
-        return notWritten(outcome.write);
+        return notWritten(outcome.write, outcome.file);
+    case Status::BroughtBack:
+        return QStringLiteral("Файл %1 возвращён из копии %2: он такой, каким был до первого "
+                              "изменения Velmora.")
+                   .arg(nameOf(outcome.file), nameOf(backupPathOf(outcome.file))) +
+               failedAfterTheWrite(outcome.write);
     }
 
     // One line per group, in this order, each naming its vehicles.
@@ -123,13 +170,26 @@ QString messageFor(const RestoreOutcome &outcome)
     }
     if (outcome.status == Status::NothingRestorable)
         lines << QStringLiteral("Файл не изменён.");
-    return lines.join(u'\n') + modLoaderTail(outcome.modLoader);
+    return lines.join(u'\n') + failedAfterTheWrite(outcome.write) +
+           modLoaderTail(outcome.modLoader);
 }
 
-QString restoreQuestion()
+QString restoreQuestion(const QString &missingFile)
 {
+    if (!missingFile.isEmpty()) {
+        return QStringLiteral("Вернуть файл %1 из копии %2, сделанной Velmora до первого "
+                              "изменения?")
+            .arg(nameOf(missingFile), nameOf(backupPathOf(missingFile)));
+    }
     return QStringLiteral("Отменить изменения Velmora в строках восьми машин по копии файла?\n"
                           "Изменения других программ и остальные строки файла сохранятся.");
+}
+
+QString missingFileHint(const QString &file)
+{
+    return QStringLiteral("Файла %1 нет, но рядом лежит его копия %2, сделанная Velmora: "
+                          "«Файл» > «Восстановить исходный файл» вернёт его.")
+        .arg(nameOf(file), nameOf(backupPathOf(file)));
 }
 
 QString elevationQuestion()
@@ -178,7 +238,8 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
     };
     switch (outcome.status) {
     case AddOutcome::Status::Added:
-        return successReport(reportSlots) + modLoaderTail(outcome.modLoader);
+        return successReport(reportSlots) + failedAfterTheWrite(outcome.write) +
+               modLoaderTail(outcome.modLoader);
     case AddOutcome::Status::FileNotFound:
         break;
     case AddOutcome::Status::LineMissing:
@@ -203,7 +264,7 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
         if (outcome.backupNotWritten)
             return QStringLiteral("Ошибка! Не удалось сохранить копию файла: %1.\nФайл не изменён.")
                 .arg(reasonFor(outcome.write));
-        return notWritten(outcome.write);
+        return notWritten(outcome.write, outcome.file);
     }
     return QStringLiteral("Ошибка! Файл не найден! ");
 }

@@ -23,8 +23,13 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots = {
 // The text of the box that ends a restore.
 QString messageFor(const RestoreOutcome &outcome);
 
-// What the restore box asks first.
-QString restoreQuestion();
+// What the restore box asks first; where the path names no file, whether
+// to put the backup back as missingFile.
+QString restoreQuestion(const QString &missingFile = {});
+
+// The path box's tooltip where the path names no file but Velmora's backup
+// of it lies beside it.
+QString missingFileHint(const QString &file);
 
 // What a refused Add asks on Windows, after its message, where Velmora can
 // start again with an administrator's rights.

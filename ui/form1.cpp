@@ -133,6 +133,10 @@ void Form1::addDone(const AddDone &done)
             showMessage(this, messageFor(outcome), title(), QMessageBox::Critical);
         else if (offerElevation(this, outcome, done.selected, done.text))
             close();
+        // A failure that left the file other than it was: the boxes, the
+        // restore item and the tooltip follow what is there now.
+        if (outcome.write.file != FileAfter::Unchanged)
+            work.lookNow();
         return;
     }
     noteAdded(reportSlots, done.selected, outcome);
@@ -167,7 +171,7 @@ void Form1::restore_Click()
     if (work.writes())
         return;
     QWidget *focused = focusWidget();
-    if (!askQuestion(this, restoreQuestion(), title(), QMessageBox::Question))
+    if (!askQuestion(this, restoreQuestion(missingFile), title(), QMessageBox::Question))
         return;
     focusAfterWrite = focused;
     work.restore();
@@ -207,6 +211,12 @@ void Form1::showLook(const Look &look)
     }
     if (look.states)
         setNoGameHint(false);
+    if (!look.missing.isEmpty() || !missingFile.isEmpty()) {
+        const QString hint = look.missing.isEmpty() ? QString() : missingFileHint(look.missing);
+        controls.Text1->setToolTip(hint);
+        controls.Text1->setAccessibleDescription(hint);
+    }
+    missingFile = look.missing;
     showBusy();
 }
 

@@ -84,6 +84,8 @@ private:
     QString modLoaderBox; // the start's path where it names a mod's file the game reads instead
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;
+    // The path the last look found no file at, its backup beside it.
+    QString missingFile;
     bool backupThere = false;
     // Where the focus goes back to once a write is over: the control that
     // had it, greyed meanwhile.

@@ -120,6 +120,10 @@ bool setUp(const QStringList &options, const QString &path, velmora::AddOptions 
 #ifdef Q_OS_UNIX
         if (option == QLatin1String("--files-left") && i + 1 < options.size()) {
             const rlim_t room = options.at(++i).toULong();
+            // A sanitizer's first look at a QFile reads files of its own:
+            // done before the limit, so that only the Add runs short.
+            QFile first(QFileInfo(path).absolutePath());
+            first.open(QIODevice::ReadOnly);
             int highest = 0;
             for (int fd = 0; fd < 4096; ++fd) {
                 if (fcntl(fd, F_GETFD) != -1)

@@ -3,8 +3,11 @@
 FUSE, every call taking DELAY seconds (0.4 unless given), as a network share
 or a failing USB stick does. DELAY may instead name a file that holds the
 seconds, read at every call, so that a test makes the drive slow only where
-it needs it (no file: no delay). Runs until unmounted.
-Usage: slowfs.py SOURCE MOUNTPOINT [DELAY | DELAYFILE]"""
+it needs it (no file: no delay). FAULT makes it a failing drive:
+"folder-flush" fails every flush of a folder with EIO; "rename" removes a
+rename's target, then fails with EIO, as a driver dying between its two
+steps leaves it. Runs until unmounted.
+Usage: slowfs.py SOURCE MOUNTPOINT [DELAY | DELAYFILE [FAULT]]"""
 import errno
 import os
 import sys
@@ -17,9 +20,10 @@ except ImportError:
 
 
 class Slow(Operations):
-    def __init__(self, root, delay):
+    def __init__(self, root, delay, fault=None):
         self.root = root
         self.delay = delay
+        self.fault = fault
 
     def seconds(self):
         if isinstance(self.delay, float):
@@ -83,12 +87,18 @@ class Slow(Operations):
         os.fsync(fh)
 
     def fsyncdir(self, path, datasync, fh):
+        if self.fault == 'folder-flush':
+            raise FuseOSError(errno.EIO)
         return 0
 
     def release(self, path, fh):
         os.close(fh)
 
     def rename(self, old, new):
+        if self.fault == 'rename':
+            if os.path.exists(self.root + new):
+                os.unlink(self.root + new)
+            raise FuseOSError(errno.EIO)
         os.rename(old, self.root + new)
 
     def link(self, target, source):
@@ -126,8 +136,11 @@ if __name__ == '__main__':
         delay = float(delay)
     except ValueError:
         pass  # the file that holds it
+    fault = sys.argv[4] if len(sys.argv) > 4 else None
     # The kernel keeps what it learnt of names and attributes, as it does for
     # a local drive; every read and write, and every name it has not seen,
-    # reach this one.
-    FUSE(Slow(os.path.realpath(source), delay), mountpoint, foreground=True,
-         attr_timeout=60, entry_timeout=60, direct_io=True)
+    # reach this one. A failing drive is asked every time: what the kernel
+    # kept is not what the drive holds after a fault.
+    kept = 0 if fault else 60
+    FUSE(Slow(os.path.realpath(source), delay, fault), mountpoint, foreground=True,
+         attr_timeout=kept, entry_timeout=kept, direct_io=True)

@@ -8,6 +8,8 @@
 #include <QThread>
 
 #ifdef Q_OS_WIN
+#include "safefile_win.h"
+
 #include <io.h>
 #include <windows.h>
 #else
@@ -108,13 +110,14 @@ void flushFolder([[maybe_unused]] const QString &folder)
 WriteResult writeTemporary(const QString &folder, QByteArrayView bytes,
                            [[maybe_unused]] const State *like, QString &name)
 {
+#ifdef Q_OS_WIN
+    // By hand: QTemporaryFile's later calls overwrite the code of a refusal.
+    return windows::writeNewTemporary(folder, bytes, name);
+#else
     QTemporaryFile file(folder + QStringLiteral("/.velmora-XXXXXXXX"));
     if (!file.open())
         return lastSystemFailure();
     bool done = file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush();
-#ifdef Q_OS_WIN
-    done = done && FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
-#else
     // After the write, which clears set-id bits unless root writes; owner
     // first, which does too. Only what differs: FAT's fixed modes refuse change.
     State fresh;
@@ -125,7 +128,6 @@ WriteResult writeTemporary(const QString &folder, QByteArrayView bytes,
                (fresh.mode == like->mode || ::fchmod(fd, mode_t(like->mode)) == 0);
     }
     done = done && ::fsync(fd) == 0;
-#endif
     if (done && !(name = file.fileName()).isEmpty() && QFileInfo::exists(name)) { // named now
         file.setAutoRemove(false);
         return {};
@@ -134,6 +136,7 @@ WriteResult writeTemporary(const QString &folder, QByteArrayView bytes,
     file.remove();
     flushFolder(folder);
     return failure;
+#endif
 }
 
 // Empty where that kind of rename cannot be had here.
@@ -141,23 +144,9 @@ enum class Rename { Replacing, NeverReplacing, Exchanging };
 std::optional<bool> renameAs(const QString &from, const QString &to, Rename kind)
 {
 #ifdef Q_OS_WIN
-    // In the form that lifts MAX_PATH's limit.
-    const auto native = [](const QString &path) {
-        QString spelled = QDir::toNativeSeparators(QDir::cleanPath(path));
-        spelled = spelled.startsWith(QLatin1String("\\\\"))
-                      ? QStringLiteral("\\\\?\\UNC") + spelled.mid(1)
-                      : QStringLiteral("\\\\?\\") + spelled;
-        return spelled.toStdWString();
-    };
     if (kind == Rename::Exchanging)
         return std::nullopt;
-    const DWORD flags = kind == Rename::Replacing ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (MoveFileExW(native(from).c_str(), native(to).c_str(), flags | MOVEFILE_WRITE_THROUGH))
-        return true;
-    // The folder took the temporary: the file refuses, held by another program.
-    if (kind == Rename::Replacing && GetLastError() == ERROR_ACCESS_DENIED)
-        SetLastError(ERROR_SHARING_VIOLATION);
-    return false;
+    return windows::moveFile(from, to, kind == Rename::Replacing);
 #else
     const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
 #if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)

@@ -58,16 +58,20 @@ WriteResult writeNewTemporary(const QString &folder, QByteArrayView bytes, QStri
         file = CreateFileW(longPath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD code = GetLastError();
-        if (file == INVALID_HANDLE_VALUE && (code != ERROR_FILE_EXISTS || tries == 100))
+        if (file == INVALID_HANDLE_VALUE && (code != ERROR_FILE_EXISTS || tries == 100)) {
+            name.clear();
             return failureOf(code); // a folder without rights: access denied, kept
+        }
     }
 
     DWORD code = ERROR_SUCCESS;
     for (qsizetype at = 0; at < bytes.size() && code == ERROR_SUCCESS;) {
         const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - at, 1 << 30));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data() + at, chunk, &written, nullptr) || written == 0)
-            code = GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : GetLastError();
+        if (!WriteFile(file, bytes.data() + at, chunk, &written, nullptr))
+            code = GetLastError();
+        else if (written == 0)
+            code = ERROR_WRITE_FAULT; // a file does not take nothing and succeed
         at += written;
     }
     // A disk that fails only at write-back says so here.

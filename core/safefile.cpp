@@ -7,6 +7,8 @@
 #include <QThread>
 
 #ifdef Q_OS_WIN
+#include "safefile_win.h"
+
 #include <io.h>
 #include <windows.h>
 #else
@@ -41,19 +43,6 @@ constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
 #ifndef Q_OS_WIN
 // The mode QTemporaryFile asks for its files.
 constexpr quint32 TemporaryMode = 0600;
-#endif
-
-#ifdef Q_OS_WIN
-// In the form that lifts MAX_PATH's limit.
-std::wstring nativePath(const QString &path)
-{
-    QString spelled = QDir::toNativeSeparators(QDir::cleanPath(path));
-    if (spelled.startsWith(QLatin1String("\\\\")))
-        spelled = QStringLiteral("\\\\?\\UNC") + spelled.mid(1);
-    else
-        spelled = QStringLiteral("\\\\?\\") + spelled;
-    return spelled.toStdWString();
-}
 #endif
 
 bool stateOf(QFile &file, State &state)
@@ -100,7 +89,7 @@ Look lookAtName(const QString &path, WriteResult &why)
 {
 #ifdef Q_OS_WIN
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (GetFileAttributesExW(nativePath(path).c_str(), GetFileExInfoStandard, &data))
+    if (GetFileAttributesExW(windows::longPath(path).c_str(), GetFileExInfoStandard, &data))
         return Look::Present;
 #else
     struct stat info {};
@@ -218,13 +207,14 @@ bool flushFolder([[maybe_unused]] const QString &folder)
 WriteResult writeTemporary(const QString &folder, QByteArrayView bytes,
                            [[maybe_unused]] const State *like, QString &name)
 {
+#ifdef Q_OS_WIN
+    // By hand: QTemporaryFile's later calls overwrite the code of a refusal.
+    return windows::writeNewTemporary(folder, bytes, name);
+#else
     QTemporaryFile file(folder + QStringLiteral("/.velmora-XXXXXXXX"));
     if (!file.open())
         return lastSystemFailure();
     bool done = file.write(bytes.data(), bytes.size()) == bytes.size() && file.flush();
-#ifdef Q_OS_WIN
-    done = done && FlushFileBuffers(HANDLE(_get_osfhandle(file.handle())));
-#else
     // After the write, which clears set-id bits unless root writes; owner
     // first, which does too. Only what differs.
     State fresh;
@@ -241,7 +231,6 @@ WriteResult writeTemporary(const QString &folder, QByteArrayView bytes,
         }
     }
     done = done && ::fsync(fd) == 0;
-#endif
     if (done) {
         name = file.fileName();
         if (!name.isEmpty() && QFileInfo::exists(name)) { // named now
@@ -253,6 +242,7 @@ WriteResult writeTemporary(const QString &folder, QByteArrayView bytes,
     file.remove();
     flushFolder(folder);
     return failure;
+#endif
 }
 
 // Empty where that kind of rename cannot be had here.
@@ -260,23 +250,9 @@ enum class Rename { Replacing, NeverReplacing, Exchanging };
 std::optional<bool> renameAs(const QString &from, const QString &to, Rename kind)
 {
 #ifdef Q_OS_WIN
-    // In the form that lifts MAX_PATH's limit.
-    const auto native = [](const QString &path) {
-        QString spelled = QDir::toNativeSeparators(QDir::cleanPath(path));
-        spelled = spelled.startsWith(QLatin1String("\\\\"))
-                      ? QStringLiteral("\\\\?\\UNC") + spelled.mid(1)
-                      : QStringLiteral("\\\\?\\") + spelled;
-        return spelled.toStdWString();
-    };
     if (kind == Rename::Exchanging)
         return std::nullopt;
-    const DWORD flags = kind == Rename::Replacing ? MOVEFILE_REPLACE_EXISTING : 0;
-    if (MoveFileExW(native(from).c_str(), native(to).c_str(), flags | MOVEFILE_WRITE_THROUGH))
-        return true;
-    // The folder took the temporary: the file refuses, held by another program.
-    if (kind == Rename::Replacing && GetLastError() == ERROR_ACCESS_DENIED)
-        SetLastError(ERROR_SHARING_VIOLATION);
-    return false;
+    return windows::moveFile(from, to, kind == Rename::Replacing);
 #else
     const QByteArray a = QFile::encodeName(from);
     const QByteArray b = QFile::encodeName(to);
@@ -345,7 +321,7 @@ struct FolderLock::Held {
 
 Taking FolderLock::Held::take(WriteResult &why)
 {
-    const std::wstring name = nativePath(path);
+    const std::wstring name = windows::longPath(path);
     const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -398,7 +374,7 @@ FolderLock::Held::~Held()
     // Removed while still held, so that nobody locks it after this: the next
     // one makes a new file.
     if (handle != INVALID_HANDLE_VALUE)
-        DeleteFileW(nativePath(path).c_str());
+        DeleteFileW(windows::longPath(path).c_str());
     close();
 }
 

@@ -82,6 +82,8 @@ private slots:
     void keepsTheOwner();
     void writeFailureNamesTheReason_data();
     void writeFailureNamesTheReason();
+    void folderWithoutRightsSaysSo_data();
+    void folderWithoutRightsSaysSo();
 };
 
 void TestAddOperation::writesTheVehiclesAndReports_data()
@@ -993,6 +995,57 @@ void TestAddOperation::writeFailureNamesTheReason()
     QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
              QStringLiteral("%1 %2").arg(int(AddOutcome::Status::NotWritten)).arg(int(failure)));
     QCOMPARE(snapshotOf(dir.path()), before);
+#endif
+}
+
+// A game under Program Files, whose data folder the player may not write:
+// the folder refuses Velmora's temporary, whichever comes first, the
+// backup's or the file's. That is a matter of rights, which an
+// administrator's start can fix, and the report must say so.
+void TestAddOperation::folderWithoutRightsSaysSo_data()
+{
+    QTest::addColumn<QString>("game"); // laid out by tests/support/wine-as-nobody.sh
+    QTest::addColumn<bool>("backupThere");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the first Add")
+        << QStringLiteral("first") << false
+        << QStringLiteral("Ошибка! Не удалось сохранить копию файла: нет прав на запись.\n"
+                          "Файл не изменён.");
+    QTest::newRow("a backup already there")
+        << QStringLiteral("backup") << true
+        << QStringLiteral(
+               "Ошибка! Не удалось записать файл: нет прав на запись.\nФайл не изменён.");
+}
+
+void TestAddOperation::folderWithoutRightsSaysSo()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows' case; on Linux, writeFailureNamesTheReason's \"folder not writable\"");
+#else
+    QFETCH(QString, game);
+    QFETCH(bool, backupThere);
+    QFETCH(QString, message);
+    // Windows under Wine run as root writes any folder, and Wine ignores the
+    // rights a Windows program gives a folder: root lays the folders out for
+    // an unprivileged user with Unix rights (tests/support/wine-as-nobody.sh).
+    const QString root = qEnvironmentVariable("VELMORA_FOLDERS_WITHOUT_RIGHTS");
+    if (root.isEmpty())
+        QSKIP("needs data folders this user may not write: tests/support/wine-as-nobody.sh "
+              "makes them and runs this under Wine as nobody");
+    const QString folder = QDir::fromNativeSeparators(root) + '/' + game + QStringLiteral("/data");
+    const QString path = folder + QStringLiteral("/default.ide");
+    QCOMPARE(readBytes(path), stockFixture());
+    QCOMPARE(QFileInfo::exists(path + QStringLiteral(".velmora.bak")), backupThere);
+    QFile probe(folder + QStringLiteral("/probe"));
+    QVERIFY2(!probe.open(QIODevice::WriteOnly), "this user may write the folder");
+    const auto before = snapshotOf(folder);
+
+    const AddOutcome outcome = velmora::addVehicles(path, allEntries());
+
+    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(outcome.write.failure, WriteFailure::NoPermission);
+    QCOMPARE(messageFor(outcome), message);
+    QCOMPARE(snapshotOf(folder), before);
 #endif
 }
 

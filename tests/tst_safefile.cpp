@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "safefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -207,6 +208,8 @@ private slots:
     void killedHolderDoesNotBlock();
     void newFileNeverReplacesOne();
     void fileHeldOpenSaysBusy();
+    void fileHeldForAMomentIsWaitedFor_data();
+    void fileHeldForAMomentIsWaitedFor();
     void aFifoIsNeverOpened();
     void leftoversAreRemovedUnderTheLock();
 };
@@ -975,6 +978,52 @@ void TestSafeFile::fileHeldOpenSaysBusy()
     QCOMPARE(outcome.write.failure, WriteFailure::Busy);
     QCOMPARE(readBytes(path), stockFixture());
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+#endif
+}
+
+// Windows' real-time scanner and its indexer hold a file they look at for a
+// moment, sharing it for reading only: a child of the test's does the same,
+// from the instant the Add is about to replace the file.
+void TestSafeFile::fileHeldForAMomentIsWaitedFor_data()
+{
+    QTest::addColumn<int>("heldFor"); // milliseconds
+    QTest::addColumn<bool>("patched");
+    QTest::newRow("held 0.8 s, as a scanner does") << 800 << true;
+    QTest::newRow("held 6 s") << 6000 << false;
+}
+
+void TestSafeFile::fileHeldForAMomentIsWaitedFor()
+{
+#ifndef Q_OS_WIN
+    QSKIP("POSIX systems rename over a file that is open; only Windows refuses");
+#else
+    QFETCH(int, heldFor);
+    QFETCH(bool, patched);
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    PausedAdd add;
+    QVERIFY(add.start(path, allEntries()));
+    QProcess holder;
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-hold-child.exe"),
+                 {QDir::toNativeSeparators(path), QString::number(heldFor)});
+    QVERIFY(holder.waitForReadyRead(60000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
+
+    const bool added = add.goOn();
+    const QString verdict =
+        QString::fromUtf8(add.child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0);
+    QVERIFY(holder.waitForFinished(60000));
+    QCOMPARE(holder.exitCode(), 0);
+    if (patched) {
+        QVERIFY2(added, qPrintable(verdict));
+        QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
+        QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("default.ide"),
+                                                     QStringLiteral("default.ide.velmora.bak")}));
+    } else {
+        QCOMPARE(verdict, childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Busy));
+        QCOMPARE(readBytes(path), stockFixture());
+        QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
+    }
 #endif
 }
 

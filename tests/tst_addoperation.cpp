@@ -1007,10 +1007,12 @@ void TestAddOperation::folderWithoutRightsSaysSo_data()
     QTest::addColumn<QString>("game"); // laid out by tests/support/wine-as-nobody.sh
     QTest::addColumn<bool>("backupThere");
     QTest::addColumn<QString>("message");
+    // The lock beside the file is the first thing an Add makes in the folder,
+    // before the backup and the temporary: refused, it names the rights.
     QTest::newRow("the first Add")
         << QStringLiteral("first") << false
-        << QStringLiteral("Ошибка! Не удалось сохранить копию файла: нет прав на запись.\n"
-                          "Файл не изменён.");
+        << QStringLiteral(
+               "Ошибка! Не удалось записать файл: нет прав на запись.\nФайл не изменён.");
     QTest::newRow("a backup already there")
         << QStringLiteral("backup") << true
         << QStringLiteral(

@@ -73,7 +73,7 @@ private:
     void addDone(const AddDone &done);
     void restoreDone(const RestoreDone &done);
     void showBusy();
-    void setNoGameHint(bool shown);
+    void showPathHint();
 
     FileWork work;
     Form1Controls controls;
@@ -86,6 +86,7 @@ private:
     QString shownFile;
     // The path the last look found no file at, its backup beside it.
     QString missingFile;
+    bool noGame = false; // no game anywhere, and no file named since
     bool backupThere = false;
     // Where the focus goes back to once a write is over: the control that
     // had it, greyed meanwhile.

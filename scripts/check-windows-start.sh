@@ -178,7 +178,8 @@ start_velmora() {
 # close; one Velmora runs in this prefix); waits for the process to end.
 close_velmora() {
     "${wine[@]}" taskkill /im velmora.exe </dev/null >/dev/null 2>&1 || true
-    for _ in $(seq 30); do
+    # A minute: on a loaded machine Wine itself is slow to end a process.
+    for _ in $(seq 60); do
         case $(ps -o stat= -p "$velmora" 2>/dev/null) in "" | Z*) break ;; esac
         sleep 1
     done

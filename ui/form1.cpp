@@ -56,7 +56,8 @@ void Form1::setUp(const StartPaths &paths)
     work.setText(paths.definitionsFile);
     browseFolder = paths.browseFolder;
     modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
-    setNoGameHint(!paths.gameFound);
+    noGame = !paths.gameFound;
+    showPathHint();
     busyCursorDelay.setSingleShot(true);
     busyCursorDelay.setInterval(BusyCursorDelayMilliseconds);
     connect(&busyCursorDelay, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
@@ -210,13 +211,10 @@ void Form1::showLook(const Look &look)
         shownFile = look.file;
     }
     if (look.states)
-        setNoGameHint(false);
-    if (!look.missing.isEmpty() || !missingFile.isEmpty()) {
-        const QString hint = look.missing.isEmpty() ? QString() : missingFileHint(look.missing);
-        controls.Text1->setToolTip(hint);
-        controls.Text1->setAccessibleDescription(hint);
-    }
+        noGame = false;
     missingFile = look.missing;
+    missingText = look.text;
+    showPathHint();
     showBusy();
 }
 
@@ -228,21 +226,31 @@ void Form1::searchDone(const StartPaths &paths)
     // What the player typed meanwhile is theirs.
     if (controls.Text1->text().isEmpty())
         controls.Text1->setText(paths.definitionsFile);
-    setNoGameHint(!paths.gameFound);
+    noGame = !paths.gameFound;
+    showPathHint();
     work.lookNow();
 }
 
 void Form1::Text1_Change(const QString &text)
 {
     work.setText(text);
-    // The Mod Loader tip speaks of the file the start found, not of what is typed over it.
-    setNoGameHint(controls.Text1->toolTip() == noGameHint());
+    showPathHint();
 }
 
-void Form1::setNoGameHint(bool shown)
+// One hint at a time, the most pressing first: the way back for a gone file
+// while the box still names it; else that no game was found, until the box
+// names a file; else the Mod Loader tip, which speaks of the file the start
+// found, not of what is typed over it.
+void Form1::showPathHint()
 {
-    const bool modsFile = !modLoaderBox.isEmpty() && controls.Text1->text() == modLoaderBox;
-    const QString hint = shown ? noGameHint() : modsFile ? modLoaderBoxHint() : QString();
+    const QString text = controls.Text1->text();
+    QString hint;
+    if (!missingFile.isEmpty() && text == missingText)
+        hint = missingFileHint(missingFile);
+    else if (noGame)
+        hint = noGameHint();
+    else if (!modLoaderBox.isEmpty() && text == modLoaderBox)
+        hint = modLoaderBoxHint();
     controls.Text1->setToolTip(hint);
     controls.Text1->setAccessibleDescription(hint);
 }

@@ -73,7 +73,7 @@ private:
     void addDone(const AddDone &done);
     void restoreDone(const RestoreDone &done);
     void showBusy();
-    void setNoGameHint(bool shown);
+    void showPathHint();
 
     FileWork work;
     Form1Controls controls;
@@ -84,8 +84,12 @@ private:
     QString modLoaderBox; // the start's path where it names a mod's file the game reads instead
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;
-    // The path the last look found no file at, its backup beside it.
+    // The path the last look found no file at, its backup beside it, and
+    // the box's text that named it.
     QString missingFile;
+    QString missingText;
+    // No game was found at start, and the box has named no file since.
+    bool noGame = false;
     bool backupThere = false;
     // Where the focus goes back to once a write is over: the control that
     // had it, greyed meanwhile.

@@ -130,9 +130,16 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
         return restoreVehicles(file, options);
     }
     const std::optional<QByteArray> bytes = hasBackup(file) ? readWholeFile(backup) : std::nullopt;
-    // An empty copy is no game file either.
-    if (!bytes || bytes->isEmpty())
+    if (!bytes)
         return {.status = Status::NoBackup, .file = file};
+    // A copy that is empty, or without a line of any vehicle, is no game
+    // file an Add copied, whatever its name.
+    if (bytes->isEmpty())
+        return {.status = Status::BackupEmpty, .file = file};
+    const std::array<LineState, VehicleCount> lines = lineStates(*bytes);
+    if (std::all_of(lines.begin(), lines.end(),
+                    [](LineState line) { return line == LineState::Missing; }))
+        return {.status = Status::BackupNoLines, .file = file};
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {
         written.file = fileAfter(file, {}, *bytes, written);

@@ -1129,9 +1129,14 @@ void TestForm1::restoreMenuFollowsTheFile()
     QVERIFY(pressAdd());
     QVERIFY(restore->isEnabled());
 
+    // Not for a moment the old file's: the restore would ask of one file
+    // and then undo another's lines.
     text1->setText(second);
-    QTRY_VERIFY(!restore->isEnabled());
+    QVERIFY(!restore->isEnabled());
+    QVERIFY(settle());
+    QVERIFY(!restore->isEnabled());
     text1->setText(first);
+    QVERIFY(!restore->isEnabled());
     QTRY_VERIFY(restore->isEnabled());
 }
 

@@ -235,6 +235,9 @@ void Form1::Text1_Change(const QString &text)
 {
     work.setText(text);
     showPathHint();
+    // The restore item speaks of the file looked at last: greyed until the
+    // one typed is.
+    showBusy();
 }
 
 // One hint at a time, the most pressing first: the way back for a gone file
@@ -261,7 +264,7 @@ void Form1::showBusy()
 {
     const FileWork::State state = work.state();
     controls.Command2->setEnabled(!work.writes());
-    controls.restore->setEnabled(backupThere && state == FileWork::State::Idle);
+    controls.restore->setEnabled(backupThere && !work.busy());
     if (!work.writes() && focusAfterWrite) {
         focusAfterWrite->setFocus();
         focusAfterWrite = nullptr;

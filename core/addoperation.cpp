@@ -17,6 +17,14 @@ bool namesNothing(const QString &path)
     return !path.isEmpty() && !info.exists() && !info.isSymLink();
 }
 
+bool isAWayBack(const QByteArray &copy)
+{
+    const std::array<LineState, VehicleCount> lines = lineStates(copy);
+    return !copy.isEmpty() && std::any_of(lines.begin(), lines.end(), [](LineState line) {
+        return line != LineState::Missing;
+    });
+}
+
 bool hasBackup(const QString &path)
 {
     const QString target = namesNothing(path) ? QFileInfo(path).absoluteFilePath()
@@ -136,9 +144,7 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
     // file an Add copied, whatever its name.
     if (bytes->isEmpty())
         return {.status = Status::BackupEmpty, .file = file};
-    const std::array<LineState, VehicleCount> lines = lineStates(*bytes);
-    if (std::all_of(lines.begin(), lines.end(),
-                    [](LineState line) { return line == LineState::Missing; }))
+    if (!isAWayBack(*bytes))
         return {.status = Status::BackupNoLines, .file = file};
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {

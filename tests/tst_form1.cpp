@@ -126,6 +126,8 @@ private slots:
     void restoreAsksThenPutsTheLinesBack_data();
     void restoreAsksThenPutsTheLinesBack();
     void goneFileIsBroughtBack();
+    void goneFileHintNeedsAWholeCopy_data();
+    void goneFileHintNeedsAWholeCopy();
     void pathHintsGiveWayInTurn_data();
     void pathHintsGiveWayInTurn();
     void focusComesBack_data();
@@ -1216,6 +1218,36 @@ void TestForm1::goneFileIsBroughtBack()
     QCOMPARE(readBytes(path), stockFixture());
     QCOMPARE(text1->toolTip(), QString());
     QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
+}
+
+void TestForm1::goneFileHintNeedsAWholeCopy_data()
+{
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<bool>("hinted");
+    QTest::newRow("the file as it was") << stockFixture() << true;
+    QTest::newRow("an emptied copy") << QByteArray() << false;
+    QTest::newRow("a copy without a vehicle's line")
+        << QByteArray("# some other file\r\ncars\r\nend\r\n") << false;
+}
+
+// The box promises that the restore brings a gone file back only where the
+// copy beside it can.
+void TestForm1::goneFileHintNeedsAWholeCopy()
+{
+    QFETCH(QByteArray, copy);
+    QFETCH(bool, hinted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    QVERIFY(writeBytes(backupPathOf(path), copy));
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(path);
+    QVERIFY(settle());
+
+    QCOMPARE(text1->toolTip().isEmpty(), !hinted);
+    MessageBoxCatcher catcher(true);
+    form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+    QVERIFY(settle());
+    QCOMPARE(QFileInfo::exists(path), hinted);
 }
 
 void TestForm1::pathHintsGiveWayInTurn_data()

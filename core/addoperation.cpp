@@ -17,6 +17,14 @@ bool namesNothing(const QString &path)
     return !path.isEmpty() && !info.exists() && !info.isSymLink();
 }
 
+bool isAWayBack(const QByteArray &copy)
+{
+    const std::array<LineState, VehicleCount> lines = lineStates(copy);
+    return !copy.isEmpty() && std::any_of(lines.begin(), lines.end(), [](LineState line) {
+        return line != LineState::Missing;
+    });
+}
+
 bool hasBackup(const QString &path)
 {
     const QString target = namesNothing(path) ? QFileInfo(path).absoluteFilePath()
@@ -130,9 +138,14 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
         return restoreVehicles(file, options);
     }
     const std::optional<QByteArray> bytes = hasBackup(file) ? readWholeFile(backup) : std::nullopt;
-    // An empty copy is no game file either.
-    if (!bytes || bytes->isEmpty())
+    if (!bytes)
         return {.status = Status::NoBackup, .file = file};
+    // A copy that is empty, or without a line of any vehicle, is no game
+    // file an Add copied, whatever its name.
+    if (bytes->isEmpty())
+        return {.status = Status::BackupEmpty, .file = file};
+    if (!isAWayBack(*bytes))
+        return {.status = Status::BackupNoLines, .file = file};
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {
         written.file = fileAfter(file, {}, *bytes, written);

@@ -96,6 +96,9 @@ QString backupPathOf(const QString &file);
 bool hasBackup(const QString &path);
 // Whether path names nothing at all, not even a link that points nowhere.
 bool namesNothing(const QString &path);
+// Whether a backup's bytes can become the file again: an Add's copy of a
+// game file, neither empty nor without every vehicle's line.
+bool isAWayBack(const QByteArray &copy);
 
 // Reads the definitions file at path under the lock, applies the selected
 // entries and replaces the file, unless the game would then find more models

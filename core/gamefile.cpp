@@ -16,8 +16,13 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
     const QString path = fileToPatch(text, environment);
     Look look{text, hasBackup(path), std::nullopt, {}, {}};
-    if (look.backup && namesNothing(path))
-        look.missing = QFileInfo(path).absoluteFilePath();
+    // The way back is told of only where the copy can be one.
+    if (look.backup && namesNothing(path)) {
+        const QString file = QFileInfo(path).absoluteFilePath();
+        const std::optional<QByteArray> copy = readWholeFile(backupPathOf(file));
+        if (copy && isAWayBack(*copy))
+            look.missing = file;
+    }
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
         look.states = lineStates(*content);
         look.file = QFileInfo(path).canonicalFilePath();

@@ -468,7 +468,12 @@ void TestAddOperation::restoreBringsBackAGoneFile_data()
                                << Status::FileNotFound;
     QTest::newRow("an emptied backup") << std::function<void(const QString &)>(
                                               [](const QString &backup) { writeBytes(backup, {}); })
-                                       << Status::NoBackup;
+                                       << Status::BackupEmpty;
+    QTest::newRow("a backup with no vehicle's line")
+        << std::function<void(const QString &)>([](const QString &backup) {
+               writeBytes(backup, "# a file of some other game\r\ncars\r\nend\r\n");
+           })
+        << Status::BackupNoLines;
 #ifdef Q_OS_UNIX
     // On Windows QFile::link makes a shortcut (.lnk), not a symbolic link.
     QTest::newRow("a link in the backup's place")

@@ -126,6 +126,10 @@ private slots:
     void restoreAsksThenPutsTheLinesBack_data();
     void restoreAsksThenPutsTheLinesBack();
     void goneFileIsBroughtBack();
+    void goneFileHintNeedsAWholeCopy_data();
+    void goneFileHintNeedsAWholeCopy();
+    void pathHintsGiveWayInTurn_data();
+    void pathHintsGiveWayInTurn();
     void focusComesBack_data();
     void focusComesBack();
 
@@ -1127,9 +1131,14 @@ void TestForm1::restoreMenuFollowsTheFile()
     QVERIFY(pressAdd());
     QVERIFY(restore->isEnabled());
 
+    // Not for a moment the old file's: the restore would ask of one file
+    // and then undo another's lines.
     text1->setText(second);
-    QTRY_VERIFY(!restore->isEnabled());
+    QVERIFY(!restore->isEnabled());
+    QVERIFY(settle());
+    QVERIFY(!restore->isEnabled());
     text1->setText(first);
+    QVERIFY(!restore->isEnabled());
     QTRY_VERIFY(restore->isEnabled());
 }
 
@@ -1209,6 +1218,106 @@ void TestForm1::goneFileIsBroughtBack()
     QCOMPARE(readBytes(path), stockFixture());
     QCOMPARE(text1->toolTip(), QString());
     QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
+}
+
+void TestForm1::goneFileHintNeedsAWholeCopy_data()
+{
+    QTest::addColumn<QByteArray>("copy");
+    QTest::addColumn<bool>("hinted");
+    QTest::newRow("the file as it was") << stockFixture() << true;
+    QTest::newRow("an emptied copy") << QByteArray() << false;
+    QTest::newRow("a copy without a vehicle's line")
+        << QByteArray("# some other file\r\ncars\r\nend\r\n") << false;
+}
+
+// The box promises that the restore brings a gone file back only where the
+// copy beside it can.
+void TestForm1::goneFileHintNeedsAWholeCopy()
+{
+    QFETCH(QByteArray, copy);
+    QFETCH(bool, hinted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    QVERIFY(writeBytes(backupPathOf(path), copy));
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(path);
+    QVERIFY(settle());
+
+    QCOMPARE(text1->toolTip().isEmpty(), !hinted);
+    MessageBoxCatcher catcher(true);
+    form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+    QVERIFY(settle());
+    QCOMPARE(QFileInfo::exists(path), hinted);
+}
+
+void TestForm1::pathHintsGiveWayInTurn_data()
+{
+    QTest::addColumn<bool>("modLoader"); // else no game was found
+    QTest::addColumn<bool>("restore");   // else another path that names nothing is typed
+    QTest::addColumn<QString>("after");
+    const QString modsHint =
+        QStringLiteral("Mod Loader: игра читает этот файл вместо data\\default.ide.");
+    const QString noGameHint = QStringLiteral("Игра не найдена: укажите путь к файлу default.ide "
+                                              "в папке data игры или нажмите «Обзор».");
+    QTest::newRow("the mod's file brought back") << true << true << modsHint;
+    QTest::newRow("no game, a gone file passed by") << false << false << noGameHint;
+    QTest::newRow("no game, a gone file brought back") << false << true << QString();
+}
+
+// The path box says one thing at a time: a gone file's way back while the
+// box names it, and then again what it said of the start's game.
+void TestForm1::pathHintsGiveWayInTurn()
+{
+    QFETCH(bool, modLoader);
+    QFETCH(bool, restore);
+    QFETCH(QString, after);
+
+    QTemporaryDir root;
+    const QString own = root.filePath(QStringLiteral("VC/data/default.ide"));
+    const QString mod = root.filePath(QStringLiteral("VC/modloader/Cars/data/default.ide"));
+    for (const QString &file : {own, mod})
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(writeBytes(own, stockFixture()));
+    QVERIFY(writeBytes(mod, stockFixture()));
+    QVERIFY(writeBytes(root.filePath(QStringLiteral("VC/modloader.asi")), "MZ"));
+    const StartPaths none{defaultDefinitionsPath(), {}, false};
+    form = std::make_unique<Form1>(
+        [own, modLoader, none] {
+            return modLoader ? startPaths(FinderInputs{}, QDir::toNativeSeparators(own)) : none;
+        },
+        noGame);
+    QVERIFY(settle());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    const QString start = text1->toolTip();
+    QVERIFY(!start.isEmpty());
+
+    // A file gone, its backup beside it: the mod's own, or one typed in.
+    const QString gone = modLoader ? mod : root.filePath(QStringLiteral("Other/data/default.ide"));
+    QVERIFY(QDir().mkpath(QFileInfo(gone).absolutePath()));
+    QVERIFY(writeBytes(gone + QStringLiteral(".velmora.bak"), stockFixture()));
+    QFile::remove(gone);
+    text1->setText(root.path());
+    QVERIFY(settle());
+    text1->setText(QDir::toNativeSeparators(gone));
+    QVERIFY(settle());
+    const QString missing = QStringLiteral(
+        "Файла default.ide нет, но рядом лежит его копия default.ide.velmora.bak, сделанная "
+        "Velmora: «Файл» > «Восстановить исходный файл» вернёт его.");
+    QCOMPARE(text1->toolTip(), missing);
+
+    if (restore) {
+        MessageBoxCatcher catcher(true);
+        form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+        QVERIFY(settle());
+        QCOMPARE(readBytes(gone), stockFixture());
+    } else {
+        text1->setText(root.filePath(QStringLiteral("nothing/default.ide")));
+        QVERIFY(settle());
+    }
+    QCOMPARE(text1->toolTip(), after);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(text1);
+    QVERIFY(face);
+    QCOMPARE(face->text(QAccessible::Description), after);
 }
 
 void TestForm1::focusComesBack_data()

@@ -213,6 +213,7 @@ void Form1::showLook(const Look &look)
     if (look.states)
         noGame = false;
     missingFile = look.missing;
+    missingText = look.text;
     showPathHint();
     showBusy();
 }
@@ -234,20 +235,24 @@ void Form1::Text1_Change(const QString &text)
 {
     work.setText(text);
     showPathHint();
+    // The restore item speaks of the file looked at last: greyed until the
+    // one typed is.
+    showBusy();
 }
 
-// What the path box says of itself, to the eye and to a screen reader: the
-// way back for a file that is gone, else that no game was found (until a
-// file is), else that Mod Loader has the game read the file the start put
-// there instead of its own.
+// One hint at a time, the most pressing first: the way back for a gone file
+// while the box still names it; else that no game was found, until the box
+// names a file; else the Mod Loader tip, which speaks of the file the start
+// found, not of what is typed over it.
 void Form1::showPathHint()
 {
+    const QString text = controls.Text1->text();
     QString hint;
-    if (!missingFile.isEmpty())
+    if (!missingFile.isEmpty() && text == missingText)
         hint = missingFileHint(missingFile);
     else if (noGame)
         hint = noGameHint();
-    else if (!modLoaderBox.isEmpty() && controls.Text1->text() == modLoaderBox)
+    else if (!modLoaderBox.isEmpty() && text == modLoaderBox)
         hint = modLoaderBoxHint();
     controls.Text1->setToolTip(hint);
     controls.Text1->setAccessibleDescription(hint);
@@ -259,7 +264,7 @@ void Form1::showBusy()
 {
     const FileWork::State state = work.state();
     controls.Command2->setEnabled(!work.writes());
-    controls.restore->setEnabled(backupThere && state == FileWork::State::Idle);
+    controls.restore->setEnabled(backupThere && !work.busy());
     if (!work.writes() && focusAfterWrite) {
         focusAfterWrite->setFocus();
         focusAfterWrite = nullptr;

@@ -84,9 +84,12 @@ private:
     QString modLoaderBox; // the start's path where it names a mod's file the game reads instead
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;
-    // The path the last look found no file at, its backup beside it.
+    // The path the last look found no file at, its backup beside it, and
+    // the box's text that named it.
     QString missingFile;
-    bool noGame = false; // no game anywhere, and no file named since
+    QString missingText;
+    // No game was found at start, and the box has named no file since.
+    bool noGame = false;
     bool backupThere = false;
     // Where the focus goes back to once a write is over: the control that
     // had it, greyed meanwhile.

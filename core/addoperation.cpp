@@ -17,12 +17,15 @@ bool namesNothing(const QString &path)
     return !path.isEmpty() && !info.exists() && !info.isSymLink();
 }
 
-bool isAWayBack(const QByteArray &copy)
+std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)
 {
+    if (copy.isEmpty())
+        return RestoreOutcome::Status::BackupEmpty;
     const std::array<LineState, VehicleCount> lines = lineStates(copy);
-    return !copy.isEmpty() && std::any_of(lines.begin(), lines.end(), [](LineState line) {
-        return line != LineState::Missing;
-    });
+    if (std::all_of(lines.begin(), lines.end(),
+                    [](LineState line) { return line == LineState::Missing; }))
+        return RestoreOutcome::Status::BackupNoLines;
+    return std::nullopt;
 }
 
 bool hasBackup(const QString &path)
@@ -66,6 +69,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
 
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.
+    WriteResult written;
     if (patch.changed) {
         // The way back: the file as it was, before Velmora first changes it.
         // A regular file at its name is that copy; anything else there (a
@@ -89,16 +93,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
             }
             madeBackup = true;
         }
-        const WriteResult written = file.replace(patch.text, options.hooks);
-        // The new bytes whole on the disk: added, whatever failed after.
-        if (written.file == FileAfter::Replaced) {
-            return {.status = Status::Added,
-                    .write = written,
-                    .states = patch.states,
-                    .modLoader = modLoaderFilesFor(path, patch.text, selected),
-                    .file = file.target()};
-        }
-        if (!written.succeeded()) {
+        written = file.replace(patch.text, options.hooks);
+        // The new bytes whole on the disk are an Add, whatever failed after.
+        if (!written.succeeded() && written.file != FileAfter::Replaced) {
             // Where the file is not its old self, the backup is the way back.
             if (madeBackup && written.file == FileAfter::Unchanged)
                 removeMadeFile(backup);
@@ -106,6 +103,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         }
     }
     return {.status = Status::Added,
+            .write = written,
             .states = patch.states,
             .modLoader = modLoaderFilesFor(path, patch.text, selected),
             .file = file.target()};
@@ -140,12 +138,8 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
     const std::optional<QByteArray> bytes = hasBackup(file) ? readWholeFile(backup) : std::nullopt;
     if (!bytes)
         return {.status = Status::NoBackup, .file = file};
-    // A copy that is empty, or without a line of any vehicle, is no game
-    // file an Add copied, whatever its name.
-    if (bytes->isEmpty())
-        return {.status = Status::BackupEmpty, .file = file};
-    if (!isAWayBack(*bytes))
-        return {.status = Status::BackupNoLines, .file = file};
+    if (const std::optional<Status> refused = copyRefused(*bytes))
+        return {.status = *refused, .file = file};
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {
         written.file = fileAfter(file, {}, *bytes, written);
@@ -185,12 +179,10 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
         hasBackup(file.target()) ? readWholeFile(backupPathOf(file.target())) : std::nullopt;
     if (!backup)
         return {.status = Status::NoBackup};
-    if (backup->isEmpty())
-        return {.status = Status::BackupEmpty};
+    if (const std::optional<Status> refused = copyRefused(*backup))
+        return {.status = *refused};
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
-    if (!restore.backupHasVehicles)
-        return {.status = Status::BackupNoLines};
     if (!restore.changed) {
         // A line only the file has was never the backup's to give back, nor
         // is a class another program set.

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace velmora {
 
@@ -96,9 +97,10 @@ QString backupPathOf(const QString &file);
 bool hasBackup(const QString &path);
 // Whether path names nothing at all, not even a link that points nowhere.
 bool namesNothing(const QString &path);
-// Whether a backup's bytes can become the file again: an Add's copy of a
-// game file, neither empty nor without every vehicle's line.
-bool isAWayBack(const QByteArray &copy);
+// Why a backup's bytes are no way back (BackupEmpty, BackupNoLines): an
+// Add's copy of a game file is neither empty nor without every vehicle's
+// line. Nothing where they are one.
+std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy);
 
 // Reads the definitions file at path under the lock, applies the selected
 // entries and replaces the file, unless the game would then find more models

@@ -20,7 +20,7 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
     if (look.backup && namesNothing(path)) {
         const QString file = QFileInfo(path).absoluteFilePath();
         const std::optional<QByteArray> copy = readWholeFile(backupPathOf(file));
-        if (copy && isAWayBack(*copy))
+        if (copy && !copyRefused(*copy))
             look.missing = file;
     }
     if (const std::optional<QByteArray> content = readWholeFile(path)) {

@@ -234,7 +234,6 @@ RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
     for (const VehicleEntry &entry : vehicleTable()) {
         const auto i = std::size_t(entry.index);
         LineRestore &outcome = result.vehicles[i];
-        result.backupHasVehicles |= before[i].found();
         if (!before[i].found()) {
             if (now[i].found())
                 outcome = LineRestore::NotInBackup;

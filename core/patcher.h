@@ -68,9 +68,6 @@ enum class LineRestore {
 struct RestoreResult {
     QByteArray text;      // current with the lines put back
     bool changed = false; // whether text differs from current
-    // Whether the backup has a line for any vehicle, whole or not: one with
-    // none is no copy an Add made.
-    bool backupHasVehicles = false;
     std::array<LineRestore, VehicleCount> vehicles{};
 };
 

@@ -87,16 +87,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-unset XAUTHORITY
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-[ -s "$scratch/display" ] || { cat "$scratch/xvfb.log" >&2; fail "Xvfb did not start"; }
-display=:$(cat "$scratch/display")
-export DISPLAY=$display
+# shellcheck source=scripts/xvfb.sh
+. scripts/xvfb.sh
+start_xvfb "$scratch"
+display=$DISPLAY
 # A Wayland compositor with no screen; its socket's folder is bound into each
 # system.
 mkdir -m 700 "$scratch/wayland"

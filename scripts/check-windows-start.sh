@@ -48,18 +48,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display itself (-displayfd) and says which once it is
-# ready.
-unset XAUTHORITY
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; cat "$scratch/xvfb.log" >&2; exit 1; }
-DISPLAY=:$(cat "$scratch/display")
-export DISPLAY
+# shellcheck source=scripts/xvfb.sh
+. scripts/xvfb.sh
+start_xvfb "$scratch"
 
 "${wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
 "$wineserver" -w

@@ -1,0 +1,21 @@
+# Sourced by the start checks: start_xvfb FOLDER starts an X server of the
+# checks' own on a display it picks itself (-displayfd, said once it is
+# ready), exports DISPLAY and leaves its pid in xvfb; its log goes to
+# FOLDER/xvfb.log. The caller kills it when done.
+start_xvfb() {
+    local folder=$1
+    unset XAUTHORITY
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+    xvfb=$!
+    for _ in $(seq 100); do
+        [ -s "$folder/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$folder/display" ]; then
+        echo "Xvfb did not start" >&2
+        cat "$folder/xvfb.log" >&2
+        exit 1
+    fi
+    DISPLAY=:$(cat "$folder/display")
+    export DISPLAY
+}

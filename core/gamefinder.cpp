@@ -33,6 +33,27 @@ QString joined(const QString &folder, const QString &relative)
     return QDir::cleanPath(fromNative(folder) + QLatin1Char('/') + relative);
 }
 
+// The entry of folder named name, matched without regard to case: a regular
+// file or a folder as kind asks, links followed. Only stat is asked, so a
+// FIFO or a device is never opened.
+QString entryIn(const QString &folder, const QString &name, QDir::Filters kind)
+{
+    if (folder.isEmpty())
+        return {}; // not the current folder
+    const QDir dir(folder);
+    const auto fits = [&dir, kind](const QString &entry) {
+        const QFileInfo info(dir.filePath(entry));
+        return kind == QDir::Files ? info.isFile() : info.isDir();
+    };
+    if (fits(name))
+        return dir.filePath(name);
+    for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0 && fits(entry))
+            return dir.filePath(entry);
+    }
+    return {};
+}
+
 // A regular file's content, when it is at most limit bytes; else nothing.
 QByteArray smallFileContent(const QString &path, qint64 limit)
 {
@@ -215,24 +236,6 @@ QString readRegistry(const QString &key, const QString &value)
 #endif
 
 } // namespace
-
-QString entryIn(const QString &folder, const QString &name, QDir::Filters kind)
-{
-    if (folder.isEmpty())
-        return {}; // not the current folder
-    const QDir dir(folder);
-    const auto fits = [&dir, kind](const QString &entry) {
-        const QFileInfo info(dir.filePath(entry));
-        return kind == QDir::Files ? info.isFile() : info.isDir();
-    };
-    if (fits(name))
-        return dir.filePath(name);
-    for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && fits(entry))
-            return dir.filePath(entry);
-    }
-    return {};
-}
 
 FinderInputs systemInputs()
 {

@@ -1,19 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDir>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace velmora {
-
-// The entry of folder named name, matched without regard to case: a regular
-// file or a folder as kind (QDir::Files or QDir::Dirs) asks, links followed;
-// its path, or empty. Only stat is asked, so a FIFO or a device is never
-// opened.
-QString entryIn(const QString &folder, const QString &name, QDir::Filters kind);
 
 // Reads one registry value, such as ("HKEY_LOCAL_MACHINE\\SOFTWARE\\Valve\\Steam",
 // "InstallPath"); empty where there is none.

@@ -1,6 +1,5 @@
 #include "modloader.h"
 
-#include "gamefinder.h"
 #include "safefile.h"
 
 #include <QDir>
@@ -289,21 +288,24 @@ GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit)
     GameListing listing;
     if (gameFolder.isEmpty())
         return listing;
-    // Names in the game's folder, in the case they have there.
-    const auto entryNamed = [](const QString &folder, const char *name, QDir::Filters kind) {
-        return QFileInfo(entryIn(folder, QLatin1String(name), kind)).fileName();
+    const auto entryNamed = [](const QDir &dir, const char *name, QDir::Filters kind) {
+        for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (named(entry, name))
+                return entry;
+        }
+        return QString();
     };
     const QDir game(gameFolder);
-    const QString asi = entryNamed(gameFolder, "modloader.asi", QDir::Files);
+    const QString asi = entryNamed(game, "modloader.asi", QDir::Files);
     if (!asi.isEmpty())
         listing.files << asi;
-    const QString scripts = entryNamed(gameFolder, "scripts", QDir::Dirs);
+    const QString scripts = entryNamed(game, "scripts", QDir::Dirs);
     const QString inScripts =
         scripts.isEmpty() ? QString()
-                          : entryNamed(game.filePath(scripts), "modloader.asi", QDir::Files);
+                          : entryNamed(QDir(game.filePath(scripts)), "modloader.asi", QDir::Files);
     if (!inScripts.isEmpty())
         listing.files << scripts + QLatin1Char('/') + inScripts;
-    const QString modloader = entryNamed(gameFolder, "modloader", QDir::Dirs);
+    const QString modloader = entryNamed(game, "modloader", QDir::Dirs);
     if (modloader.isEmpty())
         return listing;
     const QDir mods(game.filePath(modloader));

@@ -1,0 +1,291 @@
+#include "addmessages.h"
+
+#include "vehicletexts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace velmora {
+
+// The translation's context of this file's texts.
+struct AddMessages {
+    Q_DECLARE_TR_FUNCTIONS(AddMessages)
+};
+
+namespace {
+
+QString reasonFor(const WriteResult &write)
+{
+    switch (write.failure) {
+    case WriteFailure::ReadOnlyFile:
+        return AddMessages::tr("файл только для чтения");
+    case WriteFailure::NoPermission:
+        return AddMessages::tr("нет прав на запись");
+    case WriteFailure::NoSpace:
+        return AddMessages::tr("на диске нет места");
+    case WriteFailure::ReadOnlyMedium:
+        return AddMessages::tr("диск доступен только для чтения");
+    case WriteFailure::ChangedMeanwhile:
+        return AddMessages::tr("файл изменён другой программой");
+    case WriteFailure::Busy:
+        return AddMessages::tr("файл занят другой программой");
+    case WriteFailure::Gone:
+        return AddMessages::tr("файл удалён или перемещён другой программой");
+    case WriteFailure::NameTooLong:
+        return AddMessages::tr("слишком длинный путь к файлу");
+    case WriteFailure::BackupNotAFile:
+        return AddMessages::tr("на месте копии лежит не файл");
+    case WriteFailure::DriveGone:
+        return AddMessages::tr("диск отключён или не отвечает");
+    case WriteFailure::DiskError:
+        return AddMessages::tr("ошибка чтения или записи на диске");
+    case WriteFailure::TooManyFiles:
+        return AddMessages::tr("слишком много открытых файлов");
+    case WriteFailure::NoLock:
+        return AddMessages::tr("диск не даёт заблокировать файл от других копий Velmora");
+    case WriteFailure::None:
+    case WriteFailure::Other:
+        break;
+    }
+    if (write.systemError.isEmpty())
+        return AddMessages::tr("системная ошибка %1").arg(write.systemCode);
+    return write.systemError;
+}
+
+QString nameOf(const QString &file)
+{
+    return file.isEmpty() ? QStringLiteral("default.ide") : QFileInfo(file).fileName();
+}
+
+// What the disk holds after the failure, as looked at then.
+QString notWritten(const WriteResult &write, const QString &file)
+{
+    const QString failed =
+        AddMessages::tr("Ошибка! Не удалось записать файл: %1.\n").arg(reasonFor(write));
+    const QString name = nameOf(file);
+    const QString backup = nameOf(backupPathOf(file.isEmpty() ? name : file));
+    switch (write.file) {
+    case FileAfter::Unchanged:
+    case FileAfter::Replaced: // reported as written, not here
+        break;
+    case FileAfter::Missing:
+        return failed + AddMessages::tr("Файла %1 больше нет.\nИсходный файл сохранён в копии %2: "
+                                        "«Файл» > «Восстановить исходный файл» вернёт его.")
+                            .arg(name, backup);
+    case FileAfter::Unseen:
+        return failed +
+               AddMessages::tr("Неизвестно, что теперь в файле %1: подключите диск снова и "
+                               "проверьте файл в Velmora.\nЕсли файла %1 нет, «Файл» > "
+                               "«Восстановить исходный файл» вернёт исходный из копии %2.")
+                   .arg(name, backup);
+    }
+    return failed + AddMessages::tr("Файл не изменён.");
+}
+
+// The line that ends a success report where the drive failed once the file
+// was whole.
+QString failedAfterTheWrite(const WriteResult &write)
+{
+    if (write.succeeded())
+        return {};
+    return AddMessages::tr("\nФайл записан целиком, но после записи диск дал сбой: %1.")
+        .arg(reasonFor(write));
+}
+
+// "Stretch, Bus": the vehicles' names as the report spells them.
+QString namesOf(Selection vehicles)
+{
+    QStringList names;
+    for (const VehicleEntry &entry : vehicleTable()) {
+        if (vehicles.test(std::size_t(entry.index)))
+            names << vehicleName(entry);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// The end of a report where Mod Loader gives the game the vehicles from
+// other files than the one written.
+QString modLoaderTail(const ModLoaderFiles &modLoader)
+{
+    if (modLoader.files.isEmpty())
+        return {};
+    return (modLoader.unsure
+                ? AddMessages::tr("\n\nMod Loader: в игре эти машины могут взяться из %1.")
+                : AddMessages::tr("\n\nMod Loader: в игре эти машины возьмутся из %1."))
+        .arg(modLoader.files.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString messageFor(const RestoreOutcome &outcome)
+{
+    using Status = RestoreOutcome::Status;
+    switch (outcome.status) {
+    case Status::Restored:
+    case Status::NothingToRestore:
+    case Status::NothingRestorable:
+        break;
+    case Status::FileNotFound:
+        return AddMessages::tr("Ошибка! Файл не найден! ");
+    case Status::FileUnreadable:
+        return AddMessages::tr("Ошибка! Файл не читается.\nФайл не изменён.");
+    case Status::FileEmpty:
+        return AddMessages::tr("Ошибка! Файл пуст.\nФайл не изменён.");
+    case Status::NoBackup:
+        return AddMessages::tr("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
+    case Status::BackupEmpty:
+        return AddMessages::tr("Ошибка! Копия файла пуста.\nФайл не изменён.");
+    case Status::BackupNoLines:
+        return AddMessages::tr("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
+    case Status::NotWritten:
+        return notWritten(outcome.write, outcome.file);
+    case Status::BroughtBack:
+        return AddMessages::tr("Файл %1 возвращён из копии %2: он такой, каким был до первого "
+                               "изменения Velmora.")
+                   .arg(nameOf(outcome.file), nameOf(backupPathOf(outcome.file))) +
+               failedAfterTheWrite(outcome.write);
+    }
+
+    // One line per group, in this order, each naming its vehicles.
+    static const std::pair<LineRestore, const char *> groups[] = {
+        {LineRestore::LineBack,
+         QT_TRANSLATE_NOOP("AddMessages", "Восстановлены исходные строки машин: ")},
+        {LineRestore::ClassBack,
+         QT_TRANSLATE_NOOP("AddMessages", "Возвращён только класс (другие изменения сохранены): ")},
+        {LineRestore::OtherClass,
+         QT_TRANSLATE_NOOP("AddMessages",
+                           "Класс машин изменён другой программой (оставлены как есть): ")},
+        {LineRestore::NotInBackup,
+         QT_TRANSLATE_NOOP("AddMessages", "В копии нет строк машин (оставлены как есть): ")},
+        {LineRestore::CutInBackup,
+         QT_TRANSLATE_NOOP("AddMessages",
+                           "В копии строки машин обрезаны или повреждены (оставлены как есть): ")},
+        {LineRestore::NotInFile,
+         QT_TRANSLATE_NOOP("AddMessages", "В файле нет строк машин (не восстановлены): ")},
+        {LineRestore::DamagedInFile,
+         QT_TRANSLATE_NOOP("AddMessages",
+                           "В файле строки машин повреждены (оставлены как есть): ")},
+        {LineRestore::TooLong,
+         QT_TRANSLATE_NOOP(
+             "AddMessages",
+             "Строки машин стали бы длиннее, чем читает игра (оставлены как есть): ")},
+    };
+    QStringList lines;
+    if (outcome.status == Status::NothingToRestore) {
+        // Where another program's class stays, the lines differ from the copy.
+        lines << (outcome.vehiclesWith(LineRestore::OtherClass).any()
+                      ? AddMessages::tr("Изменений Velmora в строках машин не осталось.\n"
+                                        "Файл не изменён.")
+                      : AddMessages::tr("Строки машин уже совпадают с копией.\nФайл не изменён."));
+    }
+    if (outcome.status == Status::NothingRestorable)
+        lines << AddMessages::tr("Ошибка! Строки машин не восстановлены.");
+    for (const auto &[what, header] : groups) {
+        const Selection vehicles = outcome.vehiclesWith(what);
+        if (vehicles.any())
+            lines << AddMessages::tr(header) + namesOf(vehicles);
+    }
+    if (outcome.status == Status::NothingRestorable)
+        lines << AddMessages::tr("Файл не изменён.");
+    return lines.join(u'\n') + failedAfterTheWrite(outcome.write) +
+           modLoaderTail(outcome.modLoader);
+}
+
+QString restoreQuestion(const QString &missingFile)
+{
+    if (!missingFile.isEmpty()) {
+        return AddMessages::tr("Вернуть файл %1 из копии %2, сделанной Velmora до первого "
+                               "изменения?")
+            .arg(nameOf(missingFile), nameOf(backupPathOf(missingFile)));
+    }
+    return AddMessages::tr("Отменить изменения Velmora в строках восьми машин по копии файла?\n"
+                           "Изменения других программ и остальные строки файла сохранятся.");
+}
+
+QString missingFileHint(const QString &file)
+{
+    return AddMessages::tr("Файла %1 нет, но рядом лежит его копия %2, сделанная Velmora: "
+                           "«Файл» > «Восстановить исходный файл» вернёт его.")
+        .arg(nameOf(file), nameOf(backupPathOf(file)));
+}
+
+QString elevationQuestion()
+{
+    return AddMessages::tr("Запустить Velmora от имени администратора?");
+}
+
+QString virtualStoreLine(const QString &copy)
+{
+    return AddMessages::tr("Изменена копия файла, которую читает игра: %1").arg(copy);
+}
+
+QString modLoaderBoxHint()
+{
+    return AddMessages::tr("Mod Loader: игра читает этот файл вместо data\\default.ide.");
+}
+
+QString gameRunningLine()
+{
+    return AddMessages::tr("Игра запущена: изменения вступят в силу после её перезапуска.");
+}
+
+void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &outcome)
+{
+    for (const VehicleEntry &entry : vehicleTable()) {
+        const auto index = static_cast<std::size_t>(entry.index);
+        if (selected.test(index))
+            reportSlots[index] = reportLabelOf(entry);
+        else if (outcome.states[index] != LineState::InTraffic)
+            reportSlots[index].clear();
+    }
+}
+
+QString successReport(const ReportSlots &reportSlots)
+{
+    QString report = AddMessages::tr("В игру успешно добавлены :\n");
+    for (const QString &label : reportSlots)
+        report += label;
+    return report;
+}
+
+QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
+{
+    const auto failedName = [&outcome] {
+        return vehicleName(vehicleEntry(static_cast<std::size_t>(outcome.failedIndex)));
+    };
+    switch (outcome.status) {
+    case AddOutcome::Status::Added:
+        return successReport(reportSlots) + failedAfterTheWrite(outcome.write) +
+               modLoaderTail(outcome.modLoader);
+    case AddOutcome::Status::FileNotFound:
+        break;
+    case AddOutcome::Status::LineMissing:
+        return AddMessages::tr("Ошибка! В файле нет строки машины %1.\nФайл не изменён.")
+            .arg(failedName());
+    case AddOutcome::Status::LineDiffers:
+        return AddMessages::tr("Ошибка! Строка машины %1 в файле отличается от стандартной.\n"
+                               "Файл не изменён.")
+            .arg(failedName());
+    case AddOutcome::Status::ClassesFull: {
+        QStringList lines;
+        for (const ClassCount &count : outcome.overLimit)
+            lines << AddMessages::tr("В игре не больше %1 машин одного класса, а в классе %2 их "
+                                     "стало бы %3.")
+                         .arg(MostModelsOfAClass)
+                         .arg(QString::fromLatin1(count.trafficClass))
+                         .arg(count.models);
+        return AddMessages::tr("Ошибка! ") + lines.join(u'\n') +
+               AddMessages::tr("\nФайл не изменён.");
+    }
+    case AddOutcome::Status::NotWritten:
+        if (outcome.backupNotWritten)
+            return AddMessages::tr(
+                       "Ошибка! Не удалось сохранить копию файла: %1.\nФайл не изменён.")
+                .arg(reasonFor(outcome.write));
+        return notWritten(outcome.write, outcome.file);
+    }
+    return AddMessages::tr("Ошибка! Файл не найден! ");
+}
+
+} // namespace velmora

@@ -1,0 +1,63 @@
+#include "windowtexts.h"
+
+#include "addmessages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace velmora {
+
+// The translation's context of this file's texts.
+struct WindowTexts {
+    Q_DECLARE_TR_FUNCTIONS(WindowTexts)
+};
+
+QString title()
+{
+    return QStringLiteral("Velmora");
+}
+
+QString tipFor(BoxHint hint)
+{
+    switch (hint) {
+    case BoxHint::InTraffic:
+        return WindowTexts::tr("Эта машина уже ездит по городу");
+    case BoxHint::NoLine:
+        return WindowTexts::tr("В файле нет строки этой машины");
+    case BoxHint::CannotPatch:
+        return WindowTexts::tr("Строка этой машины в файле отличается от стандартной: "
+                               "её нельзя изменить");
+    case BoxHint::None:
+        break;
+    }
+    return {};
+}
+
+QString noGameHint()
+{
+    return WindowTexts::tr("Игра не найдена: укажите путь к файлу default.ide в папке data игры "
+                           "или нажмите «Обзор».");
+}
+
+QString searchingHint()
+{
+    return WindowTexts::tr("Идёт поиск игры…");
+}
+
+QString elevationFailed()
+{
+    return WindowTexts::tr("Ошибка! Не удалось запустить Velmora от имени администратора.");
+}
+
+QString copyLine(bool copy, const QString &file)
+{
+    return copy ? QLatin1Char('\n') + virtualStoreLine(QDir::toNativeSeparators(file)) : QString();
+}
+
+// A game started during the Add counts.
+QString gameRunningTail(bool gameRuns)
+{
+    return gameRuns ? QStringLiteral("\n\n") + gameRunningLine() : QString();
+}
+
+} // namespace velmora

@@ -1,5 +1,7 @@
 #include "addoperation.h"
 
+#include "backuprecord.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -14,7 +16,8 @@ QString backupPathOf(const QString &file)
 bool namesNothing(const QString &path)
 {
     const QFileInfo info(path);
-    return !path.isEmpty() && !info.exists() && !info.isSymLink();
+    // A drive that does not answer is no proof that nothing is there.
+    return !path.isEmpty() && !whatIsThere(path) && !info.exists() && !info.isSymLink();
 }
 
 std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)
@@ -28,6 +31,22 @@ std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)
     return std::nullopt;
 }
 
+std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy)
+{
+    if (checkCopy(backup, copy) == CopyCheck::Damaged)
+        return RestoreOutcome::Status::BackupDamaged;
+    return copyRefused(copy);
+}
+
+bool wayBackFor(const QString &path)
+{
+    if (!namesNothing(path) || !hasBackup(path))
+        return false;
+    const QString backup = backupPathOf(QFileInfo(path).absoluteFilePath());
+    const std::optional<QByteArray> copy = readWholeFile(backup);
+    return copy && !copyRefusedAt(backup, *copy);
+}
+
 bool hasBackup(const QString &path)
 {
     const QString target = namesNothing(path) ? QFileInfo(path).absoluteFilePath()
@@ -38,18 +57,56 @@ bool hasBackup(const QString &path)
     return backup.isFile() && !backup.isSymLink();
 }
 
+namespace {
+
+void removeBackup(const QString &backup)
+{
+    removeMadeFile(backup);
+    const QString record = recordPathOf(backup);
+    if (QFileInfo(record).isFile())
+        removeMadeFile(record);
+}
+
+// The backup made, read back from the drive and compared, and its record
+// beside it; where any of it fails, nothing of it stays.
+WriteResult saveBackup(const QString &backup, const QByteArray &bytes, const QString &file)
+{
+    // A record without its backup (removed by hand) speaks of another copy.
+    const QString record = recordPathOf(backup);
+    if (QFileInfo(record).isFile())
+        removeMadeFile(record);
+    if (const WriteResult saved = createNewFile(backup, bytes, file); !saved.succeeded())
+        return saved;
+    if (!holdsExactly(backup, bytes)) {
+        removeMadeFile(backup);
+        return {WriteFailure::BackupMismatch};
+    }
+    const WriteResult kept =
+        createNewFile(record, recordOf(QFileInfo(backup).fileName(), bytes), file);
+    // A backup whose name leaves no room for the record's is judged by its
+    // bytes alone, as an older Velmora's.
+    if (kept.succeeded() || kept.failure == WriteFailure::NameTooLong)
+        return {};
+    removeMadeFile(backup);
+    return kept;
+}
+
+} // namespace
+
 AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions &options)
 {
     using Status = AddOutcome::Status;
     LockedFile file;
     WriteResult refused;
-    switch (LockedFile::open(path, options.lockWait, file, &refused)) {
+    switch (LockedFile::open(path, options.lockWait, file, &refused, options.hooks)) {
     case LockedFile::Status::NotAFile:
         return {.status = Status::FileNotFound};
     case LockedFile::Status::Busy:
         return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
     case LockedFile::Status::Refused:
-        return {.status = Status::NotWritten, .write = refused};
+        return {.status = Status::NotWritten,
+                .write = refused,
+                .file = QFileInfo(path).absoluteFilePath()};
     case LockedFile::Status::Opened:
         break;
     }
@@ -84,8 +141,8 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
                     .file = file.target()};
         }
         if (!there.exists()) {
-            const WriteResult saved = createNewFile(backup, file.content(), file.target());
-            if (!saved.succeeded()) {
+            if (const WriteResult saved = saveBackup(backup, file.content(), file.target());
+                !saved.succeeded()) {
                 return {.status = Status::NotWritten,
                         .write = saved,
                         .backupNotWritten = true,
@@ -98,15 +155,18 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         if (!written.succeeded() && written.file != FileAfter::Replaced) {
             // Where the file is not its old self, the backup is the way back.
             if (madeBackup && written.file == FileAfter::Unchanged)
-                removeMadeFile(backup);
+                removeBackup(backup);
             return {.status = Status::NotWritten, .write = written, .file = file.target()};
         }
     }
+    // Mod Loader's scan reads no file of the folder's: other Velmoras go on.
+    const QString target = file.target();
+    file.release();
     return {.status = Status::Added,
             .write = written,
             .states = patch.states,
             .modLoader = modLoaderFilesFor(path, patch.text, selected),
-            .file = file.target()};
+            .file = target};
 }
 
 namespace {
@@ -119,16 +179,17 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
     const QString backup = backupPathOf(file);
     FolderLock lock;
     WriteResult why;
-    switch (FolderLock::take(QFileInfo(file).absolutePath(), options.lockWait, lock, why)) {
+    switch (FolderLock::take(QFileInfo(file).absolutePath(), options.lockWait, lock, why,
+                             options.hooks)) {
     case FolderLock::Status::Locked:
         break;
     case FolderLock::Status::Busy:
-        return {.status = Status::NotWritten,
+        return {.status = Status::NotBroughtBack,
                 .write = {.failure = WriteFailure::Busy, .file = FileAfter::Missing},
                 .file = file};
     case FolderLock::Status::Refused:
         why.file = FileAfter::Missing;
-        return {.status = Status::NotWritten, .write = why, .file = file};
+        return {.status = Status::NotBroughtBack, .write = why, .file = file};
     }
     // Looked at again under the lock: another Velmora may have put it back.
     if (!namesNothing(file)) {
@@ -138,15 +199,18 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
     const std::optional<QByteArray> bytes = hasBackup(file) ? readWholeFile(backup) : std::nullopt;
     if (!bytes)
         return {.status = Status::NoBackup, .file = file};
-    if (const std::optional<Status> refused = copyRefused(*bytes))
+    if (const std::optional<Status> refused = copyRefusedAt(backup, *bytes))
         return {.status = *refused, .file = file};
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {
         written.file = fileAfter(file, {}, *bytes, written);
-        const bool whole = written.file == FileAfter::Replaced;
-        return {.status = whole ? Status::BroughtBack : Status::NotWritten,
-                .write = written,
-                .file = file};
+        // Nothing was there before: a file that is not the copy is torn.
+        if (written.file == FileAfter::Unchanged)
+            written.file = FileAfter::Damaged;
+        const Status status = written.file == FileAfter::Replaced  ? Status::BroughtBack
+                              : written.file == FileAfter::Missing ? Status::NotBroughtBack
+                                                                   : Status::NotWritten;
+        return {.status = status, .write = written, .file = file};
     }
     return {.status = Status::BroughtBack, .file = file};
 }
@@ -160,13 +224,15 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
         return bringBack(path, options);
     LockedFile file;
     WriteResult refused;
-    switch (LockedFile::open(path, options.lockWait, file, &refused)) {
+    switch (LockedFile::open(path, options.lockWait, file, &refused, options.hooks)) {
     case LockedFile::Status::NotAFile:
         return {.status = QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
     case LockedFile::Status::Busy:
         return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
     case LockedFile::Status::Refused:
-        return {.status = Status::NotWritten, .write = refused};
+        return {.status = Status::NotWritten,
+                .write = refused,
+                .file = QFileInfo(path).absoluteFilePath()};
     case LockedFile::Status::Opened:
         break;
     }
@@ -175,11 +241,12 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     if (file.content().isEmpty())
         return {.status = Status::FileEmpty};
     // Only the backup an Add made: never what a link in its place points to.
+    const QString backupPath = backupPathOf(file.target());
     const std::optional<QByteArray> backup =
-        hasBackup(file.target()) ? readWholeFile(backupPathOf(file.target())) : std::nullopt;
+        hasBackup(file.target()) ? readWholeFile(backupPath) : std::nullopt;
     if (!backup)
         return {.status = Status::NoBackup};
-    if (const std::optional<Status> refused = copyRefused(*backup))
+    if (const std::optional<Status> refused = copyRefusedAt(backupPath, *backup))
         return {.status = *refused};
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
@@ -201,6 +268,7 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
                             .vehicles = restore.vehicles,
                             .write = written,
                             .file = file.target()};
+    file.release(); // Mod Loader's scan reads no file of the folder's
     restored.modLoader = modLoaderFilesFor(path, restore.text,
                                            restored.vehiclesWith(LineRestore::LineBack) |
                                                restored.vehiclesWith(LineRestore::ClassBack));

@@ -53,8 +53,10 @@ struct RestoreOutcome {
         NoBackup,       // the file has no backup, or it cannot be read
         BackupEmpty,    // the backup holds nothing
         BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
+        BackupDamaged,  // the backup is not what its record says Velmora saved
         NotWritten,     // write says why, and what the file holds now
         BroughtBack,    // the path named no file: the backup is the file again
+        NotBroughtBack, // the path names no file still: write says why; the backup is whole
     };
 
     Status status = Status::Restored;
@@ -101,6 +103,13 @@ bool namesNothing(const QString &path);
 // Add's copy of a game file is neither empty nor without every vehicle's
 // line. Nothing where they are one.
 std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy);
+// The same for the backup at its path, read as copy: also BackupDamaged
+// where its record (see backuprecord.h) says other bytes. A backup without
+// a record is judged by its bytes alone.
+std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy);
+// Whether the backup of the file at path, which names no file, is a whole
+// copy to bring it back from: what the path box may promise.
+bool wayBackFor(const QString &path);
 
 // Reads the definitions file at path under the lock, applies the selected
 // entries and replaces the file, unless the game would then find more models

@@ -25,9 +25,10 @@ WriteFailure failureOfWindowsError(std::uint32_t code)
         return WriteFailure::NoSpace;
     case 19: // ERROR_WRITE_PROTECT
         return WriteFailure::ReadOnlyMedium;
-    case 32:  // ERROR_SHARING_VIOLATION
-    case 33:  // ERROR_LOCK_VIOLATION
-    case 170: // ERROR_BUSY
+    // Only these say another program holds the file; ERROR_BUSY is a
+    // device's, told in the system's words.
+    case 32: // ERROR_SHARING_VIOLATION
+    case 33: // ERROR_LOCK_VIOLATION
         return WriteFailure::Busy;
     case 2:   // ERROR_FILE_NOT_FOUND
     case 3:   // ERROR_PATH_NOT_FOUND
@@ -64,15 +65,14 @@ WriteFailure failureOfErrno(int code)
         return WriteFailure::NoSpace;
     case EROFS:
         return WriteFailure::ReadOnlyMedium;
-    case EBUSY:
-    case ETXTBSY:
-        return WriteFailure::Busy;
     case ENOENT:
     case ENOTDIR:
     case EISDIR:
         return WriteFailure::Gone;
     case ENAMETOOLONG:
         return WriteFailure::NameTooLong;
+    // EBUSY (a mount point) and ETXTBSY are no other program's hold on the
+    // file, which POSIX never reports: told in the system's words.
     case ENOTCONN:     // a FUSE driver that ended
     case ECONNABORTED: // one aborted in the middle of a call
     case ENODEV:
@@ -131,21 +131,28 @@ QString systemText(std::uint32_t code)
 
 } // namespace
 
-WriteResult lastSystemFailure()
+WriteResult systemFailure(std::uint32_t code)
 {
 #ifdef Q_OS_WIN
-    const std::uint32_t code = GetLastError();
     WriteFailure failure = failureOfWindowsError(code);
 #else
-    const int code = errno;
-    WriteFailure failure = failureOfErrno(code);
+    WriteFailure failure = failureOfErrno(int(code));
 #endif
     // A call that failed without saying why failed all the same.
     if (failure == WriteFailure::None)
         failure = WriteFailure::Other;
     if (failure != WriteFailure::Other)
         return {failure};
-    return {failure, systemText(std::uint32_t(code)), std::uint32_t(code)};
+    return {failure, systemText(code), code};
+}
+
+WriteResult lastSystemFailure()
+{
+#ifdef Q_OS_WIN
+    return systemFailure(std::uint32_t(GetLastError()));
+#else
+    return systemFailure(std::uint32_t(errno));
+#endif
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 
 namespace velmora {
@@ -13,7 +14,7 @@ enum class WriteFailure {
     NoSpace,          // disk or quota full, or a file-size limit
     ReadOnlyMedium,   // read-only mount or write-protected medium
     ChangedMeanwhile, // another program changed the file after it was read
-    Busy,             // another program holds the file
+    Busy,             // another program holds the file (Windows says so), or the lock wait ran out
     Gone,             // deleted or moved, or a folder put in its place, after the read
     NameTooLong,      // the path or a name in it is longer than the system allows
     BackupNotAFile,   // something other than a regular file lies where the backup goes
@@ -21,6 +22,13 @@ enum class WriteFailure {
     DiskError,        // the drive could not read or write its blocks
     TooManyFiles,     // the process or the system has no file handle left
     NoLock,           // the drive gives no lock against other Velmoras on the file
+    BackupMismatch,   // the backup read back from the disk is not the bytes written
+    IsFolder,         // a folder at the path
+    NotRegularFile,   // a FIFO, a device or a socket at the path
+    LinkLoop,         // a symbolic link at the path that leads back to itself
+    TooLarge,         // larger than MaximumFileSize: measure holds its size
+    WideText,         // UTF-16 or UTF-32 text: measure holds the unit's bits (16 or 32)
+    LockIsFolder,     // a folder where the lock's file goes
     Other,            // see the system's own text
 };
 
@@ -30,6 +38,7 @@ enum class FileAfter {
     Unchanged, // the old bytes, whole
     Replaced,  // the new bytes, whole: the failure came after the write
     Missing,   // no file at the path
+    Damaged,   // a file that holds neither the old bytes nor the new ones
     Unseen,    // the drive answers no more: it may hold any of the three
 };
 
@@ -38,6 +47,7 @@ struct WriteResult {
     QString systemError;          // the system's own words, for Other; may be empty
     std::uint32_t systemCode = 0; // errno or GetLastError, for Other
     FileAfter file = FileAfter::Unchanged;
+    qint64 measure = 0; // for TooLarge and WideText
     bool succeeded() const { return failure == WriteFailure::None; }
 };
 
@@ -50,6 +60,10 @@ WriteFailure failureOfWindowsError(std::uint32_t code);
 // The same for an errno value.
 WriteFailure failureOfErrno(int code);
 #endif
+
+// The failure for a system error code (errno, or GetLastError's on Windows),
+// with the system's own text where no reason of ours fits.
+WriteResult systemFailure(std::uint32_t code);
 
 // The failure for the error the last system call left behind (errno, or
 // GetLastError on Windows), with the system's own text where no reason of

@@ -16,13 +16,9 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
     const QString path = fileToPatch(text, environment);
     Look look{text, hasBackup(path), std::nullopt, {}, {}};
-    // The way back is told of only where the copy can be one.
-    if (look.backup && namesNothing(path)) {
-        const QString file = QFileInfo(path).absoluteFilePath();
-        const std::optional<QByteArray> copy = readWholeFile(backupPathOf(file));
-        if (copy && !copyRefused(*copy))
-            look.missing = file;
-    }
+    // The way back is told of only where the copy is a whole one.
+    if (look.backup && wayBackFor(path))
+        look.missing = QFileInfo(path).absoluteFilePath();
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
         look.states = lineStates(*content);
         look.file = QFileInfo(path).canonicalFilePath();

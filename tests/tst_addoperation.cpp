@@ -1,5 +1,6 @@
 #include "addmessages.h"
 #include "addoperation.h"
+#include "backuprecord.h"
 #include "definitionspath.h"
 #include "fixture.h"
 #include "vehicletexts.h"
@@ -8,13 +9,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -66,7 +71,6 @@ private slots:
     void restorePutsBackTheVehiclesLines();
     void restoreUndoesOnlyVelmorasChange_data();
     void restoreUndoesOnlyVelmorasChange();
-    void restoreRefusesAFileItCannotRead();
     void restoreBringsBackAGoneFile_data();
     void restoreBringsBackAGoneFile();
     void goneFileWaitsForTheLock();
@@ -84,6 +88,13 @@ private slots:
     void writeFailureNamesTheReason();
     void folderWithoutRightsSaysSo_data();
     void folderWithoutRightsSaysSo();
+    void whatIsAtThePathIsTold_data();
+    void whatIsAtThePathIsTold();
+    void failedSecondAddKeepsTheFirstBackup();
+    void damagedCopyIsNeverPutBack_data();
+    void damagedCopyIsNeverPutBack();
+    void backupRecordIsSha256sumsOwn();
+    void goneFileOnAReadOnlyMountNamesTheCopy();
 };
 
 void TestAddOperation::writesTheVehiclesAndReports_data()
@@ -119,8 +130,10 @@ void TestAddOperation::writesTheVehiclesAndReports()
     // The way back: the file as it was, beside it, once it changed.
     QStringList expected{"default.ide"};
     if (selected.any()) {
-        expected << "default.ide.velmora.bak";
+        expected << "default.ide.velmora.bak"
+                 << "default.ide.velmora.bak.sha256";
         QCOMPARE(readBytes(path + ".velmora.bak"), stockFixture());
+        QCOMPARE(checkCopy(path + ".velmora.bak", stockFixture()), CopyCheck::Whole);
     }
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expected);
 }
@@ -298,6 +311,14 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
             writeBytes(path + suffix, text);
         });
     };
+    // The backup as an older Velmora left it: without its record, judged by
+    // its bytes alone.
+    const auto noRecord = [](Meddle meddle) {
+        return Meddle([meddle](const QString &path) {
+            QFile::remove(recordPathOf(backupPathOf(path)));
+            meddle(path);
+        });
+    };
 
     QTest::newRow("untouched lines as the Add wrote them")
         << selectionOf({0, 2}) << Meddle([](const QString &) {}) << Status::Restored << stock
@@ -336,7 +357,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
     // line of the copy is whole, so nothing goes back.
     const auto cutsTheBackup = [](QByteArray &text) { text.truncate(text.indexOf("139,") + 24); };
     QTest::newRow("a backup cut inside the Stretch line")
-        << allEntries() << edits(cutsTheBackup, QStringLiteral(".velmora.bak"))
+        << allEntries() << noRecord(edits(cutsTheBackup, QStringLiteral(".velmora.bak")))
         << Status::NothingRestorable << expectedAfterAdd(stock, allEntries())
         << QStringLiteral("Ошибка! Строки машин не восстановлены.\n"
                           "В копии нет строк машин (оставлены как есть): Patriot, Bus, Mr Whoopee, "
@@ -386,7 +407,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
     const QByteArray added = expectedAfterAdd(stock, selectionOf({0, 2}));
     QTest::newRow("an emptied backup")
         << selectionOf({0, 2})
-        << Meddle([](const QString &path) { writeBytes(path + ".velmora.bak", {}); })
+        << noRecord([](const QString &path) { writeBytes(path + ".velmora.bak", {}); })
         << Status::BackupEmpty << added
         << QStringLiteral("Ошибка! Копия файла пуста.\nФайл не изменён.");
     const auto noVehicleLine = [](QByteArray &text) {
@@ -394,7 +415,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
             text.replace(stockLine(stockFixture(), entry) + "\r\n", "");
     };
     QTest::newRow("a backup with no vehicle's line")
-        << selectionOf({0, 2}) << edits(noVehicleLine, QStringLiteral(".velmora.bak"))
+        << selectionOf({0, 2}) << noRecord(edits(noVehicleLine, QStringLiteral(".velmora.bak")))
         << Status::BackupNoLines << added
         << QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
 
@@ -428,30 +449,6 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange()
     QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored ||
                                       status == RestoreOutcome::Status::NothingToRestore);
     QCOMPARE(readBytes(backup), backupBefore);
-}
-
-// A file is there but is not read (here: far too large to be the game's):
-// said as such, not as a missing file, and left as it is.
-void TestAddOperation::restoreRefusesAFileItCannotRead()
-{
-#ifdef Q_OS_WIN
-    QSKIP("a file grown on NTFS is written out whole: 600 MiB of the player's disk");
-#else
-    QTemporaryDir dir;
-    const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
-    const qint64 tooLarge = MaximumFileSize + 1;
-    QVERIFY(QFile(path).resize(tooLarge));
-
-    const RestoreOutcome outcome = restoreVehicles(path);
-
-    QCOMPARE(outcome.status, RestoreOutcome::Status::FileUnreadable);
-    QVERIFY(!outcome.succeeded());
-    QCOMPARE(messageFor(outcome), QStringLiteral("Ошибка! Файл не читается.\nФайл не изменён."));
-    QCOMPARE(QFileInfo(path).size(), tooLarge);
-    QCOMPARE(readBytes(path + QStringLiteral(".velmora.bak")), stockFixture());
-#endif
 }
 
 void TestAddOperation::restoreBringsBackAGoneFile_data()
@@ -518,7 +515,7 @@ void TestAddOperation::restoreBringsBackAGoneFile()
 }
 
 // Another Velmora holds the folder's lock: a restore of a gone file waits,
-// then says the file is busy and is still gone.
+// then says the file is busy, is still gone, and names the copy to take.
 void TestAddOperation::goneFileWaitsForTheLock()
 {
     QTemporaryDir dir;
@@ -533,9 +530,14 @@ void TestAddOperation::goneFileWaitsForTheLock()
 
     const RestoreOutcome outcome = restoreVehicles(path, briefly);
 
-    QCOMPARE(outcome.status, RestoreOutcome::Status::NotWritten);
+    QCOMPARE(outcome.status, RestoreOutcome::Status::NotBroughtBack);
     QCOMPARE(outcome.write.failure, WriteFailure::Busy);
-    QCOMPARE(outcome.write.file, FileAfter::Missing);
+    // Not "no more": the restore did not remove it; the copy is taken by hand.
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось вернуть файл: файл занят другой программой.\n"
+                            "Копия цела: скопируйте default.ide.velmora.bak из папки %1 под "
+                            "именем default.ide, когда диск это позволит.")
+                 .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
     QVERIFY(!QFileInfo::exists(path));
     held = {};
     QCOMPARE(entriesOf(dir.path()), QStringList{"default.ide.velmora.bak"});
@@ -703,10 +705,6 @@ void TestAddOperation::badInput_data()
     });
     notFound("missing file", [](const QString &dir) { return dir + "/default.ide"; });
     notFound("missing folder", [](const QString &dir) { return dir + "/data/default.ide"; });
-    notFound("a folder", [](const QString &dir) {
-        QDir(dir).mkdir("default.ide");
-        return dir + "/default.ide";
-    });
     notFound("parent is a file", [](const QString &dir) {
         stockFileIn(dir);
         return dir + "/default.ide/default.ide";
@@ -749,18 +747,6 @@ void TestAddOperation::badInput_data()
            })
         << two << Status::FileNotFound << WriteFailure::None
         << (isRoot() ? QStringList{QStringLiteral("--as-nobody")} : QStringList());
-    // Sparse here, so it costs no disk; NTFS would write all 600 MiB.
-    notFound("too large to be the definitions file", [](const QString &dir) {
-        const QString path = stockFileIn(dir);
-        QFile(path).resize(qint64(600) * 1024 * 1024);
-        return path;
-    });
-    notFound("a FIFO", [](const QString &dir) {
-        const QString path = dir + "/default.ide";
-        mkfifo(QFile::encodeName(path).constData(), 0644);
-        return path;
-    });
-    notFound("a device", [](const QString &) { return QStringLiteral("/dev/zero"); });
 #endif
     QTest::newRow("read-only file") << Setup([](const QString &dir) {
         const QString path = stockFileIn(dir);
@@ -1053,6 +1039,259 @@ void TestAddOperation::folderWithoutRightsSaysSo()
     QCOMPARE(outcome.write.failure, WriteFailure::NoPermission);
     QCOMPARE(messageFor(outcome), message);
     QCOMPARE(snapshotOf(folder), before);
+#endif
+}
+
+namespace {
+
+// The text as UTF-16 or UTF-32, little-endian unless big, with or without
+// the byte order mark.
+QByteArray wideText(const QByteArray &text, int bits, bool big, bool mark)
+{
+    QList<uint> units;
+    if (mark)
+        units << 0xFEFFu;
+    for (const uint code : QString::fromLatin1(text).toUcs4())
+        units << code;
+    QByteArray bytes;
+    for (const uint unit : units) {
+        for (int i = 0; i < bits / 8; ++i) {
+            const int shift = big ? (bits / 8 - 1 - i) * 8 : i * 8;
+            bytes.append(char((unit >> shift) & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+void TestAddOperation::whatIsAtThePathIsTold_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("a folder named default.ide") << Setup([](const QString &dir) {
+        QDir(dir).mkdir("default.ide");
+        return dir + "/default.ide";
+    }) << QStringLiteral("default.ide — это папка, а не файл");
+#ifdef Q_OS_UNIX
+    QTest::newRow("a FIFO") << Setup([](const QString &dir) {
+        mkfifo(QFile::encodeName(dir + "/default.ide").constData(), 0644);
+        return dir + "/default.ide";
+    }) << QStringLiteral("это не обычный файл");
+    QTest::newRow("a device") << Setup([](const QString &) { return QStringLiteral("/dev/zero"); })
+                              << QStringLiteral("это не обычный файл");
+    QTest::newRow("a socket") << Setup([](const QString &dir) {
+        const QByteArray name = QFile::encodeName(dir + "/default.ide");
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, name.constData(), sizeof address.sun_path);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+        close(fd); // the socket's name stays
+        return dir + "/default.ide";
+    }) << QStringLiteral("это не обычный файл");
+    QTest::newRow("a link loop") << Setup([](const QString &dir) {
+        QFile::link(dir + "/other.ide", dir + "/default.ide");
+        QFile::link(dir + "/default.ide", dir + "/other.ide");
+        return dir + "/default.ide";
+    }) << QStringLiteral("ссылка указывает сама на себя");
+    // Sparse here, so it costs no disk; NTFS would write all 600 MiB.
+    QTest::newRow("a 600 MB file") << Setup([](const QString &dir) {
+        const QString path = stockFileIn(dir);
+        QFile(path).resize(qint64(600) * 1024 * 1024);
+        return path;
+    }) << QStringLiteral("файл слишком большой для файла игры (600 МБ)");
+#endif
+    const QString utf16 =
+        QStringLiteral("файл в кодировке UTF-16, а игра читает только однобайтовый текст");
+    const QString utf32 =
+        QStringLiteral("файл в кодировке UTF-32, а игра читает только однобайтовый текст");
+    const auto wide = [](int bits, bool big, bool mark) {
+        return Setup([=](const QString &dir) {
+            return stockFileIn(dir, wideText(stockFixture(), bits, big, mark));
+        });
+    };
+    QTest::newRow("UTF-16 with its mark") << wide(16, false, true) << utf16;
+    QTest::newRow("UTF-16, big-endian, with its mark") << wide(16, true, true) << utf16;
+    QTest::newRow("UTF-16 without a mark") << wide(16, false, false) << utf16;
+    QTest::newRow("UTF-32 with its mark") << wide(32, false, true) << utf32;
+    QTest::newRow("UTF-32, big-endian, without a mark") << wide(32, true, false) << utf32;
+    QTest::newRow("a folder in the lock's place") << Setup([](const QString &dir) {
+        QDir(dir).mkdir(".velmora-lock");
+        return stockFileIn(dir);
+    }) << QStringLiteral("на месте файла блокировки .velmora-lock лежит папка: удалите её");
+}
+
+// Whatever lies at the path, the Add and the restore say what it is, and
+// leave it; none of it reads as a file that is not there.
+void TestAddOperation::whatIsAtThePathIsTold()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = setup(dir.path());
+    // A way back beside it, for the restore.
+    if (QFileInfo(path).absolutePath() == dir.path())
+        QVERIFY(writeBytes(backupPathOf(path), stockFixture()));
+    const auto before = snapshotOf(dir.path());
+    const QString message =
+        QStringLiteral("Ошибка! Не удалось записать файл: %1.\nФайл не изменён.").arg(reason);
+
+    const AddOutcome added = velmora::addVehicles(path, allEntries());
+    QCOMPARE(added.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(messageFor(added), message);
+    const RestoreOutcome restored = restoreVehicles(path);
+    QCOMPARE(restored.status, RestoreOutcome::Status::NotWritten);
+    QCOMPARE(messageFor(restored), message);
+    QCOMPARE(snapshotOf(dir.path()), before);
+}
+
+// The first Add made the backup; a second that fails with the file as it
+// was must leave that backup, the only way back, and its record.
+void TestAddOperation::failedSecondAddKeepsTheFirstBackup()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    QVERIFY(velmora::addVehicles(path, selectionOf({0})).succeeded());
+    const QByteArray first = readBytes(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+
+    const AddOutcome second = velmora::addVehicles(path, selectionOf({2}));
+
+    QCOMPARE(second.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(second.write.failure, WriteFailure::ReadOnlyFile);
+    QCOMPARE(second.write.file, FileAfter::Unchanged);
+    QCOMPARE(readBytes(path), first);
+    QCOMPARE(readBytes(backupPathOf(path)), stockFixture());
+    QCOMPARE(checkCopy(backupPathOf(path), stockFixture()), CopyCheck::Whole);
+}
+
+void TestAddOperation::damagedCopyIsNeverPutBack_data()
+{
+    using Status = RestoreOutcome::Status;
+    QTest::addColumn<bool>("padded"); // else cut after the last vehicle's line
+    QTest::addColumn<bool>("gone");   // the file removed before the restore
+    QTest::addColumn<bool>("record"); // its record kept beside the copy
+    QTest::addColumn<Status>("status");
+    QTest::newRow("cut, the file there") << false << false << true << Status::BackupDamaged;
+    QTest::newRow("cut, the file gone") << false << true << true << Status::BackupDamaged;
+    QTest::newRow("zero-padded, the file there") << true << false << true << Status::BackupDamaged;
+    QTest::newRow("zero-padded, the file gone") << true << true << true << Status::BackupDamaged;
+    // An older Velmora's copy: judged by its bytes, every vehicle's line there.
+    QTest::newRow("cut, no record, the file gone") << false << true << false << Status::BroughtBack;
+}
+
+// A copy cut after its last vehicle's line, or padded with zeros, as a
+// failing drive leaves it, is no way back: neither restore puts it back, and
+// the path box promises nothing of it.
+void TestAddOperation::damagedCopyIsNeverPutBack()
+{
+    QFETCH(bool, padded);
+    QFETCH(bool, gone);
+    QFETCH(bool, record);
+    QFETCH(RestoreOutcome::Status, status);
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString backup = backupPathOf(path);
+    QVERIFY(velmora::addVehicles(path, allEntries()).succeeded());
+    if (gone) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(wayBackFor(path));
+    }
+    QByteArray copy = readBytes(backup);
+    qsizetype lastLine = 0;
+    for (const VehicleEntry &entry : vehicleTable()) {
+        const QByteArray line = stockLine(copy, entry);
+        lastLine = std::max(lastLine, copy.indexOf(line) + line.size() + 2);
+    }
+    if (padded)
+        copy.append(QByteArray(4096, '\0'));
+    else
+        copy.truncate(lastLine);
+    QVERIFY(writeBytes(backup, copy));
+    if (!record)
+        QVERIFY(QFile::remove(recordPathOf(backup)));
+    const auto before = snapshotOf(dir.path());
+
+    QCOMPARE(wayBackFor(path), gone && status == RestoreOutcome::Status::BroughtBack);
+    const RestoreOutcome outcome = restoreVehicles(path);
+
+    QCOMPARE(outcome.status, status);
+    if (status == RestoreOutcome::Status::BroughtBack) {
+        QCOMPARE(readBytes(path), copy);
+        return;
+    }
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Копия файла повреждена: она не такая, какой Velmora её "
+                            "сохранила.\nФайл не изменён."));
+    QCOMPARE(snapshotOf(dir.path()), before);
+}
+
+// The record beside the backup is sha256sum's own: the player checks the
+// copy with "sha256sum -c", which finds a damaged one.
+void TestAddOperation::backupRecordIsSha256sumsOwn()
+{
+    const QString sha256sum = QStandardPaths::findExecutable(QStringLiteral("sha256sum"));
+    if (sha256sum.isEmpty())
+        QSKIP("sha256sum is not installed here");
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    QVERIFY(velmora::addVehicles(path, allEntries()).succeeded());
+    const QString record = recordPathOf(backupPathOf(path));
+    QVERIFY(readBytes(record).contains("# size " + QByteArray::number(stockFixture().size()) +
+                                       " bytes\n"));
+    const auto check = [&] {
+        QProcess checking;
+        checking.setWorkingDirectory(dir.path());
+        checking.start(sha256sum, {QStringLiteral("-c"), QStringLiteral("--strict"),
+                                   QFileInfo(record).fileName()});
+        return checking.waitForFinished(30000) && checking.exitStatus() == QProcess::NormalExit &&
+               checking.exitCode() == 0;
+    };
+    QVERIFY(check());
+    QByteArray copy = readBytes(backupPathOf(path));
+    copy[copy.size() / 2] = '#';
+    QVERIFY(writeBytes(backupPathOf(path), copy));
+    QVERIFY(!check());
+}
+
+// A gone file's restore onto a read-only mount fails for good: the report
+// names the copy to take by hand, not the restore that just failed.
+void TestAddOperation::goneFileOnAReadOnlyMountNamesTheCopy()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a read-only bind mount in a mount namespace of the child's own is Linux's");
+#else
+    if (!isRoot())
+        QSKIP("a bind mount needs root");
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    QVERIFY(velmora::addVehicles(path, allEntries()).succeeded());
+    QVERIFY(QFile::remove(path));
+    const auto before = snapshotOf(dir.path());
+
+    QProcess child;
+    child.start(addChildProgram(), addChildArguments(path, Selection(),
+                                                     {QStringLiteral("--read-only-bind"),
+                                                      QStringLiteral("--restore")}));
+    QVERIFY(child.waitForFinished(60000));
+    if (child.exitCode() == 4)
+        QSKIP("this system does not allow the child a mount namespace");
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             QStringLiteral("%1 %2")
+                 .arg(int(RestoreOutcome::Status::NotBroughtBack))
+                 .arg(int(WriteFailure::ReadOnlyMedium)));
+    QCOMPARE(snapshotOf(dir.path()), before);
+    const RestoreOutcome outcome{
+        .status = RestoreOutcome::Status::NotBroughtBack,
+        .write = {.failure = WriteFailure::ReadOnlyMedium, .file = FileAfter::Missing},
+        .file = path};
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось вернуть файл: диск доступен только для чтения.\n"
+                            "Копия цела: скопируйте default.ide.velmora.bak из папки %1 под "
+                            "именем default.ide, когда диск это позволит.")
+                 .arg(dir.path()));
 #endif
 }
 

@@ -1,3 +1,4 @@
+#include "backuprecord.h"
 #include "fixture.h"
 
 #include <QDir>
@@ -145,6 +146,13 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
                 QVERIFY(QFile::remove(dir.filePath(name)));
                 continue;
             }
+            // So is its record, once there: it speaks of that backup.
+            if (name == QLatin1String("default.ide.velmora.bak.sha256")) {
+                QCOMPARE(readBytes(dir.filePath(name)),
+                         recordOf(QStringLiteral("default.ide.velmora.bak"), old));
+                QVERIFY(QFile::remove(dir.filePath(name)));
+                continue;
+            }
             // The lock's file, and what the next Add removes under the lock.
             if (name == QLatin1String(".velmora-lock"))
                 continue;
@@ -159,9 +167,9 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
     QVERIFY(last.waitForFinished(60000));
     QVERIFY2(last.exitCode() == 0, last.readAllStandardOutput().constData());
     QCOMPARE(readBytes(path), patched);
-    QCOMPARE(
-        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-        (QStringList{QStringLiteral("default.ide"), QStringLiteral("default.ide.velmora.bak")}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("default.ide"), QStringLiteral("default.ide.velmora.bak"),
+                          QStringLiteral("default.ide.velmora.bak.sha256")}));
 
     qInfo("%d kills kept the old content, %d came after the new one, %d saw a temporary file",
           keptOld, gotNew, leftovers);

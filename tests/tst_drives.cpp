@@ -263,7 +263,8 @@ void TestDrives::addAndRestoreOnTheDrive()
     QVERIFY(drive.unmount() && drive.mount());
     QCOMPARE(readBytes(path), stockFixture());
     QCOMPARE(readBytes(backup), stockFixture());
-    QCOMPARE(entriesOf(folder), (QStringList{"default.ide", "default.ide.velmora.bak"}));
+    QCOMPARE(entriesOf(folder), (QStringList{"default.ide", "default.ide.velmora.bak",
+                                             "default.ide.velmora.bak.sha256"}));
 #endif
 }
 
@@ -395,7 +396,8 @@ void TestDrives::driverGoneIsNamed()
     QVERIFY(drive.unmount() && drive.mount());
     QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(addVehicles(path, allEntries()).succeeded());
-    QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak"}));
+    QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak",
+                                                       "default.ide.velmora.bak.sha256"}));
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "addoperation.h"
+#include "backuprecord.h"
 #include "fixture.h"
 #include "safefile.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -193,7 +195,7 @@ private slots:
     void setIdBitsSurviveTheOwnersAdd();
     void longNamesArePatched_data();
     void longNamesArePatched();
-    void mountPointSaysBusy();
+    void mountPointIsToldAsTheSystemSays();
     void outOfFileHandlesChangesNothing_data();
     void outOfFileHandlesChangesNothing();
     void failedFlushLeavesTheOldBytes();
@@ -211,6 +213,10 @@ private slots:
     void fileHeldForAMomentIsWaitedFor_data();
     void fileHeldForAMomentIsWaitedFor();
     void aFifoIsNeverOpened();
+    void lockIsTheOneTheNameGives_data();
+    void lockIsTheOneTheNameGives();
+    void driveThatPadsWithZerosIsCaught_data();
+    void driveThatPadsWithZerosIsCaught();
     void leftoversAreRemovedUnderTheLock();
 };
 
@@ -226,8 +232,9 @@ void TestSafeFile::errnoMeansWhatItSays_data()
         {EDQUOT, WriteFailure::NoSpace},
         {EFBIG, WriteFailure::NoSpace},
         {EROFS, WriteFailure::ReadOnlyMedium},
-        {EBUSY, WriteFailure::Busy},
-        {ETXTBSY, WriteFailure::Busy},
+        // No other program's hold on the file: the system's own words.
+        {EBUSY, WriteFailure::Other},
+        {ETXTBSY, WriteFailure::Other},
         {ENOENT, WriteFailure::Gone},
         {ENOTDIR, WriteFailure::Gone},
         {EISDIR, WriteFailure::Gone},
@@ -272,6 +279,7 @@ void TestSafeFile::windowsErrorMeansWhatItSays_data()
         {"ERROR_WRITE_PROTECT", 19, WriteFailure::ReadOnlyMedium},
         {"ERROR_SHARING_VIOLATION", 32, WriteFailure::Busy},
         {"ERROR_LOCK_VIOLATION", 33, WriteFailure::Busy},
+        {"ERROR_BUSY", 170, WriteFailure::Other},
         {"ERROR_FILE_NOT_FOUND", 2, WriteFailure::Gone},
         {"ERROR_PATH_NOT_FOUND", 3, WriteFailure::Gone},
         {"ERROR_DIRECTORY", 267, WriteFailure::Gone},
@@ -515,8 +523,8 @@ void TestSafeFile::longNamesArePatched()
 }
 
 // A file that is a mount point (bind-mounted, as some mod managers do) cannot
-// be renamed over.
-void TestSafeFile::mountPointSaysBusy()
+// be renamed over: told in the system's words, no other program holds it.
+void TestSafeFile::mountPointIsToldAsTheSystemSays()
 {
 #ifndef Q_OS_LINUX
     QSKIP("bind mounts are Linux's");
@@ -533,8 +541,10 @@ void TestSafeFile::mountPointSaysBusy()
     QVERIFY(child.waitForFinished(60000));
     if (child.exitCode() == 4)
         QSKIP("this system does not allow the child a mount namespace");
-    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
-             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Busy));
+    const QString said = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(said.section(QLatin1Char('\t'), 0, 0),
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Other));
+    QCOMPARE(said.section(QLatin1Char('\t'), 1), QString::fromLocal8Bit(strerror(EBUSY)));
     QCOMPARE(snapshotOf(dir.path()), before);
 #endif
 }
@@ -667,7 +677,9 @@ void TestSafeFile::twoAddsAtOnceBothLand()
         QVERIFY2(readBytes(path) == both, qPrintable(QStringLiteral("pair %1").arg(pair)));
         // Made once, by whichever came first, from the file as it was.
         QVERIFY(readBytes(path + QStringLiteral(".velmora.bak")) == old);
+        QCOMPARE(checkCopy(backupPathOf(path), old), CopyCheck::Whole);
         QVERIFY(QFile::remove(path + QStringLiteral(".velmora.bak")));
+        QVERIFY(QFile::remove(recordPathOf(backupPathOf(path))));
     }
     QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("default.ide")});
 }
@@ -795,7 +807,8 @@ void TestSafeFile::oneLockWhateverTheTemporaryFolder()
     QCOMPARE(added, selectionOf({0, 2}));
     QCOMPARE(readBytes(path), expectedAfterAdd(old, added));
     QCOMPARE(readBytes(backupPathOf(path)), old);
-    QCOMPARE(entriesOf(source.path()), (QStringList{"default.ide", "default.ide.velmora.bak"}));
+    QCOMPARE(entriesOf(source.path()), (QStringList{"default.ide", "default.ide.velmora.bak",
+                                                    "default.ide.velmora.bak.sha256"}));
 #endif
 }
 
@@ -931,7 +944,8 @@ void TestSafeFile::leftoversAreRemovedUnderTheLock()
     }
 
     QStringList expected =
-        QStringList{QStringLiteral("default.ide"), QStringLiteral("default.ide.velmora.bak")} +
+        QStringList{QStringLiteral("default.ide"), QStringLiteral("default.ide.velmora.bak"),
+                    QStringLiteral("default.ide.velmora.bak.sha256")} +
         others;
     expected.sort();
     QStringList now = entriesOf(dir.path());
@@ -1017,8 +1031,10 @@ void TestSafeFile::fileHeldForAMomentIsWaitedFor()
     if (patched) {
         QVERIFY2(added, qPrintable(verdict));
         QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), allEntries()));
-        QCOMPARE(entriesOf(dir.path()), (QStringList{QStringLiteral("default.ide"),
-                                                     QStringLiteral("default.ide.velmora.bak")}));
+        QCOMPARE(
+            entriesOf(dir.path()),
+            (QStringList{QStringLiteral("default.ide"), QStringLiteral("default.ide.velmora.bak"),
+                         QStringLiteral("default.ide.velmora.bak.sha256")}));
     } else {
         QCOMPARE(verdict, childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Busy));
         QCOMPARE(readBytes(path), stockFixture());
@@ -1048,8 +1064,10 @@ void TestSafeFile::aFifoIsNeverOpened()
 
     QVERIFY(!readWholeFile(path));
     LockedFile file;
-    QCOMPARE(LockedFile::open(path, DefaultLockWait, file), LockedFile::Status::NotAFile);
-    QCOMPARE(addVehicles(path, allEntries()).status, AddOutcome::Status::FileNotFound);
+    WriteResult why;
+    QCOMPARE(LockedFile::open(path, DefaultLockWait, file, &why), LockedFile::Status::Refused);
+    QCOMPARE(why.failure, WriteFailure::NotRegularFile);
+    QCOMPARE(addVehicles(path, allEntries()).write.failure, WriteFailure::NotRegularFile);
     QThread::msleep(200);
     QVERIFY(!released);
 
@@ -1059,6 +1077,88 @@ void TestSafeFile::aFifoIsNeverOpened()
     ::close(reader);
     QVERIFY(released);
 #endif
+}
+
+void TestSafeFile::lockIsTheOneTheNameGives_data()
+{
+    QTest::addColumn<bool>("removed"); // else renamed away
+    QTest::newRow("renamed away between the open and the lock") << false;
+    QTest::newRow("removed between the open and the lock") << true;
+}
+
+// The lock's file changes under the Velmora taking it, between its open and
+// its lock (as when its last holder removes it): the lock taken is on the
+// file the name gives, so that no other Velmora takes one too.
+void TestSafeFile::lockIsTheOneTheNameGives()
+{
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    const QString lock = dir.filePath(QStringLiteral(".velmora-lock"));
+    bool swapped = false;
+    ReplaceHooks hooks;
+    hooks.lockOpened = [&] {
+        if (std::exchange(swapped, true))
+            return;
+        if (removed)
+            QFile::remove(lock);
+        else
+            QFile::rename(lock, lock + QStringLiteral(".old"));
+    };
+    FolderLock first, second;
+    WriteResult why;
+    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(3000), first, why, hooks),
+             FolderLock::Status::Locked);
+    QVERIFY(swapped);
+    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(0), second, why),
+             FolderLock::Status::Busy);
+    first = {};
+    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(0), second, why),
+             FolderLock::Status::Locked);
+}
+
+void TestSafeFile::driveThatPadsWithZerosIsCaught_data()
+{
+    QTest::addColumn<bool>("backupThere");
+    QTest::newRow("the backup made now") << false;
+    QTest::newRow("the backup there from before") << true;
+}
+
+// A drive that writes zeros for all but the first KiB of a file, as a FAT
+// drive that lost a write leaves it: the backup and the new file are read
+// back from the drive, so neither a padded backup nor a padded file is put
+// in place, and the report says the file is as it was.
+void TestSafeFile::driveThatPadsWithZerosIsCaught()
+{
+    QFETCH(bool, backupThere);
+    QTemporaryDir source;
+    const QByteArray old = stockFixture();
+    const QString real = source.filePath(QStringLiteral("default.ide"));
+    QVERIFY(writeBytes(real, old));
+    if (backupThere)
+        QVERIFY(writeBytes(backupPathOf(real), old));
+    SlowDrive drive(source.path(), QStringLiteral("0"), QStringLiteral("zero-tail"));
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    const QString path = drive.path() + QStringLiteral("/default.ide");
+
+    const AddOutcome outcome = addVehicles(path, allEntries());
+
+    QCOMPARE(outcome.status, AddOutcome::Status::NotWritten);
+    QCOMPARE(outcome.backupNotWritten, !backupThere);
+    QCOMPARE(outcome.write.failure,
+             backupThere ? WriteFailure::DiskError : WriteFailure::BackupMismatch);
+    QCOMPARE(outcome.write.file, FileAfter::Unchanged);
+    QCOMPARE(readBytes(real), old);
+    const QStringList ours = backupThere ? QStringList{"default.ide", "default.ide.velmora.bak"}
+                                         : QStringList{"default.ide"};
+    // The lock's file, removed while held, keeps a hidden name of the
+    // driver's until the driver hears it closed, a moment later.
+    const auto left = [&] {
+        QStringList names = QDir(source.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral(".velmora-lock")); // the next Velmora takes it
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(left(), ours, 5000);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -3,6 +3,7 @@
 #include "vehicletexts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -15,7 +16,7 @@ struct AddMessages {
 
 namespace {
 
-QString reasonFor(const WriteResult &write)
+QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"))
 {
     switch (write.failure) {
     case WriteFailure::ReadOnlyFile:
@@ -44,6 +45,22 @@ QString reasonFor(const WriteResult &write)
         return AddMessages::tr("слишком много открытых файлов");
     case WriteFailure::NoLock:
         return AddMessages::tr("диск не даёт заблокировать файл от других копий Velmora");
+    case WriteFailure::BackupMismatch:
+        return AddMessages::tr("копия на диске не совпала с файлом");
+    case WriteFailure::IsFolder:
+        return AddMessages::tr("%1 — это папка, а не файл").arg(name);
+    case WriteFailure::NotRegularFile:
+        return AddMessages::tr("это не обычный файл");
+    case WriteFailure::LinkLoop:
+        return AddMessages::tr("ссылка указывает сама на себя");
+    case WriteFailure::TooLarge:
+        return AddMessages::tr("файл слишком большой для файла игры (%1 МБ)")
+            .arg((write.measure + 512 * 1024) / (1024 * 1024));
+    case WriteFailure::WideText:
+        return AddMessages::tr("файл в кодировке %1, а игра читает только однобайтовый текст")
+            .arg(write.measure == 32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16"));
+    case WriteFailure::LockIsFolder:
+        return AddMessages::tr("на месте файла блокировки .velmora-lock лежит папка: удалите её");
     case WriteFailure::None:
     case WriteFailure::Other:
         break;
@@ -61,9 +78,9 @@ QString nameOf(const QString &file)
 // What the disk holds after the failure, as looked at then.
 QString notWritten(const WriteResult &write, const QString &file)
 {
-    const QString failed =
-        AddMessages::tr("Ошибка! Не удалось записать файл: %1.\n").arg(reasonFor(write));
     const QString name = nameOf(file);
+    const QString failed =
+        AddMessages::tr("Ошибка! Не удалось записать файл: %1.\n").arg(reasonFor(write, name));
     const QString backup = nameOf(backupPathOf(file.isEmpty() ? name : file));
     switch (write.file) {
     case FileAfter::Unchanged:
@@ -72,6 +89,11 @@ QString notWritten(const WriteResult &write, const QString &file)
     case FileAfter::Missing:
         return failed + AddMessages::tr("Файла %1 больше нет.\nИсходный файл сохранён в копии %2: "
                                         "«Файл» > «Восстановить исходный файл» вернёт его.")
+                            .arg(name, backup);
+    case FileAfter::Damaged:
+        return failed + AddMessages::tr("Файл %1 повреждён: проверьте диск (chkdsk в Windows, fsck "
+                                        "в Linux) и верните файл из копии %2: «Файл» > "
+                                        "«Восстановить исходный файл».")
                             .arg(name, backup);
     case FileAfter::Unseen:
         return failed +
@@ -138,6 +160,17 @@ QString messageFor(const RestoreOutcome &outcome)
         return AddMessages::tr("Ошибка! Копия файла пуста.\nФайл не изменён.");
     case Status::BackupNoLines:
         return AddMessages::tr("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
+    case Status::BackupDamaged:
+        return AddMessages::tr("Ошибка! Копия файла повреждена: она не такая, какой Velmora её "
+                               "сохранила.\nФайл не изменён.");
+    case Status::NotBroughtBack: {
+        // The restore itself is what failed: the copy is taken by hand.
+        const QString name = nameOf(outcome.file);
+        return AddMessages::tr("Ошибка! Не удалось вернуть файл: %1.\nКопия цела: скопируйте %2 "
+                               "из папки %3 под именем %4, когда диск это позволит.")
+            .arg(reasonFor(outcome.write, name), nameOf(backupPathOf(outcome.file)),
+                 QDir::toNativeSeparators(QFileInfo(outcome.file).absolutePath()), name);
+    }
     case Status::NotWritten:
         return notWritten(outcome.write, outcome.file);
     case Status::BroughtBack:

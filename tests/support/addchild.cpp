@@ -8,6 +8,9 @@
 //                         namespace of the child's own, holding PATH as it was
 //   --bind-mounted        a copy of PATH is bind-mounted over it, in a mount
 //                         namespace of the child's own: PATH is busy
+//   --read-only-bind      PATH's folder bind-mounted read-only over itself,
+//                         in a mount namespace of the child's own
+//   --restore             a restore instead of the Add (MASK is not used)
 //   --files-left N        room for opening N more files at once
 //   --pause-before-replace  holding the lock, after the last check, print
 //                         "paused" and wait for a line on standard input
@@ -86,6 +89,16 @@ bool mountReadOnly(const QString &path)
     return mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
+bool bindFolderReadOnly(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) ==
+               0;
+}
+
 bool bindMountCopyOver(const QString &path)
 {
     const QString copy = path + QStringLiteral(".copy");
@@ -113,6 +126,8 @@ bool setUp(const QStringList &options, const QString &path, velmora::AddOptions 
             };
             continue;
         }
+        if (option == QLatin1String("--restore"))
+            continue; // see main
         if (option == QLatin1String("--lock-wait") && i + 1 < options.size()) {
             add.lockWait = std::chrono::milliseconds(options.at(++i).toLongLong());
             continue;
@@ -165,6 +180,11 @@ bool setUp(const QStringList &options, const QString &path, velmora::AddOptions 
                 return false;
             continue;
         }
+        if (option == QLatin1String("--read-only-bind")) {
+            if (!bindFolderReadOnly(path))
+                return false;
+            continue;
+        }
         if (option == QLatin1String("--bind-mounted")) {
             if (!bindMountCopyOver(path))
                 return false;
@@ -189,6 +209,12 @@ int main(int argc, char *argv[])
     velmora::AddOptions options;
     if (!setUp(args.mid(3), args.at(1), options))
         return CannotSetUp;
+    if (args.mid(3).contains(QLatin1String("--restore"))) {
+        const velmora::RestoreOutcome restored = velmora::restoreVehicles(args.at(1), options);
+        QTextStream(stdout) << int(restored.status) << ' ' << int(restored.write.failure) << '\t'
+                            << restored.write.systemError;
+        return restored.succeeded() ? 0 : 1;
+    }
     const velmora::Selection selected(args.at(2).toULongLong());
     const velmora::AddOutcome outcome = velmora::addVehicles(args.at(1), selected, options);
 #ifdef Q_OS_UNIX

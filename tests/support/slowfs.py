@@ -6,7 +6,8 @@ seconds, read at every call, so that a test makes the drive slow only where
 it needs it (no file: no delay). FAULT makes it a failing drive:
 "folder-flush" fails every flush of a folder with EIO; "rename" removes a
 rename's target, then fails with EIO, as a driver dying between its two
-steps leaves it. Runs until unmounted.
+steps leaves it; "zero-tail" writes zeros for every byte past the first KiB
+of a file, as a FAT drive that lost a write leaves it. Runs until unmounted.
 Usage: slowfs.py SOURCE MOUNTPOINT [DELAY | DELAYFILE [FAULT]]"""
 import errno
 import os
@@ -72,6 +73,10 @@ class Slow(Operations):
         return os.pread(fh, size, offset)
 
     def write(self, path, data, offset, fh):
+        if self.fault == 'zero-tail' and offset + len(data) > 1024:
+            kept = max(0, 1024 - offset)
+            os.pwrite(fh, data[:kept] + bytes(len(data) - kept), offset)
+            return len(data)
         return os.pwrite(fh, data, offset)
 
     def truncate(self, path, length, fh=None):

@@ -68,27 +68,31 @@ void removeBackup(const QString &backup)
 }
 
 // The backup made, read back from the drive and compared, and its record
-// beside it; where any of it fails, nothing of it stays.
+// beside it; where any of it fails, nothing of it stays. The record comes
+// first, so that a backup an interrupted Add leaves is never without one: a
+// torn copy never matches it.
 WriteResult saveBackup(const QString &backup, const QByteArray &bytes, const QString &file)
 {
     // A record without its backup (removed by hand) speaks of another copy.
     const QString record = recordPathOf(backup);
     if (QFileInfo(record).isFile())
         removeMadeFile(record);
-    if (const WriteResult saved = createNewFile(backup, bytes, file); !saved.succeeded())
-        return saved;
-    if (!holdsExactly(backup, bytes)) {
-        removeMadeFile(backup);
-        return {WriteFailure::BackupMismatch};
-    }
     const WriteResult kept =
         createNewFile(record, recordOf(QFileInfo(backup).fileName(), bytes), file);
     // A backup whose name leaves no room for the record's is judged by its
     // bytes alone, as an older Velmora's.
-    if (kept.succeeded() || kept.failure == WriteFailure::NameTooLong)
-        return {};
-    removeMadeFile(backup);
-    return kept;
+    if (!kept.succeeded() && kept.failure != WriteFailure::NameTooLong)
+        return kept;
+    if (const WriteResult saved = createNewFile(backup, bytes, file); !saved.succeeded()) {
+        if (kept.succeeded())
+            removeMadeFile(record);
+        return saved;
+    }
+    if (!holdsExactly(backup, bytes)) {
+        removeBackup(backup);
+        return {WriteFailure::BackupMismatch};
+    }
+    return {};
 }
 
 } // namespace
@@ -143,9 +147,11 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         if (!there.exists()) {
             if (const WriteResult saved = saveBackup(backup, file.content(), file.target());
                 !saved.succeeded()) {
+                // A drive gone while the backup was made beside it may have
+                // torn the folder: the file is not known to be as it was.
                 return {.status = Status::NotWritten,
                         .write = saved,
-                        .backupNotWritten = true,
+                        .backupNotWritten = saved.file != FileAfter::Unseen,
                         .file = file.target()};
             }
             madeBackup = true;
@@ -204,12 +210,17 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {
         written.file = fileAfter(file, {}, *bytes, written);
-        // Nothing was there before: a file that is not the copy is torn.
-        if (written.file == FileAfter::Unchanged)
-            written.file = FileAfter::Damaged;
-        const Status status = written.file == FileAfter::Replaced  ? Status::BroughtBack
-                              : written.file == FileAfter::Missing ? Status::NotBroughtBack
-                                                                   : Status::NotWritten;
+        if (written.file == FileAfter::Replaced)
+            return {.status = Status::BroughtBack, .write = written, .file = file};
+        // The name taken since the look (a drive whose folder records a
+        // kill tore may give a name it denied a moment ago): what is there
+        // is restored and told of, as any file that is there.
+        if (written.file != FileAfter::Missing && written.file != FileAfter::Unseen) {
+            lock = {};
+            return restoreVehicles(file, options);
+        }
+        const Status status =
+            written.file == FileAfter::Missing ? Status::NotBroughtBack : Status::NotWritten;
         return {.status = status, .write = written, .file = file};
     }
     return {.status = Status::BroughtBack, .file = file};

@@ -139,11 +139,21 @@ WriteResult compareWith(const QString &path, State read, const QByteArray &conte
     return {WriteFailure::ChangedMeanwhile};
 }
 
+// A drive that went away in the middle of a write is never believed, even
+// before the rename: a driver killed while it names a new file can tear the
+// folder's own records (NTFS's index), and the file's name with them.
+WriteResult believed(WriteResult failure)
+{
+    if (failure.failure == WriteFailure::DriveGone)
+        failure.file = FileAfter::Unseen;
+    return failure;
+}
+
 // The failure, and the temporary removed for good.
 WriteResult discarding(const QString &temporary, const WriteResult &failure)
 {
     removeMadeFile(temporary);
-    return failure;
+    return believed(failure);
 }
 
 } // namespace
@@ -230,7 +240,7 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
     QString temporary;
     const WriteResult written = system::writeTemporary(folder, newContent, &read, temporary);
     if (!written.succeeded())
-        return written;
+        return believed(written);
     // Read back from the drive: one that loses or pads what it was given
     // must not have that put in the file's place.
     if (!holdsExactly(temporary, newContent))
@@ -293,12 +303,12 @@ WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QStri
     const WriteResult written =
         system::writeTemporary(folder, bytes, original.isFile() ? &like : nullptr, temporary);
     if (!written.succeeded())
-        return written;
+        return believed(written);
     const WriteResult moved = *system::rename(temporary, path, system::Rename::NeverReplacing);
     if (!moved.succeeded())
         return discarding(temporary, afterOurOwnFile(moved));
     if (WriteResult flushed = system::flushFolder(folder); !flushed.succeeded())
-        return flushed;
+        return believed(flushed);
     return {};
 }
 

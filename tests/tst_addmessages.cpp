@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -178,6 +179,48 @@ void TestAddMessages::textOfEachOutcome_data()
         << whole << bus
         << QStringLiteral("В игру успешно добавлены :\n Bus\nФайл записан целиком, но после "
                           "записи диск дал сбой: ошибка чтения или записи на диске.");
+    QTest::newRow("the file neither old nor new")
+        << after(FileAfter::Damaged, WriteFailure::DiskError) << ReportSlots{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файл gta.ide повреждён: проверьте диск (chkdsk в Windows, fsck в "
+                          "Linux) и верните файл из копии gta.ide.velmora.bak: «Файл» > "
+                          "«Восстановить исходный файл».");
+    AddOutcome mismatch = notWritten(WriteFailure::BackupMismatch);
+    mismatch.backupNotWritten = true;
+    QTest::newRow("the backup read back other than the file")
+        << mismatch << ReportSlots{}
+        << QStringLiteral("Ошибка! Не удалось сохранить копию файла: копия на диске не совпала с "
+                          "файлом.\nФайл не изменён.");
+    // What lies at the path, told as it is, under the path's own name.
+    const auto there = [&](WriteFailure failure, qint64 measure = 0) {
+        AddOutcome outcome = notWritten(failure);
+        outcome.write.measure = measure;
+        outcome.file = QStringLiteral("/games/vc/data/default.ide");
+        return outcome;
+    };
+    QTest::newRow("a folder at the path")
+        << there(WriteFailure::IsFolder) << ReportSlots{}
+        << writeError.arg(QStringLiteral("default.ide — это папка, а не файл"));
+    QTest::newRow("a FIFO, a device or a socket at the path")
+        << there(WriteFailure::NotRegularFile) << ReportSlots{}
+        << writeError.arg(QStringLiteral("это не обычный файл"));
+    QTest::newRow("a link loop") << there(WriteFailure::LinkLoop) << ReportSlots{}
+                                 << writeError.arg(QStringLiteral("ссылка указывает сама на себя"));
+    QTest::newRow("a file too large, in whole megabytes")
+        << there(WriteFailure::TooLarge, qint64(600) * 1024 * 1024 + 4096) << ReportSlots{}
+        << writeError.arg(QStringLiteral("файл слишком большой для файла игры (600 МБ)"));
+    QTest::newRow("UTF-16") << there(WriteFailure::WideText, 16) << ReportSlots{}
+                            << writeError.arg(QStringLiteral(
+                                   "файл в кодировке UTF-16, а игра читает только однобайтовый "
+                                   "текст"));
+    QTest::newRow("UTF-32") << there(WriteFailure::WideText, 32) << ReportSlots{}
+                            << writeError.arg(QStringLiteral(
+                                   "файл в кодировке UTF-32, а игра читает только однобайтовый "
+                                   "текст"));
+    QTest::newRow("a folder in the lock's place")
+        << there(WriteFailure::LockIsFolder) << ReportSlots{}
+        << writeError.arg(
+               QStringLiteral("на месте файла блокировки .velmora-lock лежит папка: удалите её"));
     AddOutcome silent = notWritten(WriteFailure::Other);
     silent.write.systemCode = 1234;
     QTest::newRow("a system that has no words for it: its code")
@@ -327,13 +370,19 @@ void TestAddMessages::textOfEachRestore_data()
                                 {.failure = WriteFailure::DiskError, .file = FileAfter::Replaced}))
         << QStringLiteral("Восстановлены исходные строки машин: Stretch\nФайл записан целиком, "
                           "но после записи диск дал сбой: ошибка чтения или записи на диске.");
+    // The restore of a gone file is what failed: the copy is named, to take by hand.
     QTest::newRow("not brought back, still gone")
-        << named(restoreOutcome(Status::NotWritten, {},
-                                {.failure = WriteFailure::NoSpace, .file = FileAfter::Missing}))
-        << QStringLiteral("Ошибка! Не удалось записать файл: на диске нет места.\nФайла "
-                          "default.ide больше нет.\nИсходный файл сохранён в копии "
-                          "default.ide.velmora.bak: «Файл» > «Восстановить исходный файл» "
-                          "вернёт его.");
+        << named(restoreOutcome(
+               Status::NotBroughtBack, {},
+               {.failure = WriteFailure::ReadOnlyMedium, .file = FileAfter::Missing}))
+        << QStringLiteral("Ошибка! Не удалось вернуть файл: диск доступен только для чтения.\n"
+                          "Копия цела: скопируйте default.ide.velmora.bak из папки %1 под "
+                          "именем default.ide, когда диск это позволит.")
+               .arg(QDir::toNativeSeparators(QStringLiteral("/games/vc/data")));
+    QTest::newRow("a damaged backup")
+        << restoreOutcome(Status::BackupDamaged)
+        << QStringLiteral("Ошибка! Копия файла повреждена: она не такая, какой Velmora её "
+                          "сохранила.\nФайл не изменён.");
 }
 
 void TestAddMessages::textOfEachRestore()

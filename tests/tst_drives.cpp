@@ -74,13 +74,20 @@ public:
                : kind == QLatin1String("ntfs") ? QStringLiteral("ntfs-3g")
                                                : QStringLiteral("fusefat");
     }
+    // The call the driver writes to the drive with: fusefat seeks, then writes.
+    QString writeCall() const
+    {
+        return kind == QLatin1String("fat") ? QStringLiteral("write") : QStringLiteral("pwrite64");
+    }
+    // fusefat mounts read-only unless told otherwise.
+    QStringList options() const
+    {
+        return kind == QLatin1String("fat") ? QStringList{"-o", "rw+"} : QStringList();
+    }
     bool mount()
     {
-        // fusefat mounts read-only unless told otherwise.
-        const QStringList options =
-            kind == QLatin1String("fat") ? QStringList{"-o", "rw+"} : QStringList();
-        mounted =
-            runProgram(driver(), options + QStringList{QString::fromLocal8Bit(device), mountPoint});
+        mounted = runProgram(driver(),
+                             options() + QStringList{QString::fromLocal8Bit(device), mountPoint});
         return mounted;
     }
     bool mendAndMount()
@@ -104,8 +111,10 @@ public:
         tracer.setStandardOutputFile(QProcess::nullDevice());
         tracer.setStandardErrorFile(QProcess::nullDevice());
         tracer.start(QStringLiteral("strace"),
-                     QStringList{"-f", "-qq", "-e", "trace=pwrite64"} + options +
-                         QStringList{driver(), QString::fromLocal8Bit(device), mountPoint});
+                     QStringList{"-f", "-qq", "-e", QStringLiteral("trace=") + writeCall()} +
+                         QStringList{"-P", QString::fromLocal8Bit(device)} + options +
+                         QStringList{driver()} + this->options() +
+                         QStringList{QString::fromLocal8Bit(device), mountPoint});
         return waitForMount();
     }
     // The driver as a child of the test's, so that the test can end it.
@@ -204,8 +213,8 @@ private slots:
     void inPlaceWriterNeverLeavesACutFile_data();
     void inPlaceWriterNeverLeavesACutFile();
     void driverGoneIsNamed();
-    void driverKilledAtItsNthWrite_data();
-    void driverKilledAtItsNthWrite();
+    void driverFailsAtItsNthWrite_data();
+    void driverFailsAtItsNthWrite();
     void backupNameTaken_data();
     void backupNameTaken();
 };
@@ -396,34 +405,48 @@ void TestDrives::driverGoneIsNamed()
     QVERIFY(drive.unmount() && drive.mount());
     QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(addVehicles(path, allEntries()).succeeded());
-    QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak",
-                                                       "default.ide.velmora.bak.sha256"}));
+    QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak"}));
 #endif
 }
 
-void TestDrives::driverKilledAtItsNthWrite_data()
+void TestDrives::driverFailsAtItsNthWrite_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("restore");
-    QTest::newRow("exFAT, an Add") << QStringLiteral("exfat") << false;
-    QTest::newRow("exFAT, a restore") << QStringLiteral("exfat") << true;
-    QTest::newRow("NTFS, an Add") << QStringLiteral("ntfs") << false;
-    QTest::newRow("NTFS, a restore") << QStringLiteral("ntfs") << true;
+    QTest::addColumn<QString>("fault"); // strace's inject action
+    const QString kill = QStringLiteral("signal=SIGKILL");
+    const QString eio = QStringLiteral("error=EIO");
+    QTest::newRow("exFAT, an Add, killed") << QStringLiteral("exfat") << false << kill;
+    QTest::newRow("exFAT, a restore, killed") << QStringLiteral("exfat") << true << kill;
+    QTest::newRow("NTFS, an Add, killed") << QStringLiteral("ntfs") << false << kill;
+    QTest::newRow("NTFS, a restore, killed") << QStringLiteral("ntfs") << true << kill;
+    QTest::newRow("FAT32, an Add, killed") << QStringLiteral("fat") << false << kill;
+    QTest::newRow("FAT32, a restore, killed") << QStringLiteral("fat") << true << kill;
+    QTest::newRow("exFAT, an Add, a failed write") << QStringLiteral("exfat") << false << eio;
+    QTest::newRow("exFAT, a restore, a failed write") << QStringLiteral("exfat") << true << eio;
+    QTest::newRow("FAT32, an Add, a failed write") << QStringLiteral("fat") << false << eio;
+    QTest::newRow("FAT32, a restore, a failed write") << QStringLiteral("fat") << true << eio;
 }
 
-// A stick pulled, or a driver that crashes, in the middle of a write: the
-// driver is killed at its Nth write to the drive, for every N an Add (with
-// its backup) or a restore makes, through to the unmount. After the drive is
-// mounted again, the file is whole, old or new, and the report said which;
-// or it is gone, the report said so and how to get it back, and the restore
-// brings back the whole file as it was before Velmora.
-void TestDrives::driverKilledAtItsNthWrite()
+// A stick pulled, a driver that crashes, or a drive that fails one write:
+// the driver is killed, or its write to the drive fails with EIO, at its
+// Nth write, for every N an Add (with its backup) or a restore makes,
+// through to the unmount. After the drive is mounted again, the report
+// matches the disk: the new file, whole, where it said so; the old one,
+// whole, where it said "Файл не изменён." (and no damaged backup then); a
+// damaged file where it said so; or gone, the report said so and how to get
+// it back, and the restore brings back the whole file as it was before
+// Velmora, never a damaged copy. VELMORA_FAT_ROUNDS=N repeats the rounds of
+// a failed write on FAT32 up to N times, until fusefat has damaged the file
+// in at least 5 runs (scripts/check-failing-fat.sh).
+void TestDrives::driverFailsAtItsNthWrite()
 {
 #ifndef Q_OS_LINUX
     QSKIP("FUSE drivers are Linux's");
 #else
     QFETCH(QString, kind);
     QFETCH(bool, restore);
+    QFETCH(QString, fault);
     if (geteuid() != 0)
         QSKIP("mounting a loop device needs root");
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
@@ -431,6 +454,10 @@ void TestDrives::driverKilledAtItsNthWrite()
     Drive drive(kind);
     if (!drive.reason.isEmpty())
         QSKIP(qPrintable(drive.reason));
+    const bool killed = fault.startsWith(QLatin1String("signal"));
+    const int rounds = !killed && kind == QLatin1String("fat")
+                           ? std::max(1, qEnvironmentVariableIntValue("VELMORA_FAT_ROUNDS"))
+                           : 1;
     const QString folder = drive.mountPoint + QStringLiteral("/data");
     const QString path = folder + QStringLiteral("/default.ide");
     const QByteArray stock = stockFixture();
@@ -457,76 +484,96 @@ void TestDrives::driverKilledAtItsNthWrite()
     QVERIFY2(whole.succeeded, qPrintable(whole.text));
     QVERIFY(drive.unmount());
     QVERIFY(counting.waitForFinished(30000));
-    const int writes = int(readBytes(log).count("pwrite64("));
+    const int writes = int(readBytes(log).count((drive.writeCall() + QLatin1Char('(')).toLatin1()));
     QVERIFY(writes > 0);
     qInfo("%d writes to the drive", writes);
 
     QVERIFY(drive.mount());
-    int keptOld = 0, gotNew = 0, gone = 0;
-    for (int n = 1; n <= writes; ++n) {
-        const QString at = QStringLiteral("killed at write %1: ").arg(n);
-        layOut();
-        QProcess tracer;
-        QVERIFY(drive.mountTraced(
-            tracer, {QStringLiteral("-o"), log, QStringLiteral("-e"),
-                     QStringLiteral("inject=pwrite64:signal=SIGKILL:when=%1").arg(n)}));
-        const Report report = runOperation(restore, path);
-        QVERIFY(drive.unmount()); // a dead driver's mount goes too
-        // A driver killed while it ends may linger, stopped: ended here.
-        if (!tracer.waitForFinished(5000)) {
-            for (const QByteArray &line : readBytes(log).split('\n')) {
-                const int id = line.split(' ').constFirst().toInt();
-                if (id > 0)
-                    ::kill(id, SIGKILL);
+    int keptOld = 0, gotNew = 0, gone = 0, damaged = 0;
+    for (int round = 0; round < rounds && (rounds == 1 || damaged < 5); ++round) {
+        for (int n = 1; n <= writes; ++n) {
+            const QString at = QStringLiteral("%1 at write %2: ").arg(fault).arg(n);
+            layOut();
+            QProcess tracer;
+            QVERIFY(drive.mountTraced(
+                tracer,
+                {QStringLiteral("-o"), log, QStringLiteral("-e"),
+                 QStringLiteral("inject=%1:%2:when=%3").arg(drive.writeCall(), fault).arg(n)}));
+            const Report report = runOperation(restore, path);
+            QVERIFY(drive.unmount()); // a dead driver's mount goes too
+            // A driver killed while it ends may linger, stopped: ended here.
+            if (!tracer.waitForFinished(killed ? 5000 : 30000)) {
+                for (const QByteArray &line : readBytes(log).split('\n')) {
+                    const int id = line.split(' ').constFirst().toInt();
+                    if (id > 0)
+                        ::kill(id, SIGKILL);
+                }
+            }
+            QVERIFY2(tracer.state() == QProcess::NotRunning || tracer.waitForFinished(30000),
+                     qPrintable(at));
+            // NTFS's own records may be left torn: mended as a player's
+            // chkdsk would, before anything of Velmora's is looked at.
+            if (!drive.mount() && !(kind == QLatin1String("ntfs") && drive.mendAndMount()))
+                QFAIL(qPrintable(at + drive.mountError()));
+
+            const bool there = QFileInfo::exists(path);
+            const QByteArray now = readBytes(path);
+            const QString seen = at + report.text +
+                                 QStringLiteral(" / the file: %1, %2 bytes")
+                                     .arg(there ? QStringLiteral("there") : QStringLiteral("gone"))
+                                     .arg(now.size());
+            const bool saidUnchanged = report.text.endsWith(QStringLiteral("Файл не изменён."));
+            // A backup left after "Файл не изменён." is whole: the file
+            // before Velmora. After any other report, it is whole or one
+            // the restore refuses: never a damaged copy taken for whole.
+            const QString backup = backupPathOf(path);
+            const QByteArray copy = readBytes(backup);
+            const bool copyWhole = copy == stock;
+            if (QFileInfo::exists(backup)) {
+                QVERIFY2(copyWhole || (!saidUnchanged && copyRefusedAt(backup, copy)),
+                         qPrintable(seen +
+                                    QStringLiteral(" / the backup has %1 bytes").arg(copy.size())));
+            }
+            if (report.succeeded) {
+                QVERIFY2(now == made, qPrintable(seen));
+            } else if (report.file == FileAfter::Unchanged) {
+                QVERIFY2(now == old, qPrintable(seen));
+                QVERIFY2(saidUnchanged, qPrintable(seen));
+            } else if (report.file == FileAfter::Damaged) {
+                QVERIFY2(there && now != old && now != made, qPrintable(seen));
+                QVERIFY2(report.text.contains(QStringLiteral("повреждён")), qPrintable(seen));
+            } else {
+                // Gone, or not to be seen: never said to be unchanged, and
+                // the way back named.
+                QVERIFY2(!report.text.contains(QStringLiteral("не изменён")), qPrintable(seen));
+                QVERIFY2(
+                    report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»")),
+                    qPrintable(seen));
+                if (report.file == FileAfter::Missing)
+                    QVERIFY2(!there, qPrintable(seen));
+            }
+            keptOld += there && now == old;
+            gotNew += there && now == made;
+            gone += !there;
+            damaged += there && now != old && now != made;
+            if (!there) {
+                const RestoreOutcome back = restoreVehicles(path);
+                const QString told = seen + QStringLiteral(" / ") + messageFor(back);
+                if (QFileInfo::exists(backup) && copyWhole) {
+                    // The name a torn folder denied may come back as the file.
+                    QVERIFY2(back.succeeded(), qPrintable(told));
+                    QCOMPARE(readBytes(path), stock);
+                } else {
+                    // No whole copy left by the driver: none is put back.
+                    QVERIFY2(!back.succeeded() && !QFileInfo::exists(path), qPrintable(told));
+                }
             }
         }
-        QVERIFY2(tracer.state() == QProcess::NotRunning || tracer.waitForFinished(30000),
-                 qPrintable(at));
-        // NTFS's own records may be left torn: mended as a player's chkdsk
-        // would, before anything of Velmora's is looked at.
-        if (!drive.mount() && !(kind == QLatin1String("ntfs") && drive.mendAndMount()))
-            QFAIL(qPrintable(at + drive.mountError()));
-
-        const bool there = QFileInfo::exists(path);
-        const QByteArray now = readBytes(path);
-        const QString seen = at + report.text;
-        // A backup, once there, is whole: the file before Velmora. (Where
-        // its own write was said to fail, ntfs-3g killed as it names the
-        // backup can leave that name with no bytes.)
-        const bool backupFailed =
-            report.text.startsWith(QStringLiteral("Ошибка! Не удалось сохранить копию файла"));
-        if (QFileInfo::exists(backupPathOf(path)) && !backupFailed) {
-            QVERIFY2(readBytes(backupPathOf(path)) == stock,
-                     qPrintable(seen + QStringLiteral(" / the backup has %1 bytes")
-                                           .arg(readBytes(backupPathOf(path)).size())));
-        }
-        if (report.succeeded) {
-            QVERIFY2(now == made, qPrintable(seen));
-        } else if (report.file == FileAfter::Unchanged) {
-            QVERIFY2(now == old, qPrintable(seen));
-            QVERIFY2(report.text.endsWith(QStringLiteral("Файл не изменён.")), qPrintable(seen));
-        } else {
-            // Gone, or not to be seen: never said to be unchanged, and the
-            // way back named.
-            QVERIFY2(!report.text.contains(QStringLiteral("не изменён")), qPrintable(seen));
-            QVERIFY2(report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»")),
-                     qPrintable(seen));
-            if (report.file == FileAfter::Missing)
-                QVERIFY2(!there, qPrintable(seen));
-            else
-                QVERIFY2(!there || now == old || now == made, qPrintable(seen));
-        }
-        keptOld += there && now == old;
-        gotNew += there && now == made;
-        gone += !there;
-        if (!there) {
-            const RestoreOutcome back = restoreVehicles(path);
-            QVERIFY2(back.status == RestoreOutcome::Status::BroughtBack,
-                     qPrintable(seen + QStringLiteral(" / ") + messageFor(back)));
-            QCOMPARE(readBytes(path), stock);
-        }
     }
-    qInfo("%d kills left the old file, %d the new one, %d no file", keptOld, gotNew, gone);
+    qInfo("%d runs left the old file, %d the new one, %d a damaged one, %d no file", keptOld,
+          gotNew, damaged, gone);
+    if (rounds > 1)
+        QVERIFY2(damaged >= 5, "the failed write never damaged the file five times");
     QVERIFY(drive.unmount());
 #endif
 }

@@ -169,7 +169,7 @@ QString messageFor(const RestoreOutcome &outcome)
         return AddMessages::tr("Ошибка! Не удалось вернуть файл: %1.\nКопия цела: скопируйте %2 "
                                "из папки %3 под именем %4, когда диск это позволит.")
             .arg(reasonFor(outcome.write, name), nameOf(backupPathOf(outcome.file)),
-                 QDir::toNativeSeparators(QFileInfo(outcome.file).absolutePath()), name);
+                 QDir::toNativeSeparators(QFileInfo(outcome.file).path()), name);
     }
     case Status::NotWritten:
         return notWritten(outcome.write, outcome.file);

@@ -79,6 +79,15 @@ public:
     {
         return kind == QLatin1String("fat") ? QStringLiteral("write") : QStringLiteral("pwrite64");
     }
+    // A new, empty FAT32 file system on the mounted drive: fusefat can hang
+    // for good removing files a test laid out before.
+    bool formatAnew()
+    {
+        return unmount() &&
+               runProgram(QStringLiteral("mkfs.vfat"),
+                          {"-F", "32", QString::fromLocal8Bit(device)}) &&
+               mount();
+    }
     // fusefat mounts read-only unless told otherwise.
     QStringList options() const
     {
@@ -466,7 +475,10 @@ void TestDrives::driverFailsAtItsNthWrite()
     const QByteArray made = restore ? stock : added;
     // The drive as the operation finds it, written out by an unmount.
     const auto layOut = [&] {
-        QDir(folder).removeRecursively();
+        if (kind == QLatin1String("fat"))
+            QVERIFY(drive.formatAnew());
+        else
+            QDir(folder).removeRecursively();
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeBytes(path, old));
         if (restore)
@@ -478,6 +490,16 @@ void TestDrives::driverFailsAtItsNthWrite()
     layOut();
     QTemporaryDir logs;
     const QString log = logs.filePath(QStringLiteral("writes"));
+    // The driver's processes, as strace logged them: ended where a driver
+    // no longer answers (fusefat can hang after a failed write), so that the
+    // operation's calls return, as when a stick is pulled.
+    const auto endDriver = [&] {
+        for (const QByteArray &line : readBytes(log).split('\n')) {
+            const int id = line.split(' ').constFirst().toInt();
+            if (id > 0)
+                ::kill(id, SIGKILL);
+        }
+    };
     QProcess counting;
     QVERIFY(drive.mountTraced(counting, {QStringLiteral("-o"), log}));
     const Report whole = runOperation(restore, path);
@@ -499,16 +521,19 @@ void TestDrives::driverFailsAtItsNthWrite()
                 tracer,
                 {QStringLiteral("-o"), log, QStringLiteral("-e"),
                  QStringLiteral("inject=%1:%2:when=%3").arg(drive.writeCall(), fault).arg(n)}));
-            const Report report = runOperation(restore, path);
+            Report report;
+            std::atomic<bool> done = false;
+            std::thread operation([&] {
+                report = runOperation(restore, path);
+                done = true;
+            });
+            if (!QTest::qWaitFor([&] { return done.load(); }, 60000))
+                endDriver();
+            operation.join();
             QVERIFY(drive.unmount()); // a dead driver's mount goes too
             // A driver killed while it ends may linger, stopped: ended here.
-            if (!tracer.waitForFinished(killed ? 5000 : 30000)) {
-                for (const QByteArray &line : readBytes(log).split('\n')) {
-                    const int id = line.split(' ').constFirst().toInt();
-                    if (id > 0)
-                        ::kill(id, SIGKILL);
-                }
-            }
+            if (!tracer.waitForFinished(killed ? 5000 : 30000))
+                endDriver();
             QVERIFY2(tracer.state() == QProcess::NotRunning || tracer.waitForFinished(30000),
                      qPrintable(at));
             // NTFS's own records may be left torn: mended as a player's

@@ -31,6 +31,24 @@ bool namesGame(QStringView text)
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// A process that has exited while another still holds its handle is one the
+// list may still name: it runs no more. One that cannot be asked (another
+// user's) counts as running.
+bool hasExited(DWORD id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return false;
+    DWORD code = 0;
+    const bool exited = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return exited;
+}
+
+} // namespace
+
 QList<qint64> gameProcessIds()
 {
     QList<qint64> ids;
@@ -42,7 +60,8 @@ QList<qint64> gameProcessIds()
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID != self && namesGame(QString::fromWCharArray(entry.szExeFile)))
+        if (entry.th32ProcessID != self && namesGame(QString::fromWCharArray(entry.szExeFile)) &&
+            !hasExited(entry.th32ProcessID))
             ids << entry.th32ProcessID;
     }
     CloseHandle(snapshot);

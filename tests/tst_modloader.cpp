@@ -1,11 +1,11 @@
 #include "addmessages.h"
 #include "addoperation.h"
-#include "application.h"
 #include "fixture.h"
 #include "gamefinder.h"
+#include "language.h"
 #include "modloader.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -105,7 +105,7 @@ private slots:
 
 void TestModLoader::initTestCase()
 {
-    QVERIFY(setUpApplication(*qApp));
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
 }
 
 void TestModLoader::whatTheGameReads_data()
@@ -533,5 +533,5 @@ void TestModLoader::followsModsOnlyWhereModLoaderRuns()
     QCOMPARE(messageFor(restored).contains(QLatin1String("Mod Loader")), runs);
 }
 
-QTEST_MAIN(TestModLoader)
+QTEST_GUILESS_MAIN(TestModLoader)
 #include "tst_modloader.moc"

@@ -20,6 +20,8 @@ struct AddOutcome {
         LineDiffers,  // failedIndex names the entry whose line cannot be patched
         NotWritten,   // write says why, and what the file holds now
         ClassesFull,  // overLimit names the classes the Add would push past the game's limit
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
     };
 
     Status status = Status::Added;
@@ -57,6 +59,8 @@ struct RestoreOutcome {
         NotWritten,     // write says why, and what the file holds now
         BroughtBack,    // the path named no file: the backup is the file again
         NotBroughtBack, // the path names no file still: write says why; the backup is whole
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
     };
 
     Status status = Status::Restored;

@@ -24,15 +24,7 @@ const QLatin1String LeftoverPattern(".velmora-????????");
 // How often a waiting Velmora tries the lock and the read again.
 constexpr std::chrono::milliseconds RetryEvery{20};
 
-// A refusal of rights on a folder that has just taken Velmora's own new
-// file is no matter of rights: the drive failed (fusefat turns a failed
-// write into EPERM).
-WriteResult afterOurOwnFile(WriteResult failure)
-{
-    if (failure.failure == WriteFailure::NoPermission)
-        failure.failure = WriteFailure::DiskError;
-    return failure;
-}
+using system::afterOurOwnFile;
 
 // The refusal for what a look by name found other than a regular file. A
 // folder is told as such where it has a definitions file's name; any other

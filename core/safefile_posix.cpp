@@ -217,6 +217,7 @@ WriteResult writeTemporary(const QString &folder, QByteArrayView bytes, const St
         why = failed();
     if (why.succeeded())
         return {};
+    why = afterOurOwnFile(why);
     if (!name.isEmpty()) {
         ::unlink(encoded(name).constData());
         flushFolder(folder);

@@ -177,7 +177,7 @@ WriteResult writeTemporary(const QString &folder, QByteArrayView bytes, const St
         return {};
     DeleteFileW(longPath(name).c_str());
     name.clear();
-    return systemFailure(code);
+    return afterOurOwnFile(systemFailure(code));
 }
 
 WriteResult nameAllowed(const QString &path)

@@ -42,13 +42,10 @@ public:
         mountPoint = base.filePath(QStringLiteral("drive"));
         QDir().mkpath(mountPoint);
         const QString image = base.filePath(QStringLiteral("image"));
-        const QString format = kind == QLatin1String("exfat")  ? QStringLiteral("mkfs.exfat")
-                               : kind == QLatin1String("ntfs") ? QStringLiteral("mkntfs")
-                                                               : QStringLiteral("mkfs.vfat");
-        const QStringList formatting = kind == QLatin1String("exfat") ? QStringList{image}
-                                       : kind == QLatin1String("ntfs")
-                                           ? QStringList{"-F", "-Q", "-q", image}
-                                           : QStringList{"-F", "32", image};
+        format = kind == QLatin1String("exfat")  ? QStringLiteral("mkfs.exfat")
+                 : kind == QLatin1String("ntfs") ? QStringLiteral("mkntfs")
+                                                 : QStringLiteral("mkfs.vfat");
+        const QStringList formatting = formatOptions() + QStringList{image};
         if (QStandardPaths::findExecutable(format).isEmpty() ||
             QStandardPaths::findExecutable(driver()).isEmpty())
             reason =
@@ -79,13 +76,20 @@ public:
     {
         return kind == QLatin1String("fat") ? QStringLiteral("write") : QStringLiteral("pwrite64");
     }
-    // A new, empty FAT32 file system on the mounted drive: fusefat can hang
-    // for good removing files a test laid out before.
+    QStringList formatOptions() const
+    {
+        return kind == QLatin1String("exfat")  ? QStringList()
+               : kind == QLatin1String("ntfs") ? QStringList{"-F", "-Q", "-q"}
+                                               : QStringList{"-F", "32"};
+    }
+    // A new, empty file system on the mounted drive, so that no run inherits
+    // what the last one's fault left: records a killed ntfs-3g tore, which
+    // ntfsfix mounts again but which lose names; fusefat can hang for good
+    // removing files after its failed write.
     bool formatAnew()
     {
         return unmount() &&
-               runProgram(QStringLiteral("mkfs.vfat"),
-                          {"-F", "32", QString::fromLocal8Bit(device)}) &&
+               runProgram(format, formatOptions() + QStringList{QString::fromLocal8Bit(device)}) &&
                mount();
     }
     // fusefat mounts read-only unless told otherwise.
@@ -150,7 +154,7 @@ public:
         mounted = mounted && !done;
         return done;
     }
-    QString kind, mountPoint, reason;
+    QString kind, mountPoint, reason, format;
 
 private:
     QTemporaryDir base;
@@ -475,10 +479,7 @@ void TestDrives::driverFailsAtItsNthWrite()
     const QByteArray made = restore ? stock : added;
     // The drive as the operation finds it, written out by an unmount.
     const auto layOut = [&] {
-        if (kind == QLatin1String("fat"))
-            QVERIFY(drive.formatAnew());
-        else
-            QDir(folder).removeRecursively();
+        QVERIFY(drive.formatAnew());
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeBytes(path, old));
         if (restore)

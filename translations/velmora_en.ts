@@ -257,6 +257,50 @@ The file is unchanged.</translation>
         <source>Ошибка! Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в файле default.ide, и Velmora её не меняет.</source>
         <translation>Error! This is GTA: Vice City – The Definitive Edition: it keeps its vehicles elsewhere than in a default.ide file, and Velmora does not change it.</translation>
     </message>
+    <message>
+        <source>копия на диске не совпала с файлом</source>
+        <translation>the copy on the disk does not match the file</translation>
+    </message>
+    <message>
+        <source>%1 — это папка, а не файл</source>
+        <translation>%1 is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>это не обычный файл</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>ссылка указывает сама на себя</source>
+        <translation>the link points to itself</translation>
+    </message>
+    <message>
+        <source>файл слишком большой для файла игры (%1 МБ)</source>
+        <translation>the file is too large to be a game file (%1 MB)</translation>
+    </message>
+    <message>
+        <source>файл в кодировке %1, а игра читает только однобайтовый текст</source>
+        <translation>the file is in %1, and the game reads single-byte text only</translation>
+    </message>
+    <message>
+        <source>на месте файла блокировки .velmora-lock лежит папка: удалите её</source>
+        <translation>a folder lies where the lock file .velmora-lock goes: remove it</translation>
+    </message>
+    <message>
+        <source>Файл %1 повреждён: проверьте диск (chkdsk в Windows, fsck в Linux) и верните файл из копии %2: «Файл» &gt; «Восстановить исходный файл».</source>
+        <translation>%1 is damaged: check the disk (chkdsk on Windows, fsck on Linux) and bring the file back from the backup %2: &quot;File&quot; &gt; &quot;Restore original file&quot;.</translation>
+    </message>
+    <message>
+        <source>Ошибка! Копия файла повреждена: она не такая, какой Velmora её сохранила.
+Файл не изменён.</source>
+        <translation>Error! The backup is damaged: it is not as Velmora saved it.
+The file is unchanged.</translation>
+    </message>
+    <message>
+        <source>Ошибка! Не удалось вернуть файл: %1.
+Копия цела: скопируйте %2 из папки %3 под именем %4, когда диск это позволит.</source>
+        <translation>Error! The file could not be brought back: %1.
+The backup is whole: copy %2 from the folder %3 as %4 once the disk allows it.</translation>
+    </message>
 </context>
 <context>
     <name>ControlTexts</name>

@@ -15,9 +15,8 @@ QString backupPathOf(const QString &file)
 
 bool namesNothing(const QString &path)
 {
-    const QFileInfo info(path);
     // A drive that does not answer is no proof that nothing is there.
-    return !path.isEmpty() && !whatIsThere(path) && !info.exists() && !info.isSymLink();
+    return !path.isEmpty() && nothingAt(path);
 }
 
 std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)

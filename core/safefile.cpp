@@ -106,10 +106,13 @@ Read readRegular(const QString &path, State &state, QByteArray &into, WriteResul
     }
     char probe;
     State after;
-    WriteResult ignored;
-    const bool atEnd = system::readSome(file, &probe, 1, ignored) == 0;
-    const bool same = atEnd && system::stateOf(file, after, regular).succeeded() && after == state;
-    return same ? Read::Whole : Read::Changing;
+    const qint64 beyond = system::readSome(file, &probe, 1, why);
+    const WriteResult looked = beyond == 0 ? system::stateOf(file, after, regular) : why;
+    if (!looked.succeeded() && driveFails(looked)) {
+        why = looked;
+        return Read::Unopened;
+    }
+    return beyond == 0 && looked.succeeded() && after == state ? Read::Whole : Read::Changing;
 }
 
 // Whether path still names the file that was read, holding exactly its
@@ -175,11 +178,15 @@ LockedFile::Status LockedFile::open(const QString &path, std::chrono::millisecon
         return refuse();
     }
     LockedFile s;
-    s.path = QFileInfo(path).canonicalFilePath();
-    const QFileInfo info(s.path);
-    if (s.path.isEmpty() || !info.isFile() || !info.isReadable())
-        return Status::NotAFile;
-    s.folder = info.absolutePath();
+    if (WriteResult resolved = system::canonicalPath(path, s.path); !resolved.succeeded()) {
+        why = resolved;
+        return driveFails(why) ? refuse() : Status::NotAFile;
+    }
+    if (WriteResult readable = system::readable(s.path); !readable.succeeded()) {
+        why = readable;
+        return driveFails(why) ? refuse() : Status::NotAFile;
+    }
+    s.folder = QFileInfo(s.path).absolutePath();
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
     switch (FolderLock::take(s.folder, wait, s.lock, why, hooks)) {
@@ -211,7 +218,7 @@ LockedFile::Status LockedFile::open(const QString &path, std::chrono::millisecon
         return refuse();
     }
     // Read-only to the user (the owner's write bit, or Windows' attribute), even to root.
-    s.readOnly = !(QFile::permissions(s.path) & QFileDevice::WriteOwner);
+    s.readOnly = system::markedReadOnly(s.path, s.read);
     // Whatever a killed Velmora left: under the lock, no other Velmora's
     // work in progress, and only with the file there (where a driver
     // replaces by removing the file first, a kill may leave the new bytes
@@ -353,6 +360,12 @@ bool holdsExactly(const QString &path, QByteArrayView bytes)
     QByteArray content;
     WriteResult why;
     return readRegular(path, state, content, why, true) == Read::Whole && content == bytes;
+}
+
+bool nothingAt(const QString &path)
+{
+    const system::Seen seen = system::lookAt(path);
+    return seen.failure.succeeded() && seen.kind == Kind::Absent && system::noEntryAt(path);
 }
 
 std::optional<WriteResult> whatIsThere(const QString &path)

@@ -123,6 +123,9 @@ bool holdsExactly(const QString &path, QByteArrayView bytes);
 // link loop, a file too large, or one that does not answer. None where
 // nothing is there or where it is a file to read.
 std::optional<WriteResult> whatIsThere(const QString &path);
+// Whether path names nothing at all, not even a link that points nowhere,
+// by calls that tell a drive that does not answer from a free name.
+bool nothingAt(const QString &path);
 // UTF-16 or UTF-32 text, by its byte order mark or its pattern of NUL bytes:
 // the unit's bits (16, 32), or 0 for single-byte text.
 int wideTextUnit(QByteArrayView bytes);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +92,34 @@ Seen lookAt(const QString &path)
     if (S_ISREG(info.st_mode))
         return {Kind::File, qint64(info.st_size)};
     return {S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Special};
+}
+
+WriteResult canonicalPath(const QString &path, QString &canonical)
+{
+    char *resolved = ::realpath(encoded(path).constData(), nullptr);
+    if (!resolved)
+        return failed();
+    canonical = QFile::decodeName(resolved);
+    std::free(resolved);
+    return {};
+}
+
+bool markedReadOnly(const QString &, const State &read)
+{
+    return !(read.mode & S_IWUSR);
+}
+
+WriteResult readable(const QString &path)
+{
+    if (::access(encoded(path).constData(), R_OK) != 0)
+        return failed();
+    return {};
+}
+
+bool noEntryAt(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(encoded(path).constData(), &info) != 0 && errno == ENOENT;
 }
 
 WriteResult openToRead(const QString &path, QFile &file)

@@ -51,6 +51,18 @@ inline WriteResult afterOurOwnFile(WriteResult failure)
 // Looked at by name: nothing is opened, so a FIFO's writer is never released.
 Seen lookAt(const QString &path);
 
+// The file path names, every link resolved; the drive's reason where the
+// name cannot be followed.
+WriteResult canonicalPath(const QString &path, QString &canonical);
+
+// The file's own read-only mark (the owner's write bit in read's mode, or
+// Windows' attribute), which holds even for root.
+bool markedReadOnly(const QString &path, const State &read);
+// Whether the file may be read by this process: its reason where not.
+WriteResult readable(const QString &path);
+// Whether no entry of that name lies there, not even a link pointing nowhere.
+bool noEntryAt(const QString &path);
+
 // Opened for reading only, sharing everything with other programs.
 WriteResult openToRead(const QString &path, QFile &file);
 // Which file it is, and what any write to it changes; regular says whether

@@ -96,6 +96,34 @@ Seen lookAt(const QString &path)
     return seen;
 }
 
+WriteResult canonicalPath(const QString &path, QString &canonical)
+{
+    canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty())
+        return lookAt(path).failure.succeeded() ? WriteResult{WriteFailure::Gone}
+                                                : lookAt(path).failure;
+    return {};
+}
+
+bool markedReadOnly(const QString &path, const State &)
+{
+    const DWORD attributes = GetFileAttributesW(longPath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+WriteResult readable(const QString &)
+{
+    return {}; // Windows' one mark is read-only: any file it shows may be read
+}
+
+bool noEntryAt(const QString &path)
+{
+    if (GetFileAttributesW(longPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD code = GetLastError();
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
+
 WriteResult openToRead(const QString &path, QFile &file)
 {
     const HANDLE handle = CreateFileW(longPath(path).c_str(), GENERIC_READ, SharingAll, nullptr,

@@ -23,7 +23,9 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace velmora;
@@ -148,10 +150,20 @@ public:
         }
         return mounted;
     }
+    // Unmounted, and the driver gone from the device: a driver ends a moment
+    // after its unmount, writing still, and holds the device exclusively.
     bool unmount()
     {
         const bool done = !mounted || runProgram("umount", {mountPoint});
         mounted = mounted && !done;
+        for (int i = 0; done && !device.isEmpty() && i < 1000; ++i) {
+            const int fd = ::open(device.constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                break;
+            }
+            QThread::msleep(10);
+        }
         return done;
     }
     QString kind, mountPoint, reason, format;

@@ -217,6 +217,8 @@ private slots:
     void lockIsTheOneTheNameGives();
     void driveThatPadsWithZerosIsCaught_data();
     void driveThatPadsWithZerosIsCaught();
+    void driveDyingAtALookIsNamed_data();
+    void driveDyingAtALookIsNamed();
     void leftoversAreRemovedUnderTheLock();
 };
 
@@ -1159,6 +1161,72 @@ void TestSafeFile::driveThatPadsWithZerosIsCaught()
         return names;
     };
     QTRY_COMPARE_WITH_TIMEOUT(left(), ours, 5000);
+}
+
+void TestSafeFile::driveDyingAtALookIsNamed_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("an Add") << false;
+    QTest::newRow("a restore") << true;
+}
+
+// A driver that dies in the middle of a look at the file's name (as a FUSE
+// driver aborted mid-request answers ECONNABORTED): strace makes the Nth
+// look by name fail so, for every N an Add or a restore makes. None is
+// told as a file that is not there: the operation lands, or names the drive,
+// and the file is whole, old or new.
+void TestSafeFile::driveDyingAtALookIsNamed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("strace's fault injection is Linux's");
+#else
+    QFETCH(bool, restore);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    const QByteArray stock = stockFixture();
+    const QByteArray added = expectedAfterAdd(stock, allEntries());
+    const QString log = dir.filePath(QStringLiteral("looks"));
+    const auto run = [&](const QStringList &fault) {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        writeBytes(path, restore ? added : stock);
+        if (restore)
+            writeBytes(backupPathOf(path), stock);
+        QProcess child;
+        child.start(
+            strace,
+            QStringList{"-f", "-qq", "-P", path, "-e", "trace=statx,newfstatat", "-o", log} +
+                fault + QStringList{addChildProgram()} +
+                addChildArguments(path, allEntries(),
+                                  restore ? QStringList{"--restore"} : QStringList()));
+        child.waitForFinished(60000);
+        return QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0);
+    };
+    QCOMPARE(run({}), QStringLiteral("0 0"));
+    const QByteArray looks = readBytes(log);
+    const int notFound =
+        restore ? int(RestoreOutcome::Status::FileNotFound) : int(AddOutcome::Status::FileNotFound);
+    for (const QString &call : {QStringLiteral("statx"), QStringLiteral("newfstatat")}) {
+        const int count = int(looks.count(' ' + call.toLatin1() + '('));
+        QVERIFY(count > 0);
+        for (int n = 1; n <= count; ++n) {
+            const QString verdict = run(
+                {"-e", QStringLiteral("inject=%1:error=ECONNABORTED:when=%2").arg(call).arg(n)});
+            const QString at = QStringLiteral("%1 %2: %3").arg(call).arg(n).arg(verdict);
+            QVERIFY2(!verdict.startsWith(QString::number(notFound) + QLatin1Char(' ')),
+                     qPrintable(at));
+            QVERIFY2(verdict == QLatin1String("0 0") ||
+                         verdict.endsWith(QLatin1Char(' ') +
+                                          QString::number(int(WriteFailure::DriveGone))),
+                     qPrintable(at));
+            const QByteArray now = readBytes(path);
+            QVERIFY2(now == stock || now == added, qPrintable(at));
+        }
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)

@@ -156,6 +156,7 @@ public:
     {
         const bool done = !mounted || runProgram("umount", {mountPoint});
         mounted = mounted && !done;
+#ifdef Q_OS_UNIX
         for (int i = 0; done && !device.isEmpty() && i < 1000; ++i) {
             const int fd = ::open(device.constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
             if (fd >= 0) {
@@ -164,6 +165,7 @@ public:
             }
             QThread::msleep(10);
         }
+#endif
         return done;
     }
     QString kind, mountPoint, reason, format;

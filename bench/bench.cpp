@@ -387,7 +387,7 @@ void cliAdd(benchmark::State &state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("default.ide"));
     const QString here = QCoreApplication::applicationDirPath();
-    CliRuns cli(here + QStringLiteral("/../cli/velmora-cli"),
+    CliRuns cli(here + QStringLiteral("/../velmora-cli"),
                 {QStringLiteral("add"), QStringLiteral("all"), QStringLiteral("--path")});
     CliRuns floor(here + QStringLiteral("/velmora-cli-floor"), {});
     for (auto _ : state) {

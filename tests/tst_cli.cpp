@@ -25,7 +25,7 @@ using namespace velmora::testing;
 
 namespace {
 
-// velmora-cli as the build leaves it, beside the tests' folder.
+// velmora-cli as the build leaves it, at the top of the tests' build.
 QString cliProgram()
 {
 #ifdef Q_OS_WIN
@@ -33,8 +33,7 @@ QString cliProgram()
 #else
     const QString name = QStringLiteral("velmora-cli");
 #endif
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../cli/") +
-                           name);
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../") + name);
 }
 
 struct CliRun {

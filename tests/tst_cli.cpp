@@ -15,7 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -193,6 +193,7 @@ private slots:
     void failingDrive();
     void takesTurnsWithTheWindow_data();
     void takesTurnsWithTheWindow();
+    void windowsCopyIsPatched();
 };
 
 void TestCli::initTestCase()
@@ -692,6 +693,56 @@ void TestCli::takesTurnsWithTheWindow()
     drive.setDelay(0);
     QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
     QCOMPARE(readBytes(backupPathOf(own)), stockFixture());
+}
+
+// The file under Program Files that an old program once edited: Windows'
+// copy of it is what the game reads, and what the command line patches and
+// restores, as the window does, saying so.
+void TestCli::windowsCopyIsPatched()
+{
+#ifndef Q_OS_WIN
+    QSKIP("VirtualStore is Windows'");
+#else
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString programFiles = environment.value(QStringLiteral("ProgramFiles"));
+    const QString localAppData = environment.value(QStringLiteral("LOCALAPPDATA"));
+    if (programFiles.isEmpty() || localAppData.isEmpty())
+        QSKIP("this system names no Program Files or local application data folder");
+    const QString game =
+        QStringLiteral("Velmora CLI test game %1").arg(QCoreApplication::applicationPid());
+    const QString real =
+        QDir::fromNativeSeparators(programFiles) + '/' + game + "/data/default.ide";
+    const QString copy = QDir::fromNativeSeparators(localAppData) + "/VirtualStore/" +
+                         QDir::fromNativeSeparators(programFiles).mid(3) + '/' + game +
+                         "/data/default.ide";
+    const auto cleanUp = qScopeGuard([&] {
+        QDir(QFileInfo(real).absolutePath() + "/..").removeRecursively();
+        QDir(QFileInfo(copy).absolutePath() + "/..").removeRecursively();
+    });
+    QVERIFY(QDir().mkpath(QFileInfo(real).absolutePath()));
+    QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
+    if (!writeBytes(real, stockFixture()))
+        QSKIP("Program Files is not writable here, as on Windows without an administrator");
+    QVERIFY(writeBytes(copy, stockFixture()));
+    const QString copyLine = QStringLiteral("\nИзменена копия файла, которую читает игра: ") +
+                             QDir::toNativeSeparators(copy);
+
+    CliHome home;
+    const CliRun added =
+        runCli({"add", "bus", "--path", QDir::toNativeSeparators(QFileInfo(real).absolutePath())},
+               home.environment);
+    QVERIFY2(added.finished && added.exitCode == 0, qPrintable(messageOf(added)));
+    QCOMPARE(added.outText(), QStringLiteral("В игру успешно добавлены :\n Bus") + copyLine + '\n');
+    QCOMPARE(readBytes(copy), expectedAfterAdd(stockFixture(), selectionOf({2})));
+    QCOMPARE(readBytes(real), stockFixture());
+
+    const CliRun restored = runCli({"restore", QDir::toNativeSeparators(real)}, home.environment);
+    QVERIFY2(restored.finished && restored.exitCode == 0, qPrintable(messageOf(restored)));
+    QCOMPARE(restored.outText(),
+             QStringLiteral("Восстановлены исходные строки машин: Bus") + copyLine + '\n');
+    QCOMPARE(readBytes(copy), stockFixture());
+    QCOMPARE(readBytes(real), stockFixture());
+#endif
 }
 
 QTEST_MAIN(TestCli)

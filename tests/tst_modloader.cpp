@@ -1,11 +1,11 @@
 #include "addmessages.h"
 #include "addoperation.h"
-#include "application.h"
 #include "fixture.h"
 #include "gamefinder.h"
+#include "language.h"
 #include "modloader.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -103,7 +103,7 @@ private slots:
 
 void TestModLoader::initTestCase()
 {
-    QVERIFY(setUpApplication(*qApp));
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
 }
 
 void TestModLoader::whatTheGameReads_data()
@@ -476,5 +476,5 @@ void TestModLoader::reportsNameTheModsThatDecide()
     QCOMPARE(inMod.modLoader.files, QStringList());
 }
 
-QTEST_MAIN(TestModLoader)
+QTEST_GUILESS_MAIN(TestModLoader)
 #include "tst_modloader.moc"

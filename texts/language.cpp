@@ -1,48 +1,79 @@
 #include "language.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 #include <QTranslator>
+#include <memory>
 
 namespace velmora {
 
 namespace {
 
-// Named here, not taken from the application, so that the window and the
-// command line read one setting.
-QSettings settings()
+const QString LanguageKey = QStringLiteral("language");
+
+// The default format, not the native one, so that the tests can point the
+// settings at a folder of their own (QSettings::setDefaultFormat and
+// setPath); the program itself keeps the native one (the registry on
+// Windows).
+std::unique_ptr<QSettings> settings()
 {
-    return QSettings(QSettings::UserScope, QStringLiteral("Velmora"), QStringLiteral("Velmora"));
+    return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope,
+                                       QStringLiteral("Velmora"), QStringLiteral("Velmora"));
 }
 
-const QString LanguageKey = QStringLiteral("language");
+// The translator the last installLanguage put in; the application owns it,
+// and it goes with it.
+QPointer<QTranslator> &installed()
+{
+    static QPointer<QTranslator> translator;
+    return translator;
+}
+
+Language &shown()
+{
+    static Language language = Language::Russian;
+    return language;
+}
 
 } // namespace
 
 Language savedLanguage()
 {
-    return languageFromCode(settings().value(LanguageKey).toString()).value_or(Language::Russian);
+    return languageFromCode(settings()->value(LanguageKey).toString()).value_or(Language::Russian);
 }
 
 void saveLanguage(Language language)
 {
-    settings().setValue(LanguageKey, languageCode(language));
+    settings()->setValue(LanguageKey, languageCode(language));
 }
 
 bool installLanguage(QCoreApplication &app, Language language)
 {
-    if (language == Language::Russian)
-        return true;
-    const QString catalogue =
-        QStringLiteral(":/velmora/translations/velmora_%1.qm").arg(languageCode(language));
-    if (!QFile::exists(catalogue))
-        return false;
+    if (installed()) {
+        app.removeTranslator(installed());
+        delete installed();
+    }
+
+    // Each a resource, uncompressed: QTranslator reads it where it lies in
+    // the executable rather than unpacking it into memory.
+    const QString catalogue = language == Language::Russian
+                                  ? QStringLiteral(":/velmora/translations/qtbase_ru.qm")
+                                  : QStringLiteral(":/velmora/translations/velmora_en.qm");
     auto *translator = new QTranslator(&app);
-    if (!translator->load(catalogue)) {
+    if (!translator->load(catalogue) || !app.installTranslator(translator)) {
         delete translator;
+        shown() = Language::Russian; // the texts' own, whatever Qt's are
         return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    installed() = translator;
+    shown() = language;
+    return true;
+}
+
+Language shownLanguage()
+{
+    return shown();
 }
 
 QString languageCode(Language language)
@@ -57,6 +88,16 @@ std::optional<Language> languageFromCode(const QString &code)
     if (code == QLatin1String("en"))
         return Language::English;
     return std::nullopt;
+}
+
+QString languageName(Language language)
+{
+    return language == Language::English ? QStringLiteral("English") : QStringLiteral("Русский");
+}
+
+QString languageMenuTitle()
+{
+    return QStringLiteral("Язык / Language");
 }
 
 } // namespace velmora

@@ -10,6 +10,7 @@
 #include "windowtexts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLayout>
@@ -52,7 +53,7 @@ void Form1::setUp(const StartPaths &paths)
 {
     controls.setUp(this);
 
-    controls.Text1->setText(paths.definitionsFile);
+    controls.showPath(paths.definitionsFile);
     work.setText(paths.definitionsFile);
     browseFolder = paths.browseFolder;
     modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
@@ -68,6 +69,10 @@ void Form1::setUp(const StartPaths &paths)
     connect(controls.help, &QAction::triggered, this, &Form1::help_Click);
     connect(controls.about, &QAction::triggered, this, &Form1::about_Click);
     connect(controls.restore, &QAction::triggered, this, &Form1::restore_Click);
+    connect(controls.russian, &QAction::triggered, this,
+            [this] { language_Click(Language::Russian); });
+    connect(controls.english, &QAction::triggered, this,
+            [this] { language_Click(Language::English); });
 
     connect(&work, &FileWork::searched, this, &Form1::searchDone);
     connect(&work, &FileWork::looked, this, &Form1::showLook);
@@ -110,7 +115,7 @@ void Form1::tickBoxes(Selection ticks)
 // A path the player chose (Browse, a drop): shown, and looked at now.
 void Form1::showPath(const QString &path)
 {
-    controls.Text1->setText(path);
+    controls.showPath(path);
     work.lookNow();
 }
 
@@ -165,6 +170,26 @@ void Form1::closeEvent(QCloseEvent *event)
     if (!work.mayClose())
         return event->ignore();
     QMainWindow::closeEvent(event);
+}
+
+// Every text the window shows changes at once (changeEvent), and the
+// choice is kept for the next start.
+void Form1::language_Click(Language language)
+{
+    saveLanguage(language);
+    installLanguage(*qApp, language);
+}
+
+// Whatever installs a language tells every window so: what it shows follows.
+void Form1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        controls.retranslate();
+        if (!controls.Text1->placeholderText().isEmpty())
+            controls.Text1->setPlaceholderText(searchingHint());
+        showPathHint();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void Form1::restore_Click()
@@ -225,7 +250,7 @@ void Form1::searchDone(const StartPaths &paths)
     modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
     // What the player typed meanwhile is theirs.
     if (controls.Text1->text().isEmpty())
-        controls.Text1->setText(paths.definitionsFile);
+        controls.showPath(paths.definitionsFile);
     noGame = !paths.gameFound;
     showPathHint();
     work.lookNow();

@@ -55,6 +55,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void Command2_Click();
@@ -63,6 +64,7 @@ private slots:
     void help_Click();
     void about_Click();
     void restore_Click();
+    void language_Click(Language language);
 
 private:
     Form1(GameLookup gameRuns, QWidget *parent);

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,10 +195,19 @@ private slots:
     void takesTurnsWithTheWindow_data();
     void takesTurnsWithTheWindow();
     void windowsCopyIsPatched();
+    void speaksTheWindowsLanguage_data();
+    void speaksTheWindowsLanguage();
+
+private:
+    // Where the window's choice of language is kept for these tests, on
+    // Linux; Windows keeps it in the registry, put back as it was.
+    QTemporaryDir settings;
 };
 
 void TestCli::initTestCase()
 {
+    // Before any setting is read: Qt takes the folder once.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     filterOffscreenSizeHints();
     QVERIFY(setUpApplication(*qApp));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -743,6 +753,61 @@ void TestCli::windowsCopyIsPatched()
     QCOMPARE(readBytes(copy), stockFixture());
     QCOMPARE(readBytes(real), stockFixture());
 #endif
+}
+
+void TestCli::speaksTheWindowsLanguage_data()
+{
+    QTest::addColumn<QString>("saved"); // in the window
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Russian chosen in the window") << "ru" << QStringList() << false;
+    QTest::newRow("English chosen in the window") << "en" << QStringList() << true;
+    QTest::newRow("--lang ru over the window's English")
+        << "en" << QStringList{"--lang", "ru"} << false;
+    QTest::newRow("--lang=en over the window's Russian")
+        << "ru" << QStringList{"--lang=en"} << true;
+}
+
+// The language chosen in the window, unless --lang says otherwise: its
+// report, its states and its usage errors, with no Cyrillic left in
+// English.
+void TestCli::speaksTheWindowsLanguage()
+{
+    QFETCH(QString, saved);
+    QFETCH(QStringList, options);
+    QFETCH(bool, english);
+
+    const Language before = savedLanguage();
+    const auto putBack = qScopeGuard([before] { saveLanguage(before); });
+    saveLanguage(*languageFromCode(saved));
+    QTemporaryDir dir;
+    const Game game(dir, withoutBus(), {});
+    CliHome home;
+    home.environment.insert(QStringLiteral("XDG_CONFIG_HOME"), settings.path());
+
+    const QString file = QDir::toNativeSeparators(game.file);
+    const CliRun status = runCli(QStringList{"status", file} + options, home.environment);
+    const CliRun refused =
+        runCli(QStringList{"add", "bus", "--path", file} + options, home.environment);
+    const CliRun usage = runCli(QStringList{"add", "tank"} + options, home.environment);
+    QVERIFY2(status.finished && status.exitCode == 0, qPrintable(messageOf(status)));
+    QVERIFY2(refused.finished && refused.exitCode == 1, qPrintable(messageOf(refused)));
+    QVERIFY2(usage.finished && usage.exitCode == 2, qPrintable(messageOf(usage)));
+
+    const QStringList texts{status.outText(), refused.errText(), usage.errText()};
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    for (const QString &text : texts) {
+        QVERIFY2(!text.isEmpty(), "nothing said");
+        QVERIFY2(text.contains(cyrillic) != english, qPrintable(text));
+    }
+    if (english) {
+        QVERIFY2(status.outText().startsWith(QStringLiteral("File: ")), qPrintable(texts[0]));
+        QVERIFY2(usage.errText().startsWith(QStringLiteral("Unknown vehicle: tank.")),
+                 qPrintable(texts[2]));
+    } else {
+        QCOMPARE(refused.errText(),
+                 QStringLiteral("Ошибка! В файле нет строки машины Bus.\nФайл не изменён.\n"));
+    }
 }
 
 QTEST_MAIN(TestCli)

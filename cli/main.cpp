@@ -35,7 +35,10 @@ int main(int argc, char *argv[])
 
     using namespace velmora;
     const cli::Request request = cli::parseArguments(QCoreApplication::arguments().mid(1));
-    installLanguage(app, request.language.value_or(savedLanguage()));
+    // Russian is the texts' own; Qt's Russian catalogue is for the window's
+    // controls, which the command line has none of.
+    if (request.language.value_or(savedLanguage()) == Language::English)
+        installLanguage(app, Language::English);
     cli::Output output;
     if (request.error != cli::Request::Error::None) {
         output.err = cli::usageErrorText(request);

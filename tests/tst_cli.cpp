@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,6 +76,20 @@ CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environme
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+const QString gameRunsTail =
+    QStringLiteral("\n\nИгра запущена: изменения вступят в силу после её перезапуска.");
+
+// A report without the line a running game adds: a game may run on the
+// machine, or another test's stand-in for it (gameRunsWhileAdding sees to
+// that line).
+QString withoutGameTail(QString text)
+{
+    const qsizetype at = text.indexOf(gameRunsTail);
+    if (at >= 0)
+        text.remove(at, gameRunsTail.size());
+    return text;
 }
 
 QString messageOf(const CliRun &run)
@@ -195,6 +210,8 @@ private slots:
     void takesTurnsWithTheWindow_data();
     void takesTurnsWithTheWindow();
     void windowsCopyIsPatched();
+    void gameRunsWhileAdding_data();
+    void gameRunsWhileAdding();
     void speaksTheWindowsLanguage_data();
     void speaksTheWindowsLanguage();
 
@@ -341,8 +358,8 @@ void TestCli::commands()
     QVERIFY2(run.finished, qPrintable(messageOf(run)));
     QVERIFY2(run.exitCode == exitCode, qPrintable(messageOf(run)));
     if (!out.isEmpty() || !err.isEmpty()) {
-        QCOMPARE(run.outText(), game.expand(out));
-        QCOMPARE(run.errText(), game.expand(err));
+        QCOMPARE(withoutGameTail(run.outText()), game.expand(out));
+        QCOMPARE(withoutGameTail(run.errText()), game.expand(err));
     } else if (exitCode == 0) {
         QVERIFY2(!run.out.isEmpty() && run.err.isEmpty(), qPrintable(messageOf(run)));
     } else {
@@ -429,7 +446,7 @@ void TestCli::json()
     if (message.isNull())
         QVERIFY(object.value("message").isNull());
     else
-        QCOMPARE(object.value("message").toString(), message);
+        QCOMPARE(withoutGameTail(object.value("message").toString()), message);
 
     const QJsonArray vehicles = object.value("vehicles").toArray();
     QCOMPARE(vehicles.size(), states.size());
@@ -442,7 +459,7 @@ void TestCli::json()
         QCOMPARE(vehicle.value("state").toString(), states.at(i));
     }
     // The error is on stderr as well, for the one who reads the console.
-    QCOMPARE(run.errText(), exitCode == 0 ? QString() : message + '\n');
+    QCOMPARE(withoutGameTail(run.errText()), exitCode == 0 ? QString() : message + '\n');
 }
 
 void TestCli::withoutAPathTheGameFound_data()
@@ -633,7 +650,7 @@ void TestCli::failingDrive()
     const CliRun run = runCli({"add", "stretch", "--path", path}, home.environment);
     QVERIFY2(run.finished && run.exitCode == exitCode, qPrintable(messageOf(run)));
     // A success that failed afterwards reports on stderr, as every failure does.
-    QCOMPARE(run.errText(), err);
+    QCOMPARE(withoutGameTail(run.errText()), err);
     QCOMPARE(run.outText(), QString());
     QCOMPARE(QFileInfo::exists(own), fileThere);
     if (fileThere)
@@ -694,7 +711,7 @@ void TestCli::takesTurnsWithTheWindow()
     QString cliOut = QString::fromUtf8(cli.readAllStandardOutput());
     QVERIFY2(cli.exitCode() == 0,
              qPrintable(cliOut + QString::fromUtf8(cli.readAllStandardError())));
-    QCOMPARE(cliOut.replace(QStringLiteral("\r\n"), "\n"),
+    QCOMPARE(withoutGameTail(cliOut.replace(QStringLiteral("\r\n"), "\n")),
              QStringLiteral("В игру успешно добавлены :\nStretch\n"));
     QVERIFY(catcher.shown);
     QCOMPARE(catcher.shown->icon, QMessageBox::Information);
@@ -742,17 +759,64 @@ void TestCli::windowsCopyIsPatched()
         runCli({"add", "bus", "--path", QDir::toNativeSeparators(QFileInfo(real).absolutePath())},
                home.environment);
     QVERIFY2(added.finished && added.exitCode == 0, qPrintable(messageOf(added)));
-    QCOMPARE(added.outText(), QStringLiteral("В игру успешно добавлены :\n Bus") + copyLine + '\n');
+    QCOMPARE(withoutGameTail(added.outText()),
+             QStringLiteral("В игру успешно добавлены :\n Bus") + copyLine + '\n');
     QCOMPARE(readBytes(copy), expectedAfterAdd(stockFixture(), selectionOf({2})));
     QCOMPARE(readBytes(real), stockFixture());
 
     const CliRun restored = runCli({"restore", QDir::toNativeSeparators(real)}, home.environment);
     QVERIFY2(restored.finished && restored.exitCode == 0, qPrintable(messageOf(restored)));
-    QCOMPARE(restored.outText(),
+    QCOMPARE(withoutGameTail(restored.outText()),
              QStringLiteral("Восстановлены исходные строки машин: Bus") + copyLine + '\n');
     QCOMPARE(readBytes(copy), stockFixture());
     QCOMPARE(readBytes(real), stockFixture());
 #endif
+}
+
+void TestCli::gameRunsWhileAdding_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("the report") << false;
+    QTest::newRow("JSON") << true;
+}
+
+// With the game running (a program of its name), the Add's report ends
+// with the window's line for it, and the JSON says so.
+void TestCli::gameRunsWhileAdding()
+{
+    QFETCH(bool, json);
+#ifdef Q_OS_WIN
+    const QString child = QStringLiteral("/velmora-process-child.exe");
+#else
+    const QString child = QStringLiteral("/velmora-process-child");
+#endif
+    QTemporaryDir folder;
+    const QString game = folder.filePath(QStringLiteral("gta-vc.exe"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + child, game));
+    QProcess running;
+    running.start(game, {QStringLiteral("sleep")});
+    QVERIFY(running.waitForStarted(30000) && running.waitForReadyRead(30000));
+    const auto stop = qScopeGuard([&running] {
+        running.kill();
+        running.waitForFinished(30000);
+    });
+
+    QTemporaryDir dir;
+    const Game files(dir, stockFixture(), {});
+    CliHome home;
+    QStringList arguments{"add", "bus", "--path", QDir::toNativeSeparators(files.file)};
+    if (json)
+        arguments << "--json";
+    const CliRun run = runCli(arguments, home.environment);
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(messageOf(run)));
+    const QString report = QStringLiteral("В игру успешно добавлены :\n Bus") + gameRunsTail;
+    if (json) {
+        const QJsonObject object = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(object.value("message").toString(), report);
+        QCOMPARE(object.value("gameRunning").toBool(false), true);
+    } else {
+        QCOMPARE(run.outText(), report + '\n');
+    }
 }
 
 void TestCli::speaksTheWindowsLanguage_data()

@@ -35,6 +35,24 @@ bool namesGame(QStringView text)
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// A process that has exited while another still holds its handle is one the
+// list may still name: it runs no more. One that cannot be asked (another
+// user's) counts as running.
+bool hasExited(DWORD id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return false;
+    DWORD code = 0;
+    const bool exited = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return exited;
+}
+
+} // namespace
+
 QList<qint64> gameProcessIds()
 {
     QList<qint64> ids;
@@ -46,7 +64,8 @@ QList<qint64> gameProcessIds()
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID != self && namesGame(QString::fromWCharArray(entry.szExeFile)))
+        if (entry.th32ProcessID != self && namesGame(QString::fromWCharArray(entry.szExeFile)) &&
+            !hasExited(entry.th32ProcessID))
             ids << entry.th32ProcessID;
     }
     CloseHandle(snapshot);
@@ -90,7 +109,7 @@ QByteArray linkTarget(int proc, const QByteArray &path, bool &gone)
     return length > 0 ? QByteArray(target, length) : QByteArray();
 }
 
-// The game's own process: its program or its kernel name is the game's, or,
+// The game's own process, running: its program or its kernel name is the game's, or,
 // under Wine and Proton, whose program is Wine's loader, its first argument
 // is (Wine sets it to the game's path; the kernel's name of at most 15 bytes
 // fits gta-vc.exe too). A program that names the game only among its later
@@ -98,12 +117,24 @@ QByteArray linkTarget(int proc, const QByteArray &path, bool &gone)
 bool processIsGame(int proc, const QByteArray &folder)
 {
     bool noProgram = false;
-    if (namesGame(QFile::decodeName(linkTarget(proc, folder + "/exe", noProgram))))
+    const QByteArray program = linkTarget(proc, folder + "/exe", noProgram);
+    if (namesGame(QFile::decodeName(program)))
         return true;
-    // A kernel's thread, or a process ended meanwhile: no game. Another
-    // user's program, which cannot be read, is looked at by its name.
+    // A kernel's thread, a process ended meanwhile, or a game that has
+    // exited but was never reaped (a zombie, which keeps only its name and
+    // its exit status): no game.
     if (noProgram)
         return false;
+    // Another user's program, which cannot be read, is looked at by its
+    // name, unless it is such a zombie: its state follows the name in
+    // parentheses, which may itself hold ") ".
+    if (program.isEmpty()) {
+        const QByteArray stat = readProcFile(proc, folder + "/stat");
+        const qsizetype nameEnd = stat.lastIndexOf(") ");
+        if (nameEnd >= 0 && nameEnd + 2 < stat.size() &&
+            (stat[nameEnd + 2] == 'Z' || stat[nameEnd + 2] == 'X'))
+            return false;
+    }
     if (namesGame(QString::fromLocal8Bit(readProcFile(proc, folder + "/comm").trimmed())))
         return true;
     const QByteArray arguments = readProcFile(proc, folder + "/cmdline");

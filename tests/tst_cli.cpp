@@ -217,7 +217,7 @@ private slots:
 
 private:
     // Where the window's choice of language is kept for these tests, on
-    // Linux; Windows keeps it in the registry, put back as it was.
+    // Linux; Windows keeps it in the registry, which they leave alone.
     QTemporaryDir settings;
 };
 
@@ -841,9 +841,16 @@ void TestCli::speaksTheWindowsLanguage()
     QFETCH(QStringList, options);
     QFETCH(bool, english);
 
-    const Language before = savedLanguage();
-    const auto putBack = qScopeGuard([before] { saveLanguage(before); });
+#ifdef Q_OS_WIN
+    // There the choice lives in the user's registry, which the window's
+    // tests and the player's own Velmora read meanwhile: left alone, and
+    // --lang must win over whatever it holds.
+    Q_UNUSED(saved);
+    if (options.isEmpty())
+        QSKIP("the window's choice is in this user's registry, shared with other Velmoras");
+#else
     saveLanguage(*languageFromCode(saved));
+#endif
     QTemporaryDir dir;
     const Game game(dir, withoutBus(), {});
     CliHome home;

@@ -159,6 +159,16 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         // The new bytes whole on the disk are an Add, whatever failed after.
         if (!written.succeeded() && written.file != FileAfter::Replaced) {
             // Where the file is not its old self, the backup is the way back.
+            if (madeBackup) {
+                // The drive took the backup a moment ago: a refusal of rights
+                // now is its failure (fusefat's EIO), and a drive that fails
+                // writes shows its memory, not its disk.
+                if (written.failure == WriteFailure::NoPermission)
+                    written.failure = WriteFailure::DiskError;
+                if (written.failure == WriteFailure::DiskError &&
+                    written.file == FileAfter::Unchanged)
+                    written.file = FileAfter::Unseen;
+            }
             if (madeBackup && written.file == FileAfter::Unchanged)
                 removeBackup(backup);
             return {.status = Status::NotWritten, .write = written, .file = file.target()};

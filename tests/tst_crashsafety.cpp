@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -79,6 +80,14 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
     // next Velmora takes it and removes it at its end.
     QCOMPARE(readBytes(dir.filePath(QStringLiteral(".velmora-lock"))), QByteArray());
     expected << QStringLiteral(".velmora-lock");
+    // Killed while it makes its own backup, the Add leaves that backup's
+    // record, written first, whole: a copy that speaks of no backup, which
+    // the next Add replaces with its own.
+    const QString record = recordPathOf(backupPathOf(path));
+    if (!backupThere && QFileInfo::exists(record)) {
+        QCOMPARE(readBytes(record), recordOf(QStringLiteral("default.ide.velmora.bak"), old));
+        expected << QFileInfo(record).fileName();
+    }
     expected.sort();
 #ifdef Q_OS_LINUX
     // The temporary file has no name until it is complete.

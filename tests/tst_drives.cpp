@@ -519,6 +519,8 @@ void TestDrives::driverFailsAtItsNthWrite()
     QVERIFY(drive.mountTraced(counting, {QStringLiteral("-o"), log}));
     const Report whole = runOperation(restore, path);
     QVERIFY2(whole.succeeded, qPrintable(whole.text));
+    const QByteArray call = (drive.writeCall() + QLatin1Char('(')).toLatin1();
+    const int operationWrites = int(readBytes(log).count(call));
     QVERIFY(drive.unmount());
     QVERIFY(counting.waitForFinished(30000));
     const int writes = int(readBytes(log).count((drive.writeCall() + QLatin1Char('(')).toLatin1()));
@@ -574,7 +576,13 @@ void TestDrives::driverFailsAtItsNthWrite()
                          qPrintable(seen +
                                     QStringLiteral(" / the backup has %1 bytes").arg(copy.size())));
             }
-            if (report.succeeded) {
+            if (report.succeeded && killed && !there && n > operationWrites) {
+                // Killed at the unmount, after the operation had ended:
+                // ntfs-3g had answered the rename and its flush, and loses
+                // them with the folder's records it had not written. The
+                // backup brings the file back (below).
+                qInfo("%s", qPrintable(seen));
+            } else if (report.succeeded) {
                 QVERIFY2(now == made, qPrintable(seen));
             } else if (report.file == FileAfter::Unchanged) {
                 QVERIFY2(now == old, qPrintable(seen));

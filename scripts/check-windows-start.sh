@@ -12,9 +12,14 @@
 # A window counts only if it belongs to the process started for it.
 # Screenshots go to build/windows/start-*.png. Run scripts/package-windows.sh
 # first (VELMORA_WINDOWS_BUILD=DIR as there, for another folder).
+# Every Wine and X step has a time limit (scripts/limit.sh): one that hangs,
+# on a dead mount elsewhere on the machine say, fails the check with its name
+# and what it waits on.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/limit.sh
+. scripts/limit.sh
 
 scripts/deps.sh wine64 xvfb xdotool unzip imagemagick procps
 
@@ -42,7 +47,7 @@ scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 xvfb=""
 cleanup() {
-    "$wineserver" -k 2>/dev/null || true
+    limit 30 "ending the Wine server" "$wineserver" -k 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     rm -rf "$scratch"
 }
@@ -52,8 +57,12 @@ trap cleanup EXIT
 . scripts/xvfb.sh
 start_xvfb "$scratch"
 
-"${wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
-"$wineserver" -w
+limit 300 "making the Wine prefix" "${wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
+limit 300 "the Wine prefix settling" "$wineserver" -w
+# X's helpers, each with a limit too.
+xdo() { limit 30 "xdotool $*" xdotool "$@"; }
+# Until a process of this shell has ended; reaped by the caller after.
+ended() { while ps -o stat= -p "$1" | grep -qv '^Z'; do sleep 0.2; done; }
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 unix_path() { local path=${1#C:\\}; printf '%s/drive_c/%s' "$WINEPREFIX" "${path//\\//}"; }
@@ -68,7 +77,8 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velmora'
 # A value of that entry as regedit writes it: "text" or dword:hex.
 registry_value() {
     rm -f "$scratch/entry.reg"
-    "${wine[@]}" reg export "$key" "$(windows_path "$scratch/entry.reg")" /y </dev/null >/dev/null 2>&1 || return 0
+    limit 60 "reg export $key" "${wine[@]}" reg export "$key" "$(windows_path "$scratch/entry.reg")" /y \
+        </dev/null >/dev/null 2>&1 || return 0
     iconv -f UTF-16 -t UTF-8 "$scratch/entry.reg" | tr -d '\r' | sed -n "s/^\"$1\"=//p"
 }
 registry_text() { registry_value "$1" | sed 's/^"\(.*\)"$/\1/; s/\\\\/\\/g'; }
@@ -90,7 +100,7 @@ expect_gone() {
     local folder=$1
     [ ! -e "$(unix_path "$folder")" ] || fail "$2: $folder is left: $(ls -R "$(unix_path "$folder")")"
     [ ! -e "$start_menu" ] || fail "$2: the Start-menu entry is left"
-    ! "${wine[@]}" reg query "$key" </dev/null >/dev/null 2>&1 || fail "$2: the entry in Windows' list of programs is left"
+    ! limit 60 "reg query $key" "${wine[@]}" reg query "$key" </dev/null >/dev/null 2>&1 || fail "$2: the entry in Windows' list of programs is left"
     echo "$2: the program is wholly gone from $folder"
 }
 
@@ -98,7 +108,8 @@ expect_gone() {
 setup() {
     local expected=$1 status=0
     shift
-    "${wine[@]}" "$installer" "$@" </dev/null >/dev/null 2>&1 || status=$?
+    limit 300 "setup $*" "${wine[@]}" "$installer" "$@" </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" != 124 ] || fail "setup $* did not end within 300 s"
     check_status "setup $*" "$expected" "$status"
 }
 
@@ -116,7 +127,8 @@ check_status() {
 # one of this Wine prefix; the copy's command line ends with "_?=FOLDER".
 uninstall_from_the_list() {
     local folder=$1 pid handed_over
-    "${wine[@]}" "$(unix_path "$folder")/Uninstall.exe" /S </dev/null >/dev/null 2>&1
+    limit 300 "$folder\\Uninstall.exe /S" "${wine[@]}" "$(unix_path "$folder")/Uninstall.exe" /S \
+        </dev/null >/dev/null 2>&1 || fail "$folder\\Uninstall.exe /S failed or hung"
     for _ in $(seq 60); do
         handed_over=""
         for pid in $(pgrep -f '_\?=' || true); do
@@ -125,6 +137,7 @@ uninstall_from_the_list() {
         [ -z "$handed_over" ] && return 0
         sleep 1
     done
+    limit_report "the uninstaller's copy of itself, from $folder" "$handed_over"
     fail "the uninstaller's copy of itself is still running after a minute"
 }
 
@@ -135,7 +148,10 @@ uninstall_with_exit_code() {
     local folder=$1 expected=$2 status=0
     mkdir -p "$scratch/uninstaller"
     cp "$(unix_path "$folder")/Uninstall.exe" "$scratch/uninstaller/Un.exe"
-    "${wine[@]}" cmd /c "$(windows_path "$scratch/uninstaller/Un.exe") /S _?=$folder" </dev/null >/dev/null 2>&1 || status=$?
+    limit 300 "the uninstaller's copy, /S _?=$folder" \
+        "${wine[@]}" cmd /c "$(windows_path "$scratch/uninstaller/Un.exe") /S _?=$folder" \
+        </dev/null >/dev/null 2>&1 || status=$?
+    [ "$status" != 124 ] || fail "the uninstaller's copy did not end within 300 s"
     check_status "the uninstaller's copy, /S" "$expected" "$status"
 }
 
@@ -149,18 +165,19 @@ start_velmora() {
     "${wine[@]}" "$exe" </dev/null >"$scratch/$name.log" 2>&1 &
     velmora=$!
     for _ in $(seq 60); do
-        window=$(xdotool search --all --onlyvisible --pid "$velmora" --name '^Velmora$' 2>/dev/null | head -n 1) &&
+        window=$(xdo search --all --onlyvisible --pid "$velmora" --name '^Velmora$' 2>/dev/null | head -n 1) &&
             [ -n "$window" ] && break
         kill -0 "$velmora" 2>/dev/null || break
         sleep 1
     done
     if [ -z "$window" ]; then
         echo "$name: no window titled Velmora of process $velmora appeared" >&2
+        kill -0 "$velmora" 2>/dev/null && limit_report "$name: Velmora's start" "$velmora"
         cat "$scratch/$name.log" >&2
         fail "$name: Velmora did not start"
     fi
     sleep 2
-    import -window root "$out/start-$name.png"
+    limit 60 "a screenshot of $name" import -window root "$out/start-$name.png"
     echo "$name: window $window of process $velmora titled Velmora is shown" \
         "(screenshot ${out#"$PWD"/}/start-$name.png)"
 }
@@ -168,7 +185,7 @@ start_velmora() {
 # As the player closes its window (taskkill without /f asks its windows to
 # close; one Velmora runs in this prefix); waits for the process to end.
 close_velmora() {
-    "${wine[@]}" taskkill /im velmora.exe </dev/null >/dev/null 2>&1 || true
+    limit 60 "taskkill /im velmora.exe" "${wine[@]}" taskkill /im velmora.exe </dev/null >/dev/null 2>&1 || true
     # A minute: on a loaded machine Wine itself is slow to end a process.
     for _ in $(seq 60); do
         case $(ps -o stat= -p "$velmora" 2>/dev/null) in "" | Z*) break ;; esac
@@ -176,7 +193,10 @@ close_velmora() {
     done
     case $(ps -o stat= -p "$velmora" 2>/dev/null) in
     "" | Z*) wait "$velmora" || true ;;
-    *) fail "Velmora did not close" ;;
+    *)
+        limit_report "closing Velmora" "$velmora"
+        fail "Velmora did not close"
+        ;;
     esac
 }
 
@@ -210,19 +230,23 @@ echo "== while Velmora runs"
 prompt=$!
 box=""
 for _ in $(seq 30); do
-    box=$(xdotool search --all --onlyvisible --pid "$prompt" --name " Velmora $version\$" 2>/dev/null |
+    box=$(xdo search --all --onlyvisible --pid "$prompt" --name " Velmora $version\$" 2>/dev/null |
         head -n 1) && [ -n "$box" ] && break
     sleep 1
 done
-[ -n "$box" ] || fail "setup started by hand showed nothing while Velmora runs"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-if [ "$(xdotool getwindowname "$box")" != "Установка Velmora $version" ] || [ "$HEIGHT" -ge 200 ]; then
-    fail "setup started by hand showed $(xdotool getwindowname "$box") (${WIDTH}x$HEIGHT), not its question"
+if [ -z "$box" ]; then
+    limit_report "setup started by hand" "$prompt"
+    fail "setup started by hand showed nothing while Velmora runs"
+fi
+eval "$(xdo getwindowgeometry --shell "$box")"
+if [ "$(xdo getwindowname "$box")" != "Установка Velmora $version" ] || [ "$HEIGHT" -ge 200 ]; then
+    fail "setup started by hand showed $(xdo getwindowname "$box") (${WIDTH}x$HEIGHT), not its question"
 fi
 sleep 1
-import -window root "$out/start-prompt.png"
+limit 60 "a screenshot of setup's question" import -window root "$out/start-prompt.png"
 echo "setup started by hand: asks to close Velmora (screenshot ${out#"$PWD"/}/start-prompt.png)"
 kill "$prompt"
+limit 30 "setup started by hand, ending" ended "$prompt" || fail "setup started by hand did not end"
 wait "$prompt" || true
 setup non-zero /S
 expect_whole "$program_files" "setup"
@@ -243,14 +267,15 @@ cp "$notepad" "$installed/velmora.exe"
 "${wine[@]}" "$installed/velmora.exe" </dev/null >/dev/null 2>&1 &
 older=$!
 for _ in $(seq 30); do
-    xdotool search --all --onlyvisible --pid "$older" --name . >/dev/null 2>&1 && break
+    xdo search --all --onlyvisible --pid "$older" --name . >/dev/null 2>&1 && break
     sleep 1
 done
 setup non-zero /S
 expect_whole "$program_files" "setup"
 uninstall_with_exit_code "$program_files" non-zero
 expect_whole "$program_files" "the uninstaller's copy"
-"${wine[@]}" taskkill /f /im velmora.exe </dev/null >/dev/null 2>&1 || true
+limit 60 "taskkill /f /im velmora.exe" "${wine[@]}" taskkill /f /im velmora.exe </dev/null >/dev/null 2>&1 || true
+limit 30 "the older Velmora, ending" ended "$older" || fail "the older Velmora did not end"
 wait "$older" || true
 cp "$scratch/velmora.exe" "$installed/velmora.exe"
 

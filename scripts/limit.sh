@@ -10,7 +10,10 @@
 # that call is on where one can tell, its /proc/PID/wchan and /proc/PID/stack
 # (where the kernel lets them be read), then ends them all and returns 124,
 # as timeout(1) does. Run as a program, scripts/limit.sh SECONDS NAME COMMAND
-# does the same.
+# does the same. For a step whose process the caller started itself and
+# waits for in its own way (a window that must appear),
+#   limit_report NAME PID
+# prints the same account of PID and its descendants, and ends nothing.
 #
 # What COMMAND started is found by a variable of its own in the environment
 # (VELMORA_LIMIT_STEP) as well as by parenthood, so a daemon it left behind
@@ -26,7 +29,7 @@ limit_processes() {
     for dir in /proc/[0-9]*; do
         pid=${dir#/proc/}
         [ "$pid" = "$BASHPID" ] && continue
-        if grep -qzxF "VELMORA_LIMIT_STEP=$mark" "$dir/environ" 2>/dev/null; then
+        if [ -n "$mark" ] && grep -qzxF "VELMORA_LIMIT_STEP=$mark" "$dir/environ" 2>/dev/null; then
             found[$pid]=1
         fi
         # The parent is the field after the name, which may hold spaces and
@@ -114,6 +117,14 @@ limit_describe() {
     else
         echo "    stack: not readable here"
     fi
+}
+
+limit_report() {
+    local each
+    echo "TIMED OUT: \"$1\". What it waits on:" >&2
+    for each in $(limit_processes "" "$2"); do
+        limit_describe "$each"
+    done >&2
 }
 
 limit() {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the Windows downloads (the zip and the installer) twice from the
+# commit checked out, each in a clone of its own made when its build starts,
+# so with other checkout times, another path and another time zone, and
+# compares them byte for byte. Where they differ it says which files inside
+# differ, and fails. Qt for Windows comes from the same cache both times, as
+# it does for every release (scripts/build-qt-windows.sh).
+# Uncommitted changes are not in the builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev nsis unzip
+commit=$(git rev-parse HEAD)
+[ -z "$(git status --porcelain --untracked-files=no)" ] ||
+    echo "note: uncommitted changes are not in the builds of $commit" >&2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+zones=(UTC Asia/Vladivostok)
+for n in 1 2; do
+    echo "== build $n of $commit (TZ=${zones[n - 1]})"
+    git clone -q --no-local --no-checkout "$PWD" "$scratch/clone-$n"
+    git -C "$scratch/clone-$n" checkout -q --detach "$commit"
+    (
+        cd "$scratch/clone-$n"
+        export TZ=${zones[n - 1]} CCACHE_DISABLE=1
+        scripts/package-windows.sh >"$scratch/build-$n.log" 2>&1
+    ) || {
+        tail -n 30 "$scratch/build-$n.log" >&2
+        echo "FAILED: build $n" >&2
+        exit 1
+    }
+    [ "$n" = 2 ] || sleep 2
+done
+
+first=$scratch/clone-1/build/windows
+second=$scratch/clone-2/build/windows
+differ=0
+for download in "$first"/velmora-*-windows-x64.zip "$first"/velmora-*-windows-x64-setup.exe; do
+    name=${download##*/}
+    if cmp -s "$download" "$second/$name"; then
+        echo "same: $name ($(sha256sum <"$download" | cut -c1-64))"
+        continue
+    fi
+    differ=1
+    echo "DIFFERS: $name ($(stat -c %s "$download") and $(stat -c %s "$second/$name") bytes," \
+        "$(cmp -l "$download" "$second/$name" 2>/dev/null | wc -l) bytes differ)"
+done
+# Which of the program's files differ: the zips' contents, and the
+# uninstallers that setup carries.
+if [ "$differ" = 1 ]; then
+    for n in 1 2; do
+        mkdir "$scratch/unpacked-$n"
+        unzip -q "$scratch"/clone-$n/build/windows/velmora-*-windows-x64.zip -d "$scratch/unpacked-$n"
+        cp "$scratch"/clone-$n/build/windows/_CPack_Packages/*/NSIS/Uninstall.exe "$scratch/unpacked-$n/" || true
+    done
+    echo "files that differ:"
+    diff -rq "$scratch/unpacked-1" "$scratch/unpacked-2" | sed 's/^/  /' || true
+    echo "FAILED: the two builds of $commit differ" >&2
+    exit 1
+fi
+echo "== two builds of $commit give the same Windows downloads"

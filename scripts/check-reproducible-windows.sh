@@ -3,7 +3,8 @@
 # commit checked out, each in a clone of its own made when its build starts,
 # so with other checkout times, another path and another time zone, and
 # compares them byte for byte. Where they differ it says which files inside
-# differ, and fails. Qt for Windows comes from the same cache both times, as
+# differ, keeps both builds' downloads in build/reproducible-windows, and
+# fails. Qt for Windows comes from the same cache both times, as
 # it does for every release (scripts/build-qt-windows.sh).
 # Uncommitted changes are not in the builds.
 set -euo pipefail
@@ -56,6 +57,14 @@ if [ "$differ" = 1 ]; then
     done
     echo "files that differ:"
     diff -rq "$scratch/unpacked-1" "$scratch/unpacked-2" | sed 's/^/  /' || true
+    # Kept for a closer look.
+    kept=build/reproducible-windows
+    rm -rf "$kept"
+    for n in 1 2; do
+        mkdir -p "$kept/$n"
+        cp "$scratch"/clone-$n/build/windows/velmora-*-windows-x64{.zip,-setup.exe} "$kept/$n/"
+    done
+    echo "both builds' downloads are in $kept"
     echo "FAILED: the two builds of $commit differ" >&2
     exit 1
 fi

@@ -6,7 +6,11 @@
 #   setup and a silent removal end with a non-zero exit code and leave the
 #   program whole; setup started by hand asks for it to be closed;
 # - once it is closed, setup succeeds and the removal leaves nothing behind;
-# - a folder of the player's choice is where the next setup goes;
+# - setup into a folder of the player's choice over a copy elsewhere removes
+#   that copy through its own uninstaller first (and stops, having changed
+#   nothing, where it cannot), and the next setup goes to that folder;
+# - setup started by hand speaks Windows' display language, Russian or
+#   English;
 # - the program unpacked from the zip shows its window, and setup waits for
 #   it too.
 # A window counts only if it belongs to the process started for it.
@@ -82,6 +86,14 @@ registry_value() {
     iconv -f UTF-16 -t UTF-8 "$scratch/entry.reg" | tr -d '\r' | sed -n "s/^\"$1\"=//p"
 }
 registry_text() { registry_value "$1" | sed 's/^"\(.*\)"$/\1/; s/\\\\/\\/g'; }
+
+# How many entries of Windows' list of programs are named Velmora.
+velmora_entries() {
+    rm -f "$scratch/list.reg"
+    limit 60 "reg export of the list of programs" "${wine[@]}" reg export "${key%\\*}" \
+        "$(windows_path "$scratch/list.reg")" /y </dev/null >/dev/null 2>&1 || { echo 0; return; }
+    iconv -f UTF-16 -t UTF-8 "$scratch/list.reg" | tr -d '\r' | grep -cx '"DisplayName"="Velmora"' || true
+}
 
 # Every file, the Start-menu entry and the entry in Windows' list of
 # programs, pointing at the folder.
@@ -201,6 +213,7 @@ close_velmora() {
 }
 
 program_files='C:\Program Files\Velmora'
+chosen='C:\Игры\Velmora'
 
 echo "== setup, silently: ${installer##*/} /S"
 setup 0 /S
@@ -225,29 +238,45 @@ start_velmora "$(unix_path "$program_files")/velmora.exe" installed
 
 echo "== while Velmora runs"
 # Setup started by hand asks first, before any page: a box far smaller than
-# its window, whose picture is kept; then it is ended, having changed nothing.
-"${russian_wine[@]}" "$installer" </dev/null >/dev/null 2>&1 &
-prompt=$!
-box=""
-for _ in $(seq 30); do
-    box=$(xdo search --all --onlyvisible --pid "$prompt" --name " Velmora $version\$" 2>/dev/null |
-        head -n 1) && [ -n "$box" ] && break
+# its window, titled in Windows' display language (Russian, or else English),
+# whose picture is kept; then it is ended, having changed nothing. Its wait
+# for the box is its time limit.
+asks_to_close() {
+    local language=$1 title=$2 prompt box=""
+    if [ "$language" = Russian ]; then
+        "${russian_wine[@]}" "$installer" </dev/null >/dev/null 2>&1 &
+    else
+        "${wine[@]}" "$installer" </dev/null >/dev/null 2>&1 &
+    fi
+    prompt=$!
+    for _ in $(seq 30); do
+        # By its Latin part: xdotool matches names as X's older property
+        # spells them, Cyrillic not as UTF-8.
+        box=$(xdo search --all --onlyvisible --pid "$prompt" --name "Velmora $version" 2>/dev/null |
+            head -n 1) && [ -n "$box" ] && break
+        sleep 1
+    done
+    if [ -z "$box" ]; then
+        limit_report "setup started by hand, in $language" "$prompt"
+        for box in $(xdo search --all --onlyvisible --pid "$prompt" --name . 2>/dev/null); do
+            echo "it shows \"$(xdo getwindowname "$box")\"" >&2
+        done
+        fail "setup started by hand in $language showed nothing while Velmora runs"
+    fi
+    [ "$(xdo getwindowname "$box")" = "$title" ] ||
+        fail "setup started by hand in $language is titled \"$(xdo getwindowname "$box")\", not \"$title\""
+    eval "$(xdo getwindowgeometry --shell "$box")"
+    [ "$HEIGHT" -lt 200 ] || fail "setup started by hand in $language showed a window of ${WIDTH}x$HEIGHT, not its question"
     sleep 1
-done
-if [ -z "$box" ]; then
-    limit_report "setup started by hand" "$prompt"
-    fail "setup started by hand showed nothing while Velmora runs"
-fi
-eval "$(xdo getwindowgeometry --shell "$box")"
-if [ "$(xdo getwindowname "$box")" != "Установка Velmora $version" ] || [ "$HEIGHT" -ge 200 ]; then
-    fail "setup started by hand showed $(xdo getwindowname "$box") (${WIDTH}x$HEIGHT), not its question"
-fi
-sleep 1
-limit 60 "a screenshot of setup's question" import -window root "$out/start-prompt.png"
-echo "setup started by hand: asks to close Velmora (screenshot ${out#"$PWD"/}/start-prompt.png)"
-kill "$prompt"
-limit 30 "setup started by hand, ending" ended "$prompt" || fail "setup started by hand did not end"
-wait "$prompt" || true
+    limit 60 "a screenshot of setup's question" import -window root "$out/start-prompt-$language.png"
+    echo "setup started by hand in $language: asks to close Velmora under the title \"$title\"" \
+        "(screenshot ${out#"$PWD"/}/start-prompt-$language.png)"
+    kill "$prompt"
+    limit 30 "setup started by hand, ending" ended "$prompt" || fail "setup started by hand did not end"
+    wait "$prompt" || true
+}
+asks_to_close Russian "Установка Velmora $version"
+asks_to_close English "Velmora $version Setup"
 setup non-zero /S
 expect_whole "$program_files" "setup"
 uninstall_from_the_list "$program_files"
@@ -274,6 +303,11 @@ setup non-zero /S
 expect_whole "$program_files" "setup"
 uninstall_with_exit_code "$program_files" non-zero
 expect_whole "$program_files" "the uninstaller's copy"
+# Setup into another folder first has the old copy's uninstaller remove it,
+# which refuses: nothing is installed, the old copy is whole.
+setup non-zero /S "/D=$chosen"
+expect_whole "$program_files" "setup into $chosen"
+[ ! -e "$(unix_path "$chosen")" ] || fail "setup into $chosen wrote there while the old copy stays"
 limit 60 "taskkill /f /im velmora.exe" "${wine[@]}" taskkill /f /im velmora.exe </dev/null >/dev/null 2>&1 || true
 limit 30 "the older Velmora, ending" ended "$older" || fail "the older Velmora did not end"
 wait "$older" || true
@@ -285,10 +319,18 @@ expect_whole "$program_files" "setup"
 uninstall_from_the_list "$program_files"
 expect_gone "$program_files" "the uninstaller from Windows' list"
 
-echo "== a folder of the player's choice"
-chosen='C:\Игры\Velmora'
+echo "== a reinstall into a folder of the player's choice, over the copy in Program Files"
+setup 0 /S
+expect_whole "$program_files" "setup"
 setup 0 /S "/D=$chosen"
 expect_whole "$chosen" "setup into $chosen"
+# The old copy went through its own uninstaller: its folder and its entry in
+# the list of programs are gone, and the new one's is the only one.
+[ ! -e "$(unix_path "$program_files")" ] ||
+    fail "setup into $chosen left $program_files: $(ls -R "$(unix_path "$program_files")")"
+entries=$(velmora_entries)
+[ "$entries" = 1 ] || fail "setup into $chosen: Windows' list of programs holds $entries entries of Velmora"
+echo "setup into $chosen: $program_files is gone, one entry in Windows' list of programs"
 setup 0 /S
 expect_whole "$chosen" "setup again, no folder given"
 [ ! -e "$(unix_path "$program_files")" ] || fail "setup again went to $program_files"

@@ -63,10 +63,10 @@ limit_string_at() {
 # What one process waits on, as far as /proc tells.
 limit_describe() {
     local pid=$1 command state syscall number args fd path="" name
-    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 0
+    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/[[:space:]]*$//') || return 0
     [ -n "$command" ] || command="[$(cat "/proc/$pid/comm" 2>/dev/null)]"
     state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null)
-    echo "  process $pid, $state: ${command% }"
+    echo "  process $pid, $state: $command"
     syscall=$(cat "/proc/$pid/syscall" 2>/dev/null) || syscall=""
     read -r number args <<<"$syscall"
     case $number in

@@ -121,13 +121,14 @@ setup() {
     local expected=$1 status=0
     shift
     limit 300 "setup $*" "${wine[@]}" "$installer" "$@" </dev/null >/dev/null 2>&1 || status=$?
-    [ "$status" != 124 ] || fail "setup $* did not end within 300 s"
     check_status "setup $*" "$expected" "$status"
 }
 
 check_status() {
     if [ "$2" = non-zero ] && [ "$3" -ne 0 ]; then
         echo "$1: exit code $3, as it must be"
+    elif [ "$3" = 124 ]; then
+        fail "$1: did not end within its time limit"
     elif [ "$2" != "$3" ]; then
         fail "$1: exit code $3, expected $2"
     fi
@@ -163,7 +164,6 @@ uninstall_with_exit_code() {
     limit 300 "the uninstaller's copy, /S _?=$folder" \
         "${wine[@]}" cmd /c "$(windows_path "$scratch/uninstaller/Un.exe") /S _?=$folder" \
         </dev/null >/dev/null 2>&1 || status=$?
-    [ "$status" != 124 ] || fail "the uninstaller's copy did not end within 300 s"
     check_status "the uninstaller's copy, /S" "$expected" "$status"
 }
 

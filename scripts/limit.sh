@@ -6,7 +6,7 @@
 # subshell, so variables it sets do not reach the caller) with the caller's
 # standard input and output, and returns its exit code. If COMMAND, or
 # anything it started, is still running after SECONDS, it prints on stderr
-# NAME and, for each of those processes, the system call it is in, the file
+# (the sourcing script's, even where the step's output is redirected) NAME and, for each of those processes, the system call it is in, the file
 # that call is on where one can tell, its /proc/PID/wchan and /proc/PID/stack
 # (where the kernel lets them be read), then ends them all and returns 124,
 # as timeout(1) does. Run as a program, scripts/limit.sh SECONDS NAME COMMAND
@@ -20,6 +20,10 @@
 # (a Wine server, a FUSE driver) is named and ended too, even once the
 # system has adopted it. Processes that cannot be ended (asleep in the
 # kernel beyond any signal) are named and left; the step still fails.
+
+# The report goes to the standard error of the script that sourced this, even
+# where a step's own output is thrown away; no step inherits it.
+[ -n "${limit_out:-}" ] || exec {limit_out}>&2
 
 # The processes of a step: those whose environment carries its mark, and the
 # descendants of its first process.
@@ -121,10 +125,12 @@ limit_describe() {
 
 limit_report() {
     local each
-    echo "TIMED OUT: \"$1\". What it waits on:" >&2
-    for each in $(limit_processes "" "$2"); do
-        limit_describe "$each"
-    done >&2
+    {
+        echo "TIMED OUT: \"$1\". What it waits on:"
+        for each in $(limit_processes "" "$2"); do
+            limit_describe "$each"
+        done
+    } >&"$limit_out"
 }
 
 limit() {
@@ -139,7 +145,7 @@ limit() {
             exec "$@"
         fi
         "$@"
-    ) <&0 &
+    ) <&0 {limit_out}>&- &
     pid=$!
     deadline=$((SECONDS + seconds))
     # Polled rather than waited for: a process asleep beyond any signal must
@@ -165,7 +171,7 @@ limit() {
         for each in $processes; do
             limit_describe "$each"
         done
-    } >&2
+    } >&"$limit_out"
     # shellcheck disable=SC2086
     kill -TERM $processes 2>/dev/null || true
     for _ in $(seq 10); do
@@ -187,7 +193,7 @@ limit() {
         fi
         sleep 0.2
     done
-    echo "TIMED OUT: \"$name\": process $pid cannot be ended (state $state); left as it is" >&2
+    echo "TIMED OUT: \"$name\": process $pid cannot be ended (state $state); left as it is" >&"$limit_out"
     return 124
 }
 

@@ -34,14 +34,21 @@ fail() {
 stack_readable=""
 cat /proc/self/stack >/dev/null 2>&1 && stack_readable=1
 
-# Runs a step that hangs under a limit of 2 s; sets report to what it said
-# and checks the common part: exit code 124, within the limit and the ending,
+# Runs a step that hangs under a limit of 2 s, in a script whose standard
+# error is a file; sets report to what it said there and checks the common part: exit code 124, within the limit and the ending,
 # and the step named.
 run_hung() {
     local name=$1 started status=0
     shift
     started=$SECONDS
-    limit 2 "$name" "$@" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?
+    # The step's own output thrown away, as the checks do: the report still
+    # reaches the standard error of the script that runs it.
+    (
+        exec 2>"$scratch/err"
+        unset limit_out
+        . "$here/../scripts/limit.sh"
+        limit 2 "$name" "$@" </dev/null >/dev/null 2>&1
+    ) || status=$?
     report=$(cat "$scratch/err")
     [ "$status" = 124 ] || fail "$name: exit code $status, not 124"
     [ $((SECONDS - started)) -le 10 ] || fail "$name: took $((SECONDS - started)) s for a limit of 2 s"

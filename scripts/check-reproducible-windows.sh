@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows downloads (the zip and the installer) twice from the
 # commit checked out, each in a clone of its own made when its build starts,
-# so with other checkout times, another path and another time zone, and
-# compares them byte for byte. Where they differ it says which files inside
+# as a second builder's would differ: the second at a path with a space and
+# Cyrillic letters, its files dated years back, under another umask and time
+# zone. Compares them byte for byte. Where they differ it says which files inside
 # differ, keeps both builds' downloads in build/reproducible-windows, and
 # fails. Qt for Windows comes from the same cache both times, as
 # it does for every release (scripts/build-qt-windows.sh).
@@ -18,12 +19,18 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 zones=(UTC Asia/Vladivostok)
+clones=()
 for n in 1 2; do
-    echo "== build $n of $commit (TZ=${zones[n - 1]})"
-    git clone -q --no-local --no-checkout "$PWD" "$scratch/clone-$n"
-    git -C "$scratch/clone-$n" checkout -q --detach "$commit"
+    clone=$scratch/clone-$n
+    [ "$n" = 1 ] || clone="$scratch/второй clone"
+    clones[n]=$clone
+    echo "== build $n of $commit in $clone (TZ=${zones[n - 1]})"
+    git clone -q --no-local --no-checkout "$PWD" "$clone"
+    git -C "$clone" checkout -q --detach "$commit"
+    [ "$n" = 1 ] || find "$clone" -path "$clone/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
     (
-        cd "$scratch/clone-$n"
+        cd "$clone"
+        [ "$n" = 1 ] || umask 0002
         export TZ=${zones[n - 1]} CCACHE_DISABLE=1
         scripts/package-windows.sh >"$scratch/build-$n.log" 2>&1
     ) || {
@@ -34,8 +41,8 @@ for n in 1 2; do
     [ "$n" = 2 ] || sleep 2
 done
 
-first=$scratch/clone-1/build/windows
-second=$scratch/clone-2/build/windows
+first=${clones[1]}/build/windows
+second=${clones[2]}/build/windows
 differ=0
 for download in "$first"/velmora-*-windows-x64.zip "$first"/velmora-*-windows-x64-setup.exe; do
     name=${download##*/}
@@ -52,8 +59,8 @@ done
 if [ "$differ" = 1 ]; then
     for n in 1 2; do
         mkdir "$scratch/unpacked-$n"
-        unzip -q "$scratch"/clone-$n/build/windows/velmora-*-windows-x64.zip -d "$scratch/unpacked-$n"
-        cp "$scratch"/clone-$n/build/windows/_CPack_Packages/*/NSIS/Uninstall.exe "$scratch/unpacked-$n/" || true
+        unzip -q "${clones[n]}"/build/windows/velmora-*-windows-x64.zip -d "$scratch/unpacked-$n"
+        cp "${clones[n]}"/build/windows/_CPack_Packages/*/NSIS/Uninstall.exe "$scratch/unpacked-$n/" || true
     done
     echo "files that differ:"
     diff -rq "$scratch/unpacked-1" "$scratch/unpacked-2" | sed 's/^/  /' || true
@@ -62,7 +69,7 @@ if [ "$differ" = 1 ]; then
     rm -rf "$kept"
     for n in 1 2; do
         mkdir -p "$kept/$n"
-        cp "$scratch"/clone-$n/build/windows/velmora-*-windows-x64{.zip,-setup.exe} "$kept/$n/"
+        cp "${clones[n]}"/build/windows/velmora-*-windows-x64{.zip,-setup.exe} "$kept/$n/"
     done
     echo "both builds' downloads are in $kept"
     echo "FAILED: the two builds of $commit differ" >&2

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes ZIP again, in place: its entries sorted by name, each with the time
-EPOCH (seconds, as UTC) and its own Unix mode, deflated at the highest level,
-with no extra fields (the owner's ids, Unix times), so that the same files
-give the same bytes.
+EPOCH (seconds, as UTC) and a Unix mode of 755 or 644, deflated at the
+highest level, with no extra fields (the owner's ids, Unix times), so that
+the same files give the same bytes.
 Usage: zip-sorted.py ZIP EPOCH"""
 import os
 import sys
@@ -17,7 +17,12 @@ def main(path, epoch):
         for entry in sorted(old.infolist(), key=lambda e: e.filename):
             info = zipfile.ZipInfo(entry.filename, when)
             info.create_system = 3
-            info.external_attr = entry.external_attr
+            # Modes as the umask of no builder made them: folders and
+            # programs 755, other files 644.
+            mode = (entry.external_attr >> 16) & 0o777
+            mode = 0o755 if entry.is_dir() or mode & 0o111 else 0o644
+            kind = 0o040000 if entry.is_dir() else 0o100000
+            info.external_attr = (kind | mode) << 16 | (0x10 if entry.is_dir() else 0)
             if entry.is_dir():
                 out.writestr(info, b"")
             else:

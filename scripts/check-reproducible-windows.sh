@@ -64,6 +64,11 @@ if [ "$differ" = 1 ]; then
     done
     echo "files that differ:"
     diff -rq "$scratch/unpacked-1" "$scratch/unpacked-2" | sed 's/^/  /' || true
+    echo "the zips' listings (modes, times, sizes), where they differ:"
+    for n in 1 2; do
+        unzip -Zl "${clones[n]}"/build/windows/velmora-*-windows-x64.zip | sed 1d >"$scratch/listing-$n"
+    done
+    diff "$scratch/listing-1" "$scratch/listing-2" | sed 's/^/  /' || true
     # Kept for a closer look.
     kept=build/reproducible-windows
     rm -rf "$kept"

@@ -12,7 +12,9 @@
 # - setup started by hand speaks Windows' display language, Russian or
 #   English;
 # - the program unpacked from the zip shows its window, and setup waits for
-#   it too.
+#   it too;
+# - setup into a folder on a dead FUSE drive fails within its time limit
+#   and says what it waits on.
 # A window counts only if it belongs to the process started for it.
 # Screenshots go to build/windows/start-*.png. Run scripts/package-windows.sh
 # first (VELMORA_WINDOWS_BUILD=DIR as there, for another folder).
@@ -25,7 +27,7 @@ cd "$(dirname "$0")/.."
 # shellcheck source=scripts/limit.sh
 . scripts/limit.sh
 
-scripts/deps.sh wine64 xvfb xdotool unzip imagemagick procps
+scripts/deps.sh wine64 xvfb xdotool unzip imagemagick procps python3-fusepy fuse3
 
 out=$PWD/${VELMORA_WINDOWS_BUILD:-build/windows}
 installers=("$out"/velmora-*-windows-x64-setup.exe)
@@ -50,7 +52,15 @@ wineserver=/usr/lib/wine/wineserver
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 xvfb=""
+fs=""
 cleanup() {
+    # The dead drive's driver woken and its mount gone first: nothing may
+    # sleep on it, rm neither.
+    if [ -n "$fs" ]; then
+        kill -CONT "$fs" 2>/dev/null || true
+        umount -l "$scratch/dead" 2>/dev/null || true
+        kill "$fs" 2>/dev/null || true
+    fi
     limit 30 "ending the Wine server" "$wineserver" -k 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     rm -rf "$scratch"
@@ -345,4 +355,44 @@ start_velmora "${zip_exe[0]}" zip
 setup non-zero /S
 expect_gone "$program_files" "setup while Velmora from the zip runs"
 close_velmora
+echo "== setup into a folder on a dead drive"
+# A FUSE drive whose driver no longer answers (stopped), as a dead mount
+# elsewhere on the machine leaves NSIS under Wine asleep: setup must fail
+# within its limit, naming itself and the call on the drive it waits in.
+dead_drive() {
+    [ "$(id -u)" = 0 ] || { echo "skipped: mounting a FUSE drive needs root"; return; }
+    [ -e /dev/fuse ] || { echo "skipped: no /dev/fuse here"; return; }
+    mkdir "$scratch/source" "$scratch/dead"
+    /usr/bin/python3 tests/support/slowfs.py "$scratch/source" "$scratch/dead" 0 2>"$scratch/fs.log" &
+    fs=$!
+    for _ in $(seq 100); do
+        mountpoint -q "$scratch/dead" && break
+        sleep 0.1
+    done
+    mountpoint -q "$scratch/dead" || { echo "skipped: slowfs.py did not mount: $(cat "$scratch/fs.log")"; return; }
+    kill -STOP "$fs"
+    local status=0 started=$SECONDS
+    (
+        exec 2>"$scratch/dead.log"
+        unset limit_out
+        . scripts/limit.sh
+        limit 30 "setup /S into the dead drive" "${wine[@]}" "$installer" /S "/D=$(windows_path "$scratch/dead")\Velmora" \
+            </dev/null >/dev/null 2>&1
+    ) || status=$?
+    kill -CONT "$fs"
+    umount -l "$scratch/dead"
+    kill "$fs" 2>/dev/null || true
+    wait "$fs" || true
+    fs=""
+    cat "$scratch/dead.log"
+    [ "$status" = 124 ] || fail "setup into the dead drive: exit code $status, not its time limit's 124"
+    [ $((SECONDS - started)) -le 60 ] || fail "setup into the dead drive took $((SECONDS - started)) s for a limit of 30"
+    grep -q '^TIMED OUT: "setup /S into the dead drive" was still running after 30 s' "$scratch/dead.log" ||
+        fail "setup into the dead drive: the step is not named"
+    grep -qF " of $WINEPREFIX/dosdevices/z:$scratch/dead" "$scratch/dead.log" ||
+        fail "setup into the dead drive: no process is said to wait on the drive"
+    echo "setup into the dead drive: ended after its limit, saying which step and what it waits on"
+}
+dead_drive
+
 echo "== the Windows release installs, starts, refuses to touch a running Velmora and uninstalls"

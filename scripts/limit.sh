@@ -5,13 +5,17 @@
 # which runs COMMAND (a program or a shell function; a function runs in a
 # subshell, so variables it sets do not reach the caller) with the caller's
 # standard input and output, and returns its exit code. If COMMAND, or
-# anything it started, is still running after SECONDS, it prints on stderr
-# (the sourcing script's, even where the step's output is redirected) NAME and, for each of those processes, the system call it is in, the file
-# that call is on where one can tell, its /proc/PID/wchan and /proc/PID/stack
-# (where the kernel lets them be read), then ends them all and returns 124,
-# as timeout(1) does. Run as a program, scripts/limit.sh SECONDS NAME COMMAND
-# does the same. For a step whose process the caller started itself and
-# waits for in its own way (a window that must appear),
+# anything it started, is still running after SECONDS, it prints on the
+# sourcing script's standard error (even where the step's own output is
+# redirected) NAME and, for each of those processes, the system call it is
+# in, the file that call is on where one can tell, its /proc/PID/wchan and
+# /proc/PID/stack (where the kernel lets them be read); and the same of
+# whoever writes the pipe one of them waits to read (a server it asked, such
+# as a Wine server started before the step). Then it ends the step's
+# processes (not those others) and returns 124, as timeout(1) does. Run as a
+# program, scripts/limit.sh SECONDS NAME COMMAND does the same. For a step
+# whose process the caller started itself and waits for in its own way (a
+# window that must appear),
 #   limit_report NAME PID
 # prints the same account of PID and its descendants, and ends nothing.
 #
@@ -123,13 +127,40 @@ limit_describe() {
     fi
 }
 
+# Whoever else writes the pipes that the processes given wait to read: a
+# process that asks a server (a Wine program its wineserver) sleeps on its
+# reply, and the server, maybe no process of the step, is the one stuck.
+limit_peers() {
+    local pid number fd target peer holder seen=" $* "
+    for pid in "$@"; do
+        read -r number fd _ <"/proc/$pid/syscall" 2>/dev/null || continue
+        [ "$number" = 0 ] || continue
+        target=$(readlink "/proc/$pid/fd/$((fd))" 2>/dev/null) || continue
+        case $target in pipe:*) ;; *) continue ;; esac
+        for peer in $(find /proc/[0-9]*/fd -maxdepth 1 -lname "pipe:\[${target//[!0-9]/}\]" 2>/dev/null); do
+            holder=${peer#/proc/}
+            holder=${holder%%/*}
+            case $seen in *" $holder "*) continue ;; esac
+            # The writing end only (open for writing: flags ending in 1).
+            grep -qE '^flags:[[:space:]]*[0-7]*[13]$' "/proc/$holder/fdinfo/${peer##*/}" 2>/dev/null || continue
+            seen+="$holder "
+            echo "  $target, which process $pid waits to read, is written by:"
+            limit_describe "$holder"
+        done
+    done
+}
+
 limit_report() {
     local each
     {
         echo "TIMED OUT: \"$1\". What it waits on:"
-        for each in $(limit_processes "" "$2"); do
+        local processes
+        processes=$(limit_processes "" "$2")
+        for each in $processes; do
             limit_describe "$each"
         done
+        # shellcheck disable=SC2086
+        limit_peers $processes
     } >&"$limit_out"
 }
 
@@ -171,6 +202,8 @@ limit() {
         for each in $processes; do
             limit_describe "$each"
         done
+        # shellcheck disable=SC2086
+        limit_peers $processes
     } >&"$limit_out"
     # shellcheck disable=SC2086
     kill -TERM $processes 2>/dev/null || true

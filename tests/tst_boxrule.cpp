@@ -1,10 +1,12 @@
 #include "boxrule.h"
+#include "fixture.h"
 
 #include <QTest>
 
 using namespace velmora;
 
 Q_DECLARE_METATYPE(Boxes)
+Q_DECLARE_METATYPE(PathHint)
 
 namespace {
 
@@ -35,7 +37,10 @@ class TestBoxRule : public QObject {
 private slots:
     void boxesFollowTheFile_data();
     void boxesFollowTheFile();
-    void anAddGreysWhatWasTicked();
+    void anAddGreysWhatItAdded_data();
+    void anAddGreysWhatItAdded();
+    void pathHintsInTurn_data();
+    void pathHintsInTurn();
 };
 
 void TestBoxRule::boxesFollowTheFile_data()
@@ -95,15 +100,84 @@ void TestBoxRule::boxesFollowTheFile()
     }
 }
 
-void TestBoxRule::anAddGreysWhatWasTicked()
+void TestBoxRule::anAddGreysWhatItAdded_data()
 {
-    Boxes now{};
-    now[0] = ticked();
-    now[6] = {false, true, BoxHint::NoLine};
-    const Boxes after = boxesAfterAdd(now);
-    QVERIFY(after[0] == inTraffic());
-    QVERIFY(after[6] == now[6]);
-    QVERIFY(after[1] == BoxState{});
+    QTest::addColumn<Boxes>("now"); // as the Add's report comes
+    QTest::addColumn<Selection>("added");
+    QTest::addColumn<Boxes>("expected");
+
+    Boxes fresh{};
+    Boxes limousineTicked = fresh;
+    limousineTicked[0] = ticked();
+    Boxes limousineAdded = fresh;
+    limousineAdded[0] = inTraffic();
+    QTest::newRow("what was added is in traffic")
+        << limousineTicked << Selection().set(0) << limousineAdded;
+
+    // The player unticked the limousine and ticked the bus while it wrote.
+    Boxes changedMeanwhile = fresh;
+    changedMeanwhile[2] = ticked();
+    Boxes busStillTicked = limousineAdded;
+    busStillTicked[2] = ticked();
+    QTest::newRow("a box changed during the Add keeps the change, one added is greyed")
+        << changedMeanwhile << Selection().set(0) << busStillTicked;
+
+    Boxes hinted = limousineTicked;
+    hinted[6] = {false, true, BoxHint::NoLine};
+    hinted[3] = inTraffic();
+    Boxes hintedAfter = hinted;
+    hintedAfter[0] = inTraffic();
+    QTest::newRow("boxes not added keep their hints and greying")
+        << hinted << Selection().set(0).set(3) << hintedAfter;
+
+    QTest::newRow("nothing added: nothing changes") << hinted << Selection() << hinted;
+}
+
+void TestBoxRule::anAddGreysWhatItAdded()
+{
+    QFETCH(Boxes, now);
+    QFETCH(Selection, added);
+    QFETCH(Boxes, expected);
+    const Boxes after = boxesAfterAdd(now, added);
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        QVERIFY2(after[i] == expected[i], qPrintable(QStringLiteral("box %1").arg(i)));
+}
+
+void TestBoxRule::pathHintsInTurn_data()
+{
+    QTest::addColumn<bool>("wayBack");
+    QTest::addColumn<bool>("stillNamed");
+    QTest::addColumn<bool>("noGame");
+    QTest::addColumn<bool>("modFile");
+    QTest::addColumn<PathHint>("expected");
+
+    QTest::newRow("nothing to say") << false << false << false << false << PathHint::None;
+    QTest::newRow("a gone file's way back before all")
+        << true << true << true << true << PathHint::WayBack;
+    QTest::newRow("the way back only while the box names that file")
+        << true << false << false << true << PathHint::ModLoader;
+    // The look judged the copy no way back (cut, emptied, no vehicle line).
+    QTest::newRow("no way back from a copy that is none")
+        << false << true << false << true << PathHint::ModLoader;
+    QTest::newRow("no game before the mod's tip")
+        << false << false << true << true << PathHint::NoGame;
+    QTest::newRow("no game, a gone file passed by")
+        << true << false << true << false << PathHint::NoGame;
+    QTest::newRow("the mod's file") << false << false << false << true << PathHint::ModLoader;
+}
+
+void TestBoxRule::pathHintsInTurn()
+{
+    QFETCH(bool, wayBack);
+    QFETCH(bool, stillNamed);
+    QFETCH(bool, noGame);
+    QFETCH(bool, modFile);
+    QFETCH(PathHint, expected);
+    QCOMPARE(pathHintFor({.wayBack = wayBack,
+                          .boxStillNamesIt = stillNamed,
+                          .noGame = noGame,
+                          .boxNamesModFile = modFile}),
+             expected);
 }
 
 QTEST_APPLESS_MAIN(TestBoxRule)

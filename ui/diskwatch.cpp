@@ -1,0 +1,112 @@
+#include "diskwatch.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+
+namespace velmora {
+
+namespace {
+
+// One thread for every watch, lasting as long as the process: a thread
+// caught in a dead drive's look could never be waited for at the end.
+QThread &watchingThread()
+{
+    static QThread *const thread = [] {
+        auto *started = new QThread; // never ended: the process ends it
+        started->setObjectName(QStringLiteral("velmora-diskwatch"));
+        started->start();
+        return started;
+    }();
+    return *thread;
+}
+
+// The folder that holds path, or the nearest above it that is there: a
+// folder that comes back shows in its parent.
+QString nearestFolder(const QString &path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return {};
+        folder = parent;
+    }
+    return folder;
+}
+
+} // namespace
+
+// What the window asks to watch, taken by the watching thread: only the
+// newest request counts, however many came while that thread was caught.
+struct DiskWatch::Wanted {
+    QMutex mutex;
+    QStringList files;
+    bool queued = false;
+};
+
+DiskWatch::DiskWatch(QObject *parent)
+    : QObject(parent), watcher(new QFileSystemWatcher), wanted(std::make_shared<Wanted>())
+{
+    watcher->moveToThread(&watchingThread());
+    connect(watcher, &QFileSystemWatcher::fileChanged, this, &DiskWatch::changed);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &DiskWatch::changed);
+}
+
+DiskWatch::~DiskWatch()
+{
+    // Ends on its own thread, once whatever look it is caught in ends.
+    watcher->deleteLater();
+}
+
+void DiskWatch::watch(const QStringList &files)
+{
+    {
+        const QMutexLocker lock(&wanted->mutex);
+        wanted->files = files;
+        if (std::exchange(wanted->queued, true))
+            return;
+    }
+    QFileSystemWatcher *const on = watcher;
+    QMetaObject::invokeMethod(on, [on, wanted = wanted] {
+        QStringList files;
+        {
+            const QMutexLocker lock(&wanted->mutex);
+            files = wanted->files;
+            wanted->queued = false;
+        }
+        QSet<QString> paths;
+        for (const QString &file : files) {
+            if (file.isEmpty())
+                continue;
+            paths.insert(QFileInfo(file).absoluteFilePath());
+            const QString folder = nearestFolder(file);
+            if (!folder.isEmpty())
+                paths.insert(folder);
+        }
+        // A watched file that went is no longer watched: the one that comes
+        // back under its name is added afresh.
+        QStringList gone;
+        QSet<QString> watched;
+        for (const QString &path : on->files() + on->directories()) {
+            if (paths.contains(path))
+                watched.insert(path);
+            else
+                gone << path;
+        }
+        if (!gone.isEmpty())
+            on->removePaths(gone);
+        QStringList added;
+        for (const QString &path : std::as_const(paths)) {
+            if (!watched.contains(path) && QFileInfo::exists(path))
+                added << path;
+        }
+        if (!added.isEmpty())
+            on->addPaths(added);
+    });
+}
+
+} // namespace velmora

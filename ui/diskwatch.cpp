@@ -48,18 +48,28 @@ struct DiskWatch::Wanted {
     bool queued = false;
 };
 
+// Says, from the watching thread, what the watcher there saw.
+class DiskWatch::Relay : public QObject {
+    Q_OBJECT
+
+signals:
+    void changed();
+};
+
 DiskWatch::DiskWatch(QObject *parent)
-    : QObject(parent), watcher(new QFileSystemWatcher), wanted(std::make_shared<Wanted>())
+    : QObject(parent), relay(new Relay), watcher(new QFileSystemWatcher(relay)),
+      wanted(std::make_shared<Wanted>())
 {
-    watcher->moveToThread(&watchingThread());
-    connect(watcher, &QFileSystemWatcher::fileChanged, this, &DiskWatch::changed);
-    connect(watcher, &QFileSystemWatcher::directoryChanged, this, &DiskWatch::changed);
+    connect(watcher, &QFileSystemWatcher::fileChanged, relay, &Relay::changed);
+    connect(watcher, &QFileSystemWatcher::directoryChanged, relay, &Relay::changed);
+    connect(relay, &Relay::changed, this, &DiskWatch::changed);
+    relay->moveToThread(&watchingThread());
 }
 
 DiskWatch::~DiskWatch()
 {
     // Ends on its own thread, once whatever look it is caught in ends.
-    watcher->deleteLater();
+    relay->deleteLater();
 }
 
 void DiskWatch::watch(const QStringList &files)
@@ -71,7 +81,8 @@ void DiskWatch::watch(const QStringList &files)
             return;
     }
     QFileSystemWatcher *const on = watcher;
-    QMetaObject::invokeMethod(on, [on, wanted = wanted] {
+    Relay *const says = relay;
+    QMetaObject::invokeMethod(on, [on, says, wanted = wanted] {
         QStringList files;
         {
             const QMutexLocker lock(&wanted->mutex);
@@ -104,9 +115,13 @@ void DiskWatch::watch(const QStringList &files)
             if (!watched.contains(path) && QFileInfo::exists(path))
                 added << path;
         }
-        if (!added.isEmpty())
-            on->addPaths(added);
+        // What changed between the look and the watch would go unseen:
+        // another look follows a path newly watched.
+        if (!added.isEmpty() && on->addPaths(added).size() < added.size())
+            emit says->changed();
     });
 }
 
 } // namespace velmora
+
+#include "diskwatch.moc"

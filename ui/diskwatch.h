@@ -25,12 +25,15 @@ public:
     void watch(const QStringList &files);
 
 signals:
-    // Something watched changed; many changes at once may come as many.
+    // Something watched changed, or a path began to be watched, and may
+    // have changed before; many changes at once may come as many.
     void changed();
 
 private:
     struct Wanted;
-    // On the watching thread; deleted there.
+    class Relay;
+    // On the watching thread, with the watcher; deleted there.
+    Relay *relay = nullptr;
     QFileSystemWatcher *watcher = nullptr;
     std::shared_ptr<Wanted> wanted;
 };

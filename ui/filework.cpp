@@ -99,9 +99,8 @@ void FileWork::lookAgain()
     diskPause.stop();
     lookedAt.reset();
     // The pause ends in a look anyway.
-    if (typingPause.isActive())
-        return emit stateChanged();
-    proceed();
+    if (!typingPause.isActive())
+        proceed();
 }
 
 void FileWork::add(std::function<Selection()> ticked)

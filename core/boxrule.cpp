@@ -58,10 +58,12 @@ PathHint pathHintFor(const PathHintInputs &inputs)
 {
     if (inputs.wayBack && inputs.boxStillNamesIt)
         return PathHint::WayBack;
+    if (inputs.boxNamesDefinitiveEdition)
+        return PathHint::DefinitiveEdition;
     if (inputs.noGame)
         return PathHint::NoGame;
     if (inputs.boxNamesModFile)
-        return PathHint::ModLoader;
+        return inputs.modLoaderNotRunning ? PathHint::ModLoaderNotRunning : PathHint::ModLoader;
     return PathHint::None;
 }
 

@@ -7,6 +7,7 @@ using namespace velmora;
 
 Q_DECLARE_METATYPE(Boxes)
 Q_DECLARE_METATYPE(PathHint)
+Q_DECLARE_METATYPE(PathHintInputs)
 
 namespace {
 
@@ -145,39 +146,41 @@ void TestBoxRule::anAddGreysWhatItAdded()
 
 void TestBoxRule::pathHintsInTurn_data()
 {
-    QTest::addColumn<bool>("wayBack");
-    QTest::addColumn<bool>("stillNamed");
-    QTest::addColumn<bool>("noGame");
-    QTest::addColumn<bool>("modFile");
+    QTest::addColumn<PathHintInputs>("inputs");
     QTest::addColumn<PathHint>("expected");
 
-    QTest::newRow("nothing to say") << false << false << false << false << PathHint::None;
-    QTest::newRow("a gone file's way back before all")
-        << true << true << true << true << PathHint::WayBack;
+    const PathHintInputs all{true, true, true, true, true, true};
+    QTest::newRow("nothing to say") << PathHintInputs{} << PathHint::None;
+    QTest::newRow("a gone file's way back before all") << all << PathHint::WayBack;
+    PathHintInputs passedBy = all;
+    passedBy.boxStillNamesIt = false;
     QTest::newRow("the way back only while the box names that file")
-        << true << false << false << true << PathHint::ModLoader;
+        << passedBy << PathHint::DefinitiveEdition;
     // The look judged the copy no way back (cut, emptied, no vehicle line).
+    PathHintInputs noWayBack = all;
+    noWayBack.wayBack = false;
     QTest::newRow("no way back from a copy that is none")
-        << false << true << false << true << PathHint::ModLoader;
-    QTest::newRow("no game before the mod's tip")
-        << false << false << true << true << PathHint::NoGame;
-    QTest::newRow("no game, a gone file passed by")
-        << true << false << true << false << PathHint::NoGame;
-    QTest::newRow("the mod's file") << false << false << false << true << PathHint::ModLoader;
+        << noWayBack << PathHint::DefinitiveEdition;
+    PathHintInputs gameNotFound = noWayBack;
+    gameNotFound.boxNamesDefinitiveEdition = false;
+    QTest::newRow("no game before the mod's tip") << gameNotFound << PathHint::NoGame;
+    PathHintInputs modFile{};
+    modFile.boxNamesModFile = true;
+    QTest::newRow("the mod's file") << modFile << PathHint::ModLoader;
+    PathHintInputs notRunning = modFile;
+    notRunning.modLoaderNotRunning = true;
+    QTest::newRow("the mod's file, Mod Loader not running")
+        << notRunning << PathHint::ModLoaderNotRunning;
+    PathHintInputs typedOver = notRunning;
+    typedOver.boxNamesModFile = false;
+    QTest::newRow("Mod Loader not running, another file typed") << typedOver << PathHint::None;
 }
 
 void TestBoxRule::pathHintsInTurn()
 {
-    QFETCH(bool, wayBack);
-    QFETCH(bool, stillNamed);
-    QFETCH(bool, noGame);
-    QFETCH(bool, modFile);
+    QFETCH(PathHintInputs, inputs);
     QFETCH(PathHint, expected);
-    QCOMPARE(pathHintFor({.wayBack = wayBack,
-                          .boxStillNamesIt = stillNamed,
-                          .noGame = noGame,
-                          .boxNamesModFile = modFile}),
-             expected);
+    QCOMPARE(pathHintFor(inputs), expected);
 }
 
 QTEST_APPLESS_MAIN(TestBoxRule)

@@ -10,6 +10,7 @@
 #include "windowtexts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -53,10 +54,10 @@ void Form1::setUp(const StartPaths &paths)
 {
     controls.setUp(this);
 
-    controls.Text1->setText(paths.definitionsFile);
+    controls.showPath(paths.definitionsFile);
     work.setText(paths.definitionsFile);
     browseFolder = paths.browseFolder;
-    modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
+    noteModLoader(paths);
     noGame = !paths.gameFound;
     showPathHint();
     busyCursorDelay.setSingleShot(true);
@@ -69,6 +70,10 @@ void Form1::setUp(const StartPaths &paths)
     connect(controls.help, &QAction::triggered, this, &Form1::help_Click);
     connect(controls.about, &QAction::triggered, this, &Form1::about_Click);
     connect(controls.restore, &QAction::triggered, this, &Form1::restore_Click);
+    connect(controls.russian, &QAction::triggered, this,
+            [this] { language_Click(Language::Russian); });
+    connect(controls.english, &QAction::triggered, this,
+            [this] { language_Click(Language::English); });
 
     connect(&work, &FileWork::searched, this, &Form1::searchDone);
     connect(&work, &FileWork::looked, this, &Form1::showLook);
@@ -115,7 +120,7 @@ void Form1::tickBoxes(Selection ticks)
 // A path the player chose (Browse, a drop): shown, and looked at now.
 void Form1::showPath(const QString &path)
 {
-    controls.Text1->setText(path);
+    controls.showPath(path);
     work.lookNow();
 }
 
@@ -171,6 +176,26 @@ void Form1::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+// Every text the window shows changes at once (changeEvent), and the
+// choice is kept for the next start.
+void Form1::language_Click(Language language)
+{
+    saveLanguage(language);
+    installLanguage(*qApp, language);
+}
+
+// Whatever installs a language tells every window so: what it shows follows.
+void Form1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        controls.retranslate();
+        if (!controls.Text1->placeholderText().isEmpty())
+            controls.Text1->setPlaceholderText(searchingHint());
+        showPathHint();
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void Form1::restore_Click()
 {
     if (work.writes())
@@ -218,6 +243,7 @@ void Form1::showLook(const Look &look)
         noGame = false;
     missingFile = look.missing;
     missingText = look.text;
+    definitiveEditionText = look.definitiveEdition ? look.text : QString();
     showPathHint();
     showBusy();
 }
@@ -226,10 +252,10 @@ void Form1::searchDone(const StartPaths &paths)
 {
     controls.Text1->setPlaceholderText({});
     browseFolder = paths.browseFolder;
-    modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
+    noteModLoader(paths);
     // What the player typed meanwhile is theirs.
     if (controls.Text1->text().isEmpty())
-        controls.Text1->setText(paths.definitionsFile);
+        controls.showPath(paths.definitionsFile);
     noGame = !paths.gameFound;
     showPathHint();
     work.lookNow();
@@ -244,22 +270,39 @@ void Form1::Text1_Change(const QString &text)
     showBusy();
 }
 
+// What the start says of Mod Loader's files, for the path box's hint.
+void Form1::noteModLoader(const StartPaths &paths)
+{
+    const bool told = paths.modLoaderFile || paths.modLoaderNotRunning;
+    modLoaderBox = told ? paths.definitionsFile : QString();
+    modLoaderNotRunning = paths.modLoaderNotRunning;
+}
+
 void Form1::showPathHint()
 {
     const QString text = controls.Text1->text();
     QString hint;
     switch (pathHintFor({.wayBack = !missingFile.isEmpty(),
                          .boxStillNamesIt = text == missingText,
+                         .boxNamesDefinitiveEdition =
+                             !definitiveEditionText.isEmpty() && text == definitiveEditionText,
                          .noGame = noGame,
-                         .boxNamesModFile = !modLoaderBox.isEmpty() && text == modLoaderBox})) {
+                         .boxNamesModFile = !modLoaderBox.isEmpty() && text == modLoaderBox,
+                         .modLoaderNotRunning = modLoaderNotRunning})) {
     case PathHint::WayBack:
         hint = missingFileHint(missingFile);
+        break;
+    case PathHint::DefinitiveEdition:
+        hint = definitiveEditionHint();
         break;
     case PathHint::NoGame:
         hint = noGameHint();
         break;
     case PathHint::ModLoader:
         hint = modLoaderBoxHint();
+        break;
+    case PathHint::ModLoaderNotRunning:
+        hint = modLoaderNotRunningHint();
         break;
     case PathHint::None:
         break;

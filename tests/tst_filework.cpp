@@ -380,6 +380,9 @@ void TestFileWork::diskChangesAreLookedAt()
         QVERIFY(QFile::remove(path));
         QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
     } else if (change == QLatin1String("remove folder")) {
+#ifdef Q_OS_WIN
+        QSKIP("Windows keeps a folder that is watched from being removed");
+#endif
         QVERIFY(QDir(dir.filePath(QStringLiteral("game"))).removeRecursively());
     } else if (change == QLatin1String("bring back folder")) {
         QVERIFY(QDir().mkpath(folder));

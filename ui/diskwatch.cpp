@@ -48,20 +48,33 @@ struct DiskWatch::Wanted {
     bool queued = false;
 };
 
-// Says, from the watching thread, what the watcher there saw.
+// Lives on the watching thread, and its watcher with it: made there, so
+// that all the watcher sets up (Windows' listener for drives that come and
+// go) belongs to that thread, and ended there.
 class DiskWatch::Relay : public QObject {
     Q_OBJECT
 
+public:
+    QFileSystemWatcher &watcher()
+    {
+        if (!made) {
+            made = new QFileSystemWatcher(this);
+            connect(made, &QFileSystemWatcher::fileChanged, this, &Relay::changed);
+            connect(made, &QFileSystemWatcher::directoryChanged, this, &Relay::changed);
+        }
+        return *made;
+    }
+
 signals:
     void changed();
+
+private:
+    QFileSystemWatcher *made = nullptr;
 };
 
 DiskWatch::DiskWatch(QObject *parent)
-    : QObject(parent), relay(new Relay), watcher(new QFileSystemWatcher(relay)),
-      wanted(std::make_shared<Wanted>())
+    : QObject(parent), relay(new Relay), wanted(std::make_shared<Wanted>())
 {
-    connect(watcher, &QFileSystemWatcher::fileChanged, relay, &Relay::changed);
-    connect(watcher, &QFileSystemWatcher::directoryChanged, relay, &Relay::changed);
     connect(relay, &Relay::changed, this, &DiskWatch::changed);
     relay->moveToThread(&watchingThread());
 }
@@ -80,9 +93,9 @@ void DiskWatch::watch(const QStringList &files)
         if (std::exchange(wanted->queued, true))
             return;
     }
-    QFileSystemWatcher *const on = watcher;
     Relay *const says = relay;
-    QMetaObject::invokeMethod(on, [on, says, wanted = wanted] {
+    QMetaObject::invokeMethod(says, [says, wanted = wanted] {
+        QFileSystemWatcher *const on = &says->watcher();
         QStringList files;
         {
             const QMutexLocker lock(&wanted->mutex);

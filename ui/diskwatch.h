@@ -4,8 +4,6 @@
 #include <QStringList>
 #include <memory>
 
-class QFileSystemWatcher;
-
 namespace velmora {
 
 // Tells when another program changes, removes or brings back a file, or
@@ -34,7 +32,6 @@ private:
     class Relay;
     // On the watching thread, with the watcher; deleted there.
     Relay *relay = nullptr;
-    QFileSystemWatcher *watcher = nullptr;
     std::shared_ptr<Wanted> wanted;
 };
 

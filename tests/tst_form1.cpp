@@ -1638,7 +1638,7 @@ void TestForm1::activationLooksAgain()
 {
     QTemporaryDir source;
     const QString original = stockFileIn(source.path());
-    SlowDrive share(source.path(), 0, false);
+    SlowDrive share(source.path(), 0, QStringLiteral("uncached"));
     if (!share.why.isEmpty())
         QSKIP(qPrintable(share.why));
     auto *text1 = child<QLineEdit>(*form, "Text1");

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <utility>
 
 namespace velmora {
 

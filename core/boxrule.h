@@ -12,7 +12,8 @@ enum class BoxHint {
     None,
     InTraffic,  // the vehicle drives in the city already
     NoLine,     // the file has no line for it
-    CannotPatch // its line is not one Velmora can change
+    CannotPatch, // its line is not one Velmora can change
+    OtherGame    // the file is another game's
 };
 
 struct BoxState {

@@ -185,9 +185,9 @@ void TestPatcher::keepsEveryOtherByte_data()
     QByteArray noFinalBreak = stock;
     noFinalBreak.chop(2);
     const QByteArray rancher = stockLine(stock, vehicleEntry(7));
-    QByteArray keyLineLast = stock;
-    keyLineLast.remove(keyLineLast.indexOf(rancher), rancher.size() + 2);
-    keyLineLast.append(rancher); // ends the text, without a line break
+    // The rancher's line ends the text, without a line break, and the cars
+    // section with it.
+    const QByteArray keyLineLast = stock.left(stock.indexOf(rancher) + rancher.size());
     QByteArray mixedBreaks = stock;
     mixedBreaks.replace("\r\n143,", "\n143,").replace("\r\n155,", "\r155,");
 

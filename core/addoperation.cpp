@@ -22,10 +22,9 @@ std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)
     if (copy.isEmpty())
         return RestoreOutcome::Status::BackupEmpty;
     const std::array<LineState, VehicleCount> lines = lineStates(copy);
-    if (std::all_of(lines.begin(), lines.end(),
-                    [](LineState line) {
-                        return line == LineState::Missing || line == LineState::OtherGame;
-                    }))
+    if (std::all_of(lines.begin(), lines.end(), [](LineState line) {
+            return line == LineState::Missing || line == LineState::OtherGame;
+        }))
         return RestoreOutcome::Status::BackupNoLines;
     return std::nullopt;
 }
@@ -221,8 +220,8 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
                             .vehicles = restore.vehicles,
                             .write = written,
                             .file = file.target()};
-    const Selection back =
-        restored.vehiclesWith(LineRestore::LineBack) | restored.vehiclesWith(LineRestore::ClassBack);
+    const Selection back = restored.vehiclesWith(LineRestore::LineBack) |
+                           restored.vehiclesWith(LineRestore::ClassBack);
     restored.modLoader = modLoaderFilesFor(path, restore.text, back);
     restored.laterFiles = laterFilesFor(otherDefinitionsFor(path), back);
     return restored;

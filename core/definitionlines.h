@@ -68,10 +68,7 @@ struct DefinitionsScan {
     // Whether the text is a definitions file of another game: GTA III's,
     // whose vehicle lines lack Vice City's anims, or San Andreas's, which
     // keeps its vehicles in another file and has no "cars" section.
-    bool otherGame() const
-    {
-        return sections && (!cars || (thirdLines > 0 && viceCityLines == 0));
-    }
+    bool otherGame() const { return sections && (!cars || (thirdLines > 0 && viceCityLines == 0)); }
 };
 
 // Reads a definitions text in pieces, for a file read a part at a time.
@@ -88,8 +85,8 @@ private:
 
     DefinitionsScan found;
     enum class Section { None, Cars, Other } section = Section::None;
-    qsizetype offset = 0;     // of the next call's text in the whole
-    bool continuing = false;  // the next text goes on with a line too long to be whole
+    qsizetype offset = 0;    // of the next call's text in the whole
+    bool continuing = false; // the next text goes on with a line too long to be whole
     std::size_t unfound = VehicleCount;
 };
 

@@ -152,8 +152,9 @@ OtherDefinitions otherDefinitionsOf(const QStringList &ideFiles, const ScanOf &s
         Selection vehicles;
         for (std::size_t i = 0; i < VehicleCount; ++i)
             vehicles.set(i, scan->vehicles[i].found());
-        const bool listed = std::any_of(others.later.begin(), others.later.end(),
-                                        [&key](const auto &l) { return comparable(l.first) == key; });
+        const bool listed =
+            std::any_of(others.later.begin(), others.later.end(),
+                        [&key](const auto &l) { return comparable(l.first) == key; });
         if (f > own && vehicles.any() && !listed)
             others.later.append({file, vehicles});
     }

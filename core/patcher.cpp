@@ -52,8 +52,7 @@ std::optional<Fields> wholeFields(QByteArrayView text, LineSpan span)
     return span.whole ? fieldsOf(lineAt(text, span)) : std::nullopt;
 }
 
-LineEdit editOf(QByteArrayView line, const std::optional<Fields> &fields,
-                const VehicleEntry &entry)
+LineEdit editOf(QByteArrayView line, const std::optional<Fields> &fields, const VehicleEntry &entry)
 {
     if (!fields)
         return {LineState::Unusable, {}};

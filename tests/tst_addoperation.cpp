@@ -631,9 +631,8 @@ void TestAddOperation::keepsEachClassWithinTheGamesLimit_data()
     // 27 of class normal already: the limousine goes to richfamily.
     QTest::newRow("past already, not grown")
         << withModels("normal", 16) << selectionOf({0}) << false << past.arg("normal").arg(27);
-    QTest::newRow("past already, grown")
-        << withModels("normal", 16) << selectionOf({0, 2}) << true
-        << full.arg("normal").arg(28).arg("Bus") + unchanged;
+    QTest::newRow("past already, grown") << withModels("normal", 16) << selectionOf({0, 2}) << true
+                                         << full.arg("normal").arg(28).arg("Bus") + unchanged;
     QTest::newRow("past already, the vehicle in it already")
         << withModels("normal", 16, expectedAfterAdd(stockFixture(), selectionOf({2})))
         << selectionOf({2}) << false << past.arg("normal").arg(28);

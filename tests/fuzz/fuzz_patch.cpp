@@ -112,8 +112,8 @@ Lines linesIn(const std::string &text)
         if (words.empty() || words[0][0] == '#')
             continue;
         if (!inSection) {
-            for (const char *section : {"objs", "tobj", "weap", "hier", "cars", "peds", "path",
-                                        "2dfx"}) {
+            for (const char *section :
+                 {"objs", "tobj", "weap", "hier", "cars", "peds", "path", "2dfx"}) {
                 if (!inSection && startsWith(words[0], section)) {
                     inSection = sections = true;
                     inCars = std::string_view(section) == "cars";

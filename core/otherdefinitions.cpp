@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace velmora {
 
@@ -41,38 +44,96 @@ std::optional<QByteArray> readStart(const QString &path, qint64 limit)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(limit);
+    const QByteArray bytes = file.read(std::min(limit, file.size() + 1));
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
 }
 
-// An IDE file scanned a part at a time, as far as MaximumFileSize.
-std::optional<DefinitionsScan> scanFile(const QString &path)
+// An IDE file scanned a part at a time, as far as MaximumFileSize, in one
+// buffer kept for all the files: a small file is one read.
+std::optional<DefinitionsScan> scanFile(const QString &path, QByteArray &buffer)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Not a FIFO or a device, which would block or never end.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
+    const qint64 part = std::clamp<qint64>(file.size() + 1, 1, ReadPart);
+    // What a read leaves is less than a line the game reads, and its CR.
+    if (buffer.size() < part + LongestLine + 1)
+        buffer.resize(part + LongestLine + 1);
     DefinitionsReader reader;
-    QByteArray buffer;
+    qsizetype kept = 0;
     qint64 total = 0;
     for (;;) {
-        const qsizetype kept = buffer.size();
-        buffer.resize(kept + ReadPart);
-        const qint64 got = file.read(buffer.data() + kept, ReadPart);
+        const qint64 got = file.read(buffer.data() + kept, part);
         if (got < 0)
             return std::nullopt;
-        buffer.resize(kept + got);
         total += got;
-        const bool atEnd = got == 0 || total >= MaximumFileSize;
-        const qsizetype taken = reader.read(buffer, atEnd);
+        const bool atEnd = got < part || total >= MaximumFileSize;
+        const QByteArrayView text(buffer.constData(), kept + qsizetype(got));
+        // Most of the game's IDE files are its maps', with no vehicle: where
+        // the word is nowhere in a file, no cars section opens, and its
+        // lines need no reading.
+        if (atEnd && total == got &&
+            std::string_view(text.data(), std::size_t(text.size())).find("cars") ==
+                std::string_view::npos)
+            return DefinitionsScan();
+        const qsizetype taken = reader.read(text, atEnd);
         if (atEnd)
             return reader.scan();
-        buffer.remove(0, taken); // what is left is less than a line the game reads
+        kept = text.size() - taken;
+        std::memmove(buffer.data(), buffer.constData() + taken, std::size_t(kept));
     }
 }
+
+// A game folder's files looked up as the game's file system finds them, each
+// folder listed once.
+class GameFiles {
+public:
+    explicit GameFiles(const QString &folder) : folder(folder) {}
+
+    QString find(const QString &relative)
+    {
+        if (folder.isEmpty())
+            return {};
+        QString path = folder;
+        for (const QString &part : QString(relative)
+                                       .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                       .split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (part == QLatin1String("."))
+                continue;
+            if (part == QLatin1String("..")) {
+                path = QFileInfo(path).absolutePath();
+                continue;
+            }
+            auto listing = listings.find(path);
+            if (listing == listings.end())
+                listing = listings.insert(path, QDir(path).entryList(QDir::AllEntries |
+                                                                     QDir::Hidden | QDir::System |
+                                                                     QDir::NoDotAndDotDot));
+            QString found;
+            for (const QString &entry : std::as_const(*listing)) {
+                if (entry == part) {
+                    found = entry;
+                    break;
+                }
+                if (found.isEmpty() && entry.compare(part, Qt::CaseInsensitive) == 0)
+                    found = entry;
+            }
+            if (found.isEmpty())
+                return {};
+            path += QLatin1Char('/') + found;
+        }
+        return path; // the reader checks what it is, as it must just before it opens it
+    }
+
+private:
+    QString folder;
+    QHash<QString, QStringList> listings;
+};
 
 } // namespace
 
@@ -191,34 +252,7 @@ QString gameFolderReading(const QString &definitionsFile)
 
 QString fileInGame(const QString &gameFolder, const QString &relative)
 {
-    if (gameFolder.isEmpty())
-        return {};
-    QString path = gameFolder;
-    for (const QString &part :
-         QString(relative).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        const QDir dir(path);
-        if (part == QLatin1String("..")) {
-            path = QFileInfo(path).absolutePath();
-            continue;
-        }
-        if (QFileInfo::exists(dir.filePath(part))) {
-            path = dir.filePath(part);
-            continue;
-        }
-        QString found;
-        for (const QString &entry :
-             dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                found = dir.filePath(entry);
-                break;
-            }
-        }
-        if (found.isEmpty())
-            return {};
-        path = found;
-    }
+    const QString path = GameFiles(gameFolder).find(relative);
     return QFileInfo(path).isFile() ? path : QString();
 }
 
@@ -227,10 +261,11 @@ QStringList gameIdeFiles(const QString &gameFolder)
     if (gameFolder.isEmpty())
         return {};
     const ModLoaderSetup setup = modLoaderSetupOf(gameFolder);
+    GameFiles inGame(gameFolder);
     QStringList files;
     for (const char *dat : DatFiles) {
         const std::optional<QByteArray> text =
-            readStart(fileInGame(gameFolder, QLatin1String(dat)), LargestDatFile);
+            readStart(inGame.find(QLatin1String(dat)), LargestDatFile);
         const QStringList game = text ? ideFilesIn(*text) : QStringList();
         QList<QStringList> mods;
         const QString name = QFileInfo(QLatin1String(dat)).fileName();
@@ -252,8 +287,11 @@ OtherDefinitions otherDefinitionsFor(const QString &definitionsFile)
     const QStringList files = gameIdeFiles(game);
     if (files.isEmpty())
         return {};
-    return otherDefinitionsOf(
-        files, [&game](const QString &file) { return scanFile(fileInGame(game, file)); });
+    GameFiles inGame(game);
+    QByteArray buffer;
+    return otherDefinitionsOf(files, [&inGame, &buffer](const QString &file) {
+        return scanFile(inGame.find(file), buffer);
+    });
 }
 
 } // namespace velmora

@@ -1,8 +1,13 @@
 #include "patcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace velmora {
 
@@ -73,6 +78,23 @@ struct Replacement {
     QByteArray text;
 };
 
+// A big new text is written once, front to back, into memory never touched
+// before: in the system's large pages that takes a small part of the page
+// faults and zeroing it otherwise costs, which would be most of an Add.
+void preferLargePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::uintptr_t Large = 2 * 1024 * 1024;
+    if (size < qsizetype(4 * Large))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + Large - 1) & ~(Large - 1);
+    const std::uintptr_t to = (start + std::uintptr_t(size)) & ~(Large - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // only a hint
+#endif
+}
+
 // The text with the lines replaced, whatever order they come in.
 QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
 {
@@ -83,6 +105,7 @@ QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
         size += r.text.size() - r.line.length;
     QByteArray joined;
     joined.reserve(size);
+    preferLargePages(joined.data(), size);
     qsizetype copied = 0;
     for (const Replacement &r : replacements) {
         joined.append(text.sliced(copied, r.line.from - copied)).append(r.text);

@@ -12,6 +12,13 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -50,17 +57,76 @@ std::optional<QByteArray> readStart(const QString &path, qint64 limit)
     return bytes;
 }
 
+// A regular file opened for reading. Most Adds read a few dozen of these:
+// on POSIX systems, the fewest calls; a FIFO or a device is never waited on.
+class PartFile {
+public:
+    ~PartFile()
+    {
+#ifdef Q_OS_UNIX
+        if (fd >= 0)
+            ::close(fd);
+#endif
+    }
+    bool open(const QString &path)
+    {
+#ifdef Q_OS_UNIX
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat status;
+        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+            return false;
+        length = qint64(status.st_size);
+        return true;
+#else
+        file.setFileName(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return false;
+        length = file.size();
+        return true;
+#endif
+    }
+    qint64 size() const
+    {
+        return length;
+    }
+    // Up to count bytes, fewer only at the file's end; -1 on an error.
+    qint64 read(char *into, qint64 count)
+    {
+#ifdef Q_OS_UNIX
+        qint64 got = 0;
+        while (got < count) {
+            const ssize_t n = ::read(fd, into + got, std::size_t(count - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += n;
+        }
+        return got;
+#else
+        return file.read(into, count);
+#endif
+    }
+
+private:
+#ifdef Q_OS_UNIX
+    int fd = -1;
+#else
+    QFile file;
+#endif
+    qint64 length = 0;
+};
+
 // An IDE file scanned a part at a time, as far as MaximumFileSize, in one
 // buffer kept for all the files: a small file is one read.
 std::optional<DefinitionsScan> scanFile(const QString &path, QByteArray &buffer)
 {
-    if (path.isEmpty())
+    PartFile file;
+    if (path.isEmpty() || !file.open(path))
         return std::nullopt;
-    QFile file(path);
-    // Not a FIFO or a device, which would block or never end.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    const qint64 part = std::clamp<qint64>(file.size() + 1, 1, ReadPart);
+    const qint64 part = std::clamp<qint64>(file.size(), 1, ReadPart);
     // What a read leaves is less than a line the game reads, and its CR.
     if (buffer.size() < part + LongestLine + 1)
         buffer.resize(part + LongestLine + 1);
@@ -72,7 +138,9 @@ std::optional<DefinitionsScan> scanFile(const QString &path, QByteArray &buffer)
         if (got < 0)
             return std::nullopt;
         total += got;
-        const bool atEnd = got < part || total >= MaximumFileSize;
+        // The size the file had when opened ends it: what another program
+        // adds meanwhile is not waited for.
+        const bool atEnd = got < part || total >= file.size() || total >= MaximumFileSize;
         const QByteArrayView text(buffer.constData(), kept + qsizetype(got));
         // Most of the game's IDE files are its maps', with no vehicle: where
         // the word is nowhere in a file, no cars section opens, and its
@@ -260,8 +328,11 @@ QStringList gameIdeFiles(const QString &gameFolder)
 {
     if (gameFolder.isEmpty())
         return {};
-    const ModLoaderSetup setup = modLoaderSetupOf(gameFolder);
     GameFiles inGame(gameFolder);
+    // Mod Loader's mods are looked for only where its folder is.
+    const ModLoaderSetup setup = inGame.find(QStringLiteral("modloader")).isEmpty()
+                                     ? ModLoaderSetup()
+                                     : modLoaderSetupOf(gameFolder);
     QStringList files;
     for (const char *dat : DatFiles) {
         const std::optional<QByteArray> text =

@@ -22,6 +22,8 @@ struct AddOutcome {
         NotWritten,   // write says why, and what the file holds now
         ClassesFull,  // overLimit names the classes the Add would push past the game's limit
         OtherGame,    // the file is another game's definitions file
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
     };
 
     Status status = Status::Added;
@@ -65,6 +67,8 @@ struct RestoreOutcome {
         NotWritten,     // write says why, and what the file holds now
         BroughtBack,    // the path named no file: the backup is the file again
         OtherGame,      // the file is another game's definitions file
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
     };
 
     Status status = Status::Restored;

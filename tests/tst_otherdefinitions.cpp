@@ -1,10 +1,10 @@
 #include "addmessages.h"
 #include "addoperation.h"
-#include "application.h"
 #include "fixture.h"
+#include "language.h"
 #include "otherdefinitions.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -95,7 +95,7 @@ private slots:
 
 void TestOtherDefinitions::initTestCase()
 {
-    QVERIFY(setUpApplication(*qApp));
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
 }
 
 void TestOtherDefinitions::readsTheDatFilesAsTheGame_data()
@@ -357,5 +357,5 @@ void TestOtherDefinitions::leavesAnotherGamesFileAlone()
     QCOMPARE(readBytes(path), text);
 }
 
-QTEST_MAIN(TestOtherDefinitions)
+QTEST_GUILESS_MAIN(TestOtherDefinitions)
 #include "tst_otherdefinitions.moc"

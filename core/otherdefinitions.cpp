@@ -177,6 +177,12 @@ public:
                 path = QFileInfo(path).absolutePath();
                 continue;
             }
+            // Named as it is spelt, a look at the name alone: a folder is
+            // listed only where the game's spelling differs from the disk's.
+            if (QFileInfo::exists(path + QLatin1Char('/') + part)) {
+                path += QLatin1Char('/') + part;
+                continue;
+            }
             auto listing = listings.find(path);
             if (listing == listings.end())
                 listing = listings.insert(path, QDir(path).entryList(QDir::AllEntries |
@@ -329,17 +335,21 @@ QStringList gameIdeFiles(const QString &gameFolder)
     if (gameFolder.isEmpty())
         return {};
     GameFiles inGame(gameFolder);
+    std::array<std::optional<QByteArray>, DatFiles.size()> dats;
+    for (std::size_t d = 0; d < DatFiles.size(); ++d)
+        dats[d] = readStart(inGame.find(QLatin1String(DatFiles[d])), LargestDatFile);
+    // A folder without the game's dat files is no game's.
+    if (std::none_of(dats.begin(), dats.end(), [](const auto &dat) { return dat.has_value(); }))
+        return {};
     // Mod Loader's mods are looked for only where its folder is.
     const ModLoaderSetup setup = inGame.find(QStringLiteral("modloader")).isEmpty()
                                      ? ModLoaderSetup()
                                      : modLoaderSetupOf(gameFolder);
     QStringList files;
-    for (const char *dat : DatFiles) {
-        const std::optional<QByteArray> text =
-            readStart(inGame.find(QLatin1String(dat)), LargestDatFile);
-        const QStringList game = text ? ideFilesIn(*text) : QStringList();
+    for (std::size_t d = 0; d < DatFiles.size(); ++d) {
+        const QStringList game = dats[d] ? ideFilesIn(*dats[d]) : QStringList();
         QList<QStringList> mods;
-        const QString name = QFileInfo(QLatin1String(dat)).fileName();
+        const QString name = QFileInfo(QLatin1String(DatFiles[d])).fileName();
         for (const QString &modFile : setup.dataFiles) {
             if (modFile.section(QLatin1Char('/'), -1).compare(name, Qt::CaseInsensitive) != 0)
                 continue;

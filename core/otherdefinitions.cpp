@@ -178,12 +178,13 @@ public:
                 continue;
             }
             // Named as it is spelt, a look at the name alone: a folder is
-            // listed only where the game's spelling differs from the disk's.
-            if (QFileInfo::exists(path + QLatin1Char('/') + part)) {
+            // listed only where the game's spelling differs from the disk's,
+            // and then once.
+            auto listing = listings.find(path);
+            if (listing == listings.end() && QFileInfo::exists(path + QLatin1Char('/') + part)) {
                 path += QLatin1Char('/') + part;
                 continue;
             }
-            auto listing = listings.find(path);
             if (listing == listings.end())
                 listing = listings.insert(path, QDir(path).entryList(QDir::AllEntries |
                                                                      QDir::Hidden | QDir::System |

@@ -519,8 +519,6 @@ void TestDrives::driverFailsAtItsNthWrite()
     QVERIFY(drive.mountTraced(counting, {QStringLiteral("-o"), log}));
     const Report whole = runOperation(restore, path);
     QVERIFY2(whole.succeeded, qPrintable(whole.text));
-    const QByteArray call = (drive.writeCall() + QLatin1Char('(')).toLatin1();
-    const int operationWrites = int(readBytes(log).count(call));
     QVERIFY(drive.unmount());
     QVERIFY(counting.waitForFinished(30000));
     const int writes = int(readBytes(log).count((drive.writeCall() + QLatin1Char('(')).toLatin1()));
@@ -547,6 +545,9 @@ void TestDrives::driverFailsAtItsNthWrite()
             if (!QTest::qWaitFor([&] { return done.load(); }, 60000))
                 endDriver();
             operation.join();
+            // Whether the driver still answered when the operation ended:
+            // then it was killed in the unmount, after it.
+            const bool answeredThroughout = QFileInfo::exists(folder);
             QVERIFY(drive.unmount()); // a dead driver's mount goes too
             // A driver killed while it ends may linger, stopped: ended here.
             if (!tracer.waitForFinished(killed ? 5000 : 30000))
@@ -576,7 +577,7 @@ void TestDrives::driverFailsAtItsNthWrite()
                          qPrintable(seen +
                                     QStringLiteral(" / the backup has %1 bytes").arg(copy.size())));
             }
-            if (report.succeeded && killed && !there && n > operationWrites) {
+            if (report.succeeded && killed && !there && answeredThroughout) {
                 // Killed at the unmount, after the operation had ended:
                 // ntfs-3g had answered the rename and its flush, and loses
                 // them with the folder's records it had not written. The

@@ -116,6 +116,12 @@ QString modLoaderTail(const ModLoaderFiles &modLoader)
         .arg(modLoader.files.join(QStringLiteral(", ")));
 }
 
+QString definitiveEditionError()
+{
+    return AddMessages::tr("Ошибка! Это GTA: Vice City – Definitive Edition: машины в ней хранятся "
+                           "не в файле default.ide, и Velmora её не меняет.");
+}
+
 } // namespace
 
 QString messageFor(const RestoreOutcome &outcome)
@@ -128,6 +134,8 @@ QString messageFor(const RestoreOutcome &outcome)
         break;
     case Status::FileNotFound:
         return AddMessages::tr("Ошибка! Файл не найден! ");
+    case Status::DefinitiveEdition:
+        return definitiveEditionError();
     case Status::FileUnreadable:
         return AddMessages::tr("Ошибка! Файл не читается.\nФайл не изменён.");
     case Status::FileEmpty:
@@ -266,6 +274,8 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
                modLoaderTail(outcome.modLoader);
     case AddOutcome::Status::FileNotFound:
         break;
+    case AddOutcome::Status::DefinitiveEdition:
+        return definitiveEditionError();
     case AddOutcome::Status::LineMissing:
         return AddMessages::tr("Ошибка! В файле нет строки машины %1.\nФайл не изменён.")
             .arg(failedName());

@@ -253,6 +253,10 @@ The file is unchanged.</translation>
         <translation>Error! Could not save the backup of the file: %1.
 The file is unchanged.</translation>
     </message>
+    <message>
+        <source>Ошибка! Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в файле default.ide, и Velmora её не меняет.</source>
+        <translation>Error! This is GTA: Vice City – The Definitive Edition: it keeps its vehicles elsewhere than in a default.ide file, and Velmora does not change it.</translation>
+    </message>
 </context>
 <context>
     <name>ControlTexts</name>
@@ -422,6 +426,14 @@ Made by the Velmora team (velmora.team@example.org)</translation>
     <message>
         <source>Ошибка! Не удалось запустить Velmora от имени администратора.</source>
         <translation>Error! Could not run Velmora as administrator.</translation>
+    </message>
+    <message>
+        <source>Mod Loader не работает с этой версией игры (нужна версия 1.0): игра читает этот файл.</source>
+        <translation>Mod Loader does not work with this version of the game (it needs version 1.0): the game reads this file.</translation>
+    </message>
+    <message>
+        <source>Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в файле default.ide, и Velmora её не меняет.</source>
+        <translation>This is GTA: Vice City – The Definitive Edition: it keeps its vehicles elsewhere than in a default.ide file, and Velmora does not change it.</translation>
     </message>
 </context>
 </TS>

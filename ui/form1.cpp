@@ -56,7 +56,7 @@ void Form1::setUp(const StartPaths &paths)
     controls.showPath(paths.definitionsFile);
     work.setText(paths.definitionsFile);
     browseFolder = paths.browseFolder;
-    modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
+    noteModLoader(paths);
     noGame = !paths.gameFound;
     showPathHint();
     busyCursorDelay.setSingleShot(true);
@@ -239,6 +239,7 @@ void Form1::showLook(const Look &look)
         noGame = false;
     missingFile = look.missing;
     missingText = look.text;
+    definitiveEditionText = look.definitiveEdition ? look.text : QString();
     showPathHint();
     showBusy();
 }
@@ -247,7 +248,7 @@ void Form1::searchDone(const StartPaths &paths)
 {
     controls.Text1->setPlaceholderText({});
     browseFolder = paths.browseFolder;
-    modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
+    noteModLoader(paths);
     // What the player typed meanwhile is theirs.
     if (controls.Text1->text().isEmpty())
         controls.showPath(paths.definitionsFile);
@@ -265,20 +266,31 @@ void Form1::Text1_Change(const QString &text)
     showBusy();
 }
 
+// What the start says of Mod Loader's files, for the path box's hint.
+void Form1::noteModLoader(const StartPaths &paths)
+{
+    const bool told = paths.modLoaderFile || paths.modLoaderNotRunning;
+    modLoaderBox = told ? paths.definitionsFile : QString();
+    modLoaderNotRunning = paths.modLoaderNotRunning;
+}
+
 // One hint at a time, the most pressing first: the way back for a gone file
-// while the box still names it; else that no game was found, until the box
-// names a file; else the Mod Loader tip, which speaks of the file the start
-// found, not of what is typed over it.
+// while the box still names it; else the Definitive Edition while the box
+// names it; else that no game was found, until the box names a file; else
+// the Mod Loader tip, which speaks of the file the start found, not of what
+// is typed over it.
 void Form1::showPathHint()
 {
     const QString text = controls.Text1->text();
     QString hint;
     if (!missingFile.isEmpty() && text == missingText)
         hint = missingFileHint(missingFile);
+    else if (!definitiveEditionText.isEmpty() && text == definitiveEditionText)
+        hint = definitiveEditionHint();
     else if (noGame)
         hint = noGameHint();
     else if (!modLoaderBox.isEmpty() && text == modLoaderBox)
-        hint = modLoaderBoxHint();
+        hint = modLoaderNotRunning ? modLoaderNotRunningHint() : modLoaderBoxHint();
     controls.Text1->setToolTip(hint);
     controls.Text1->setAccessibleDescription(hint);
 }

@@ -467,7 +467,7 @@ void TestAddMessages::noRussianLeftInEnglish()
     const WriteResult afterTheWrite{.failure = WriteFailure::DiskError,
                                     .file = FileAfter::Replaced};
     texts << messageFor(AddOutcome{.write = afterTheWrite, .modLoader = {{file}, true}}, all);
-    for (int status = 0; status <= int(AddOutcome::Status::ClassesFull); ++status) {
+    for (int status = 0; status <= int(AddOutcome::Status::DefinitiveEdition); ++status) {
         texts << messageFor(AddOutcome{.status = AddOutcome::Status(status),
                                        .failedIndex = 1,
                                        .overLimit = {{"normal", 26}},
@@ -483,7 +483,7 @@ void TestAddMessages::noRussianLeftInEnglish()
                            .file = file});
         }
     }
-    for (int status = 0; status <= int(RestoreOutcome::Status::BroughtBack); ++status) {
+    for (int status = 0; status <= int(RestoreOutcome::Status::DefinitiveEdition); ++status) {
         for (int what = 0; what <= int(LineRestore::TooLong); ++what) {
             RestoreOutcome outcome{.status = RestoreOutcome::Status(status),
                                    .write = afterTheWrite,
@@ -499,8 +499,9 @@ void TestAddMessages::noRussianLeftInEnglish()
         texts << captionOf(entry) << reportLabelOf(entry);
     texts << restoreQuestion() << restoreQuestion(file) << missingFileHint(file)
           << elevationQuestion() << copyLine(true, file) << gameRunningTail(true)
-          << modLoaderBoxHint() << noGameHint() << searchingHint() << elevationFailed()
-          << helpTitle() << helpText() << aboutTitle() << aboutText();
+          << modLoaderBoxHint() << noGameHint() << modLoaderNotRunningHint()
+          << definitiveEditionHint() << searchingHint() << elevationFailed() << helpTitle()
+          << helpText() << aboutTitle() << aboutText();
     for (const QString &text : std::as_const(texts))
         QVERIFY2(!hasCyrillic(text), qPrintable(text));
 }

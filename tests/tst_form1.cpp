@@ -216,6 +216,8 @@ private slots:
     // The language
     void switchesToEnglishAndBack_data();
     void switchesToEnglishAndBack();
+    void choiceIsKeptForTheNextStart_data();
+    void choiceIsKeptForTheNextStart();
     void boxesAndDialogsFollow_data();
     void boxesAndDialogsFollow();
     void pathShowsFromItsStart_data();
@@ -1956,6 +1958,41 @@ void TestForm1::switchesToEnglishAndBack()
     QVERIFY(russianItem->isChecked() && !english->isChecked());
     QCOMPARE(savedLanguage(), Language::Russian);
     QVERIFY(settle());
+}
+
+void TestForm1::choiceIsKeptForTheNextStart_data()
+{
+    QTest::addColumn<QStringList>("chosen"); // in turn, in the menu
+    QTest::addColumn<QString>("addCaption"); // at the next start
+    QTest::newRow("nothing chosen") << QStringList() << QStringLiteral("Добавить");
+    QTest::newRow("English") << QStringList{"english"} << QStringLiteral("Add");
+    QTest::newRow("English, then Russian")
+        << QStringList{"english", "russian"} << QStringLiteral("Добавить");
+}
+
+// The next start, a process of its own reading the same settings, speaks
+// the language chosen last.
+void TestForm1::choiceIsKeptForTheNextStart()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, addCaption);
+
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+              QStringLiteral("Velmora"))
+        .clear();
+    for (const QString &item : chosen)
+        form->findChild<QAction *>(item)->trigger();
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-window-child"),
+                {QStringLiteral("saved"), settingsFolder.path()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QString shown;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("addCaption "))
+            shown = QString::fromUtf8(line.mid(11).trimmed());
+    }
+    QCOMPARE(shown, addCaption);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // Shows Form1 on this process's screen (the platform and scale its
-// environment gives), in the language its argument names ("en"; Russian
-// otherwise), and prints where it stands, one "name value" a line, for the
+// environment gives), in the language its argument names ("en", "saved
+// FOLDER"; Russian otherwise), and prints where it stands, one "name value" a line, for the
 // tests of a window on a small screen and of its captions.
 #include "application.h"
 #include "form1.h"
@@ -13,15 +13,25 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // "saved FOLDER": the language kept in the settings in FOLDER, as a
+    // start reads it.
     const QStringList arguments = QCoreApplication::arguments();
+    const bool saved = arguments.value(1) == QLatin1String("saved");
+    if (saved) {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments.value(2));
+    }
     velmora::setUpApplication(
-        app, velmora::languageFromCode(arguments.value(1)).value_or(velmora::Language::Russian));
+        app,
+        saved ? velmora::savedLanguage()
+              : velmora::languageFromCode(arguments.value(1)).value_or(velmora::Language::Russian));
     velmora::Form1 form(velmora::StartPaths{velmora::defaultDefinitionsPath(), {}},
                         [] { return false; });
     form.show();
@@ -58,6 +68,8 @@ int main(int argc, char *argv[])
     }
     out << "captions " << boxes.size() << ' ' << clipped << '\n'
         << "buttons " << buttons.size() << ' ' << cutButtons << '\n'
+        << "addCaption " << form.findChild<QPushButton *>(QStringLiteral("Command2"))->text()
+        << '\n'
         << "captionFont " << QFontInfo(boxes.value(0)->font()).family().remove(QLatin1Char(' '))
         << '\n';
     return 0;

@@ -19,7 +19,7 @@ scripts/deps.sh patchelf dpkg-dev qt6-wayland
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON \
     -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
-cmake --build "$build" --target velmora
+cmake --build "$build" --target velmora velmora-cli
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }
 name=velmora-$version-linux-x86_64

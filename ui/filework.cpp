@@ -48,7 +48,9 @@ bool FileWork::writes() const
 void FileWork::search(std::function<StartPaths()> search)
 {
     setState(State::Searching);
+    resultAwaited = true;
     running = runInBackground(this, std::move(search), [this](const StartPaths &paths) {
+        resultAwaited = false;
         emit searched(paths);
         proceed();
     });
@@ -110,7 +112,8 @@ bool FileWork::mayClose()
 // it; else nothing is left to do.
 void FileWork::proceed()
 {
-    if (!running.isFinished() || current == State::Reporting || current == State::Closing)
+    if (!running.isFinished() || resultAwaited || current == State::Reporting ||
+        current == State::Closing)
         return;
     const bool writeWaits = current == State::WriteWaiting;
     if (typingPause.isActive())
@@ -133,9 +136,11 @@ void FileWork::startLook()
     lookedAt = boxText;
     if (current != State::WriteWaiting)
         setState(State::Looking);
+    resultAwaited = true;
     running = runInBackground(
         this, [text = boxText, environment = environment] { return lookAt(text, environment); },
         [this](const Look &look) {
+            resultAwaited = false;
             // A look at what the box no longer says is dropped: the newer
             // one follows.
             if (look.text == boxText)
@@ -147,7 +152,9 @@ void FileWork::startLook()
 template <typename Work, typename Report> void FileWork::write(Work work, Report report)
 {
     setState(State::Writing);
+    resultAwaited = true;
     running = runInBackground(this, std::move(work), [this, report](const auto &done) {
+        resultAwaited = false;
         // Closed meanwhile: no report, the window goes.
         if (current != State::Closing) {
             setState(State::Reporting);

@@ -86,6 +86,9 @@ private:
     std::function<void()> waitingWrite;
     // The work that runs, or the last that ran.
     QFuture<void> running;
+    // Its result is still on its way to this thread: the future says it is
+    // finished as soon as the worker is, before the result is taken in.
+    bool resultAwaited = false;
 };
 
 } // namespace velmora

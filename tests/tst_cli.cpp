@@ -715,7 +715,12 @@ void TestCli::takesTurnsWithTheWindow()
              QStringLiteral("В игру успешно добавлены :\nStretch\n"));
     QVERIFY(catcher.shown);
     QCOMPARE(catcher.shown->icon, QMessageBox::Information);
-    QCOMPARE(catcher.shown->text, QStringLiteral("В игру успешно добавлены :\n Bus"));
+    // The window watches the file: where it saw the command line's line
+    // before its own Add, the limousine is greyed and ticked, and its
+    // report names it too.
+    QVERIFY2(catcher.shown->text == QStringLiteral("В игру успешно добавлены :\n Bus") ||
+                 catcher.shown->text == QStringLiteral("В игру успешно добавлены :\nStretch Bus"),
+             qPrintable(catcher.shown->text));
 
     drive.setDelay(0);
     QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));

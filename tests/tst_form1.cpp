@@ -2141,9 +2141,10 @@ void TestForm1::boxesAndDialogsFollow()
         QVERIFY(settle());
     }
     const auto texts = [&]() -> QStringList {
-        // Offscreen, a closed box leaves no window active.
+        // Offscreen, a closed box leaves no window active; made active, the
+        // window looks at its file again, and greys the restore meanwhile.
         form->activateWindow();
-        if (!QTest::qWaitForWindowActive(form.get()))
+        if (!QTest::qWaitForWindowActive(form.get()) || !settle())
             return {};
         text1->setFocus();
         MessageBoxCatcher catcher;

@@ -1,4 +1,5 @@
 #include "addmessages.h"
+#include "controltexts.h"
 #include "fixture.h"
 #include "infoboxes.h"
 #include "language.h"
@@ -435,14 +436,18 @@ void TestAddMessages::englishTexts_data()
     QTest::newRow("a line missing, by the vehicle's name") << TextOf([] {
         return messageFor(AddOutcome{.status = Status::LineMissing, .failedIndex = 5});
     }) << QStringLiteral("Error! The file has no line for FBI Car.\nThe file is unchanged.");
-    QTest::newRow("two classes over the limit, the error around both lines")
+    QTest::newRow("two classes over the limit, each with its vehicles")
         << TextOf([] {
-               return messageFor(AddOutcome{.status = Status::ClassesFull,
-                                            .overLimit = {{"normal", 27}, {"moped", 26}}});
+               return messageFor(
+                   AddOutcome{.status = Status::ClassesFull,
+                              .overLimit = {{"normal", 27, testing::selectionOf({1, 4})},
+                                            {"moped", 26, testing::selectionOf({6})}}});
            })
-        << QStringLiteral("Error! The game takes at most 25 vehicles of one class, and class "
-                          "normal would have 27.\nThe game takes at most 25 vehicles of one "
-                          "class, and class moped would have 26.\nThe file is unchanged.");
+        << QStringLiteral("Error! The game keeps no more than 25 vehicles of one class, and class "
+                          "normal would have 27.\nUntick the vehicles of this class: Patriot, "
+                          "Ambulance.\nError! The game keeps no more than 25 vehicles of one "
+                          "class, and class moped would have 26.\nUntick the vehicles of this "
+                          "class: Pizza Boy.\nThe file is unchanged.");
     QTest::newRow("not written, and the file gone after")
         << TextOf([] {
                return messageFor(AddOutcome{
@@ -507,7 +512,7 @@ void TestAddMessages::noRussianLeftInEnglish()
     for (int status = 0; status <= int(AddOutcome::Status::DefinitiveEdition); ++status) {
         texts << messageFor(AddOutcome{.status = AddOutcome::Status(status),
                                        .failedIndex = 1,
-                                       .overLimit = {{"normal", 26}},
+                                       .overLimit = {{"normal", 26, testing::selectionOf({1})}},
                                        .file = file});
     }
     texts << messageFor(AddOutcome{
@@ -538,7 +543,9 @@ void TestAddMessages::noRussianLeftInEnglish()
           << elevationQuestion() << copyLine(true, file) << gameRunningTail(true)
           << modLoaderBoxHint() << noGameHint() << modLoaderNotRunningHint()
           << definitiveEditionHint() << searchingHint() << elevationFailed() << helpTitle()
-          << helpText() << aboutTitle() << aboutText();
+          << helpText() << aboutTitle() << aboutText() << fileMenuTitle() << restoreItem()
+          << helpItem() << aboutItem() << browseButton() << addButton() << pathBoxName()
+          << yesButton() << noButton() << openDialogTitle();
     for (const QString &text : std::as_const(texts))
         QVERIFY2(!hasCyrillic(text), qPrintable(text));
 }

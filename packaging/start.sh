@@ -101,7 +101,7 @@ $here/usr/plugins/platforms/libqxcb.so"
     [ -n "${WAYLAND_DISPLAY:-}" ] && elves="$elves
 $here/usr/plugins/platforms/libqwayland-generic.so"
     missing=$(printf '%s\n' "$elves" | while IFS= read -r elf; do
-        [ -f "$elf" ] && "$loader" --list "$elf" 2>/dev/null
+        [ -f "$elf" ] && LD_TRACE_LOADED_OBJECTS=1 "$loader" "$elf" 2>/dev/null
     done | sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found$/\1/p' | sort -u)
     if [ -n "$missing" ]; then
         count=$(printf '%s\n' "$missing" | wc -l)

@@ -100,7 +100,6 @@ echo "the desktop entries and the metainfo are valid; the .deb's program has no 
 . scripts/xvfb.sh
 start_xvfb "$scratch"
 display=$DISPLAY
-unset DISPLAY
 # A Wayland compositor with no screen; its socket's folder is bound into each
 # system.
 mkdir -m 700 "$scratch/wayland"
@@ -221,11 +220,11 @@ start_on_wayland() {
     pid=$!
     pids+=("$pid")
     for _ in $(seq 60); do
-        grep -q 'xdg_toplevel@[0-9]*\.set_title("Velmora")' "$scratch/$name.log" && break
+        grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Velmora")' "$scratch/$name.log" && break
         [ "$(proc_state "$pid" || echo Z)" != Z ] || break
         sleep 1
     done
-    if ! grep -q 'xdg_toplevel@[0-9]*\.set_title("Velmora")' "$scratch/$name.log"; then
+    if ! grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Velmora")' "$scratch/$name.log"; then
         grep -v '^\[' "$scratch/$name.log" >&2
         [ "$(proc_state "$pid" || echo Z)" = Z ] || tell_stuck "$name: Velmora's start on Wayland" "$pid"
         fail "$name: on Wayland alone, no window titled Velmora within 60 s"
@@ -261,7 +260,7 @@ ldd_check() {
             found=$(ldd "$file" 2>&1)
             if missing=$(echo "$found" | grep "not found"); then
                 echo "missing $file: $missing"
-            elif outside=$(echo "$found" | grep -e "=> $0/" -e "error"); then
+            elif outside=$(echo "$found" | grep -e "=> $0/" -e "error while loading" -e "too short"); then
                 echo "outside $file: $outside"
             else
                 echo "found $file"
@@ -348,7 +347,7 @@ set -e
 [ "$status" -eq 1 ] || { cat "$scratch/bare.err" >&2; fail "the start without libraries ended with $status, not 1"; }
 # What the system's loader finds missing for the program and its X11
 # platform, with a display there.
-missing=$(in_system "$root" /bin/sh -c 'for elf; do /lib64/ld-linux-x86-64.so.2 --list "$elf"; done' sh \
+missing=$(in_system "$root" /bin/sh -c 'for elf; do LD_TRACE_LOADED_OBJECTS=1 /lib64/ld-linux-x86-64.so.2 "$elf"; done' sh \
     "$bundle/usr/bin/velmora" "$bundle/usr/plugins/platforms/libqxcb.so" 2>/dev/null |
     sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found$/\1/p' | sort -u | paste -sd, - | sed 's/,/, /g')
 [ -n "$missing" ] || fail "the bare system lacks no library of velmora"

@@ -109,22 +109,28 @@ printf '[Paths]\nPrefix = ..\nPlugins = plugins\nTranslations = translations\n' 
 #   dispatches to the driver and must be the system's;
 # - libX11, libX11-xcb, libXext, libXfixes, libXxf86vm and libxshmfence, and
 #   libxcb with the parts of it that Mesa's GLX and EGL link (dri2, dri3,
-#   glx, present, randr, shm, sync, xfixes, xkb-less): every X11 system with
-#   a GL driver has them, in the driver's version;
+#   glx, present, shm, sync, xfixes): every X11 system with a GL driver has
+#   them, in the driver's version;
 # - libexpat and libz: Mesa links them;
 # - fontconfig, FreeType and HarfBuzz: they read the system's fonts and
 #   font configuration, whose format follows the system's version;
-# - libdbus-1: the system's bus, in its version.
+# - libdbus-1: the system's bus, in its version;
+# - libXcursor, which Qt's X11 platform loads by name, when there, for the
+#   pointer's themed shapes (without it, X11's own): it needs libXfixes,
+#   which a Debian 13 desktop may lack, and every desktop with a pointer
+#   theme has it.
 # What stays in the folder: Qt, xkbcommon, the XCB utility libraries Qt's X11
 # platform needs that no GL driver links (icccm, image, keysyms, render-util,
-# util, render, shape, xkb, xinerama, and libXcursor with libXrender, which Qt
-# loads for the pointer's shapes), which a system need not have.
+# util, render, shape, xkb, xinerama), which a system need not have; and randr,
+# which newer Mesa links too but Debian 11's does not, so that a Debian 11
+# desktop may lack it (its protocol has not changed since 2015, so ours
+# serves a newer driver as well).
 system='^(ld-linux-x86-64\.so\.2|lib(c|m|dl|pthread|rt|resolv|util|anl|mvec)\.so\.[0-9]+|'
 system+='libstdc\+\+\.so\.6|libgcc_s\.so\.1|'
 system+='libwayland-(client|cursor|egl|server)\.so\.[0-9]+|libdrm\.so\.2|libgbm\.so\.1|'
 system+='lib(GL|EGL|GLX|OpenGL|GLdispatch)\.so\.[0-9]+|'
 system+='libX11\.so\.6|libX11-xcb\.so\.1|libXext\.so\.6|libXfixes\.so\.3|libXxf86vm\.so\.1|libxshmfence\.so\.1|'
-system+='libxcb\.so\.1|libxcb-(dri2|dri3|glx|present|randr|shm|sync|xfixes)\.so\.[0-9]+|'
+system+='libxcb\.so\.1|libxcb-(dri2|dri3|glx|present|shm|sync|xfixes)\.so\.[0-9]+|'
 system+='libexpat\.so\.1|libz\.so\.1|libfontconfig\.so\.1|libfreetype\.so\.6|libharfbuzz\.so\.0|'
 system+='libdbus-1\.so\.3)$'
 declare -A bundled=()
@@ -136,20 +142,18 @@ where() {
     return 1
 }
 queue=("$appdir"/usr/bin/* "$appdir"/usr/plugins/*/*.so)
-extra=(libXcursor.so.1)
 mkdir -p "$appdir/usr/lib"
 while [ ${#queue[@]} -gt 0 ]; do
     elf=${queue[0]}
     queue=("${queue[@]:1}")
     head -c 4 "$elf" | grep -q ELF || continue
-    for soname in $(patchelf --print-needed "$elf") "${extra[@]}"; do
+    for soname in $(patchelf --print-needed "$elf"); do
         [[ $soname =~ $system ]] || [ -n "${bundled[$soname]:-}" ] && continue
         path=$(where "$soname") || { echo "$elf needs $soname, which Debian 11 here has not" >&2; exit 1; }
         bundled[$soname]=$path
         install -m 644 "$(readlink -f "$path")" "$appdir/usr/lib/$soname"
         queue+=("$appdir/usr/lib/$soname")
     done
-    extra=()
 done
 # Each finds the others through its own RPATH, wherever the folder lies. A
 # DT_RPATH, not the DT_RUNPATH that CMake gives the program: only the former

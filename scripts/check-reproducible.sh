@@ -24,7 +24,7 @@ for n in 1 2; do
     git clone --quiet --no-local "$PWD" "$clone"
     git -C "$clone" checkout --quiet "$commit"
     if [ "$n" = 2 ]; then
-        find "$clone" -path "$clone/.git" -prune -o -exec touch -h -d '1 day' {} +
+        find "$clone" -path "$clone/.git" -prune -o -exec touch -h -d '2001-02-03 04:05:06' {} +
     fi
     start=$SECONDS
     (

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Linux downloads (the .tar.gz and the .deb) twice from the
 # commit checked out, each in a fresh clone at a path of its own, the second
-# one's files dated a day later and made under another umask, as a second
+# one's files dated otherwise (years back) and made under another umask, as a second
 # builder's would be, and compares them byte for byte. Where they differ it
 # says which files inside differ, and fails. Uncommitted changes are not in
 # the clones: commit first.

@@ -37,10 +37,11 @@ epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH=$epoch QT_RCC_SOURCE_DATE_OVERRIDE=$epoch
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# The .deb: Debian's build flags (hardening, -z now, the source's path
-# mapped away), no RUNPATH (CMake's install drops the build's).
+# The .deb: Debian's build flags (hardening, -z now), the clone's path
+# mapped away (dpkg-buildflags leaves out its own mapping for a path with
+# letters beyond ASCII), no RUNPATH.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_REPRODUCIBLE=ON \
     -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
@@ -67,7 +68,7 @@ step_limit 3600 "building the tarball's program in Debian 11" \
     SOURCE_DATE_EPOCH="$epoch" QT_RCC_SOURCE_DATE_OVERRIDE="$epoch" HOME=/build LANG=C.UTF-8 \
     sh -c 'set -e
         /opt/cmake/bin/cmake -S /src -B /build/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_PREFIX_PATH=/opt/qt6 -DVELMORA_WERROR=ON \
+            -DCMAKE_PREFIX_PATH=/opt/qt6 -DVELMORA_WERROR=ON -DVELMORA_REPRODUCIBLE=ON \
             -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF
         /opt/cmake/bin/cmake --build /build/cmake -j "$1"
         /opt/cmake/bin/cmake --install /build/cmake --prefix "/build/appdir/$2/usr" --strip' \

@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
     const bool ours = argc > 1 && std::strcmp(argv[1], "velmora") == 0;
     std::unique_ptr<QMainWindow> window;
     if (ours) {
-        velmora::setUpApplication(app);
+        velmora::setUpApplication(app, velmora::savedLanguage());
         auto form = std::make_unique<velmora::Form1>(
             [] {
                 return velmora::startPaths(velmora::systemInputs(),

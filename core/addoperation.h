@@ -20,6 +20,8 @@ struct AddOutcome {
         LineDiffers,  // failedIndex names the entry whose line cannot be patched
         NotWritten,   // write says why, and what the file holds now
         ClassesFull,  // overLimit names the classes the Add would push past the game's limit
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
     };
 
     Status status = Status::Added;
@@ -55,6 +57,8 @@ struct RestoreOutcome {
         BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
         NotWritten,     // write says why, and what the file holds now
         BroughtBack,    // the path named no file: the backup is the file again
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
     };
 
     Status status = Status::Restored;

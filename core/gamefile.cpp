@@ -1,11 +1,23 @@
 #include "gamefile.h"
 
 #include "definitionspath.h"
+#include "gamefinder.h"
 #include "windowsrights.h"
 
 #include <QFileInfo>
 
 namespace velmora {
+
+namespace {
+
+// Looked at before Windows' copy of the path: the Definitive Edition under
+// Program Files is no game of Velmora's either.
+bool inDefinitiveEdition(const QString &text)
+{
+    return !definitiveEditionFolder(definitionsPath(text)).isEmpty();
+}
+
+} // namespace
 
 QString fileToPatch(const QString &text, const QProcessEnvironment &environment)
 {
@@ -14,6 +26,8 @@ QString fileToPatch(const QString &text, const QProcessEnvironment &environment)
 
 Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
+    if (inDefinitiveEdition(text))
+        return {.text = text, .definitiveEdition = true};
     const QString path = fileToPatch(text, environment);
     Look look{text, hasBackup(path), std::nullopt, {}, {}};
     // The way back is told of only where the copy can be one.
@@ -36,6 +50,10 @@ AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment
     AddDone done;
     done.text = text;
     done.selected = selected;
+    if (inDefinitiveEdition(text)) {
+        done.outcome.status = AddOutcome::Status::DefinitiveEdition;
+        return done;
+    }
     done.file = fileToPatch(text, environment);
     done.copy = done.file != definitionsPath(text);
     done.outcome = addVehicles(done.file, selected);
@@ -49,6 +67,11 @@ RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environmen
 {
     RestoreDone done;
     done.text = text;
+    if (inDefinitiveEdition(text)) {
+        done.outcome.status = RestoreOutcome::Status::DefinitiveEdition;
+        done.look = {.text = text, .definitiveEdition = true};
+        return done;
+    }
     done.file = fileToPatch(text, environment);
     done.copy = done.file != definitionsPath(text);
     done.outcome = restoreVehicles(done.file);

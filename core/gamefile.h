@@ -21,6 +21,8 @@ struct Look {
     std::optional<std::array<LineState, VehicleCount>> states; // none: no readable file
     QString file;                                              // links resolved; empty for none
     QString missing; // the path, where it names no file but its backup lies beside it
+    // The path lies in the Definitive Edition: nothing of it is looked at.
+    bool definitiveEdition = false;
 };
 
 // How an Add from the path box's text ended.
@@ -49,7 +51,8 @@ struct RestoreDone {
 QString fileToPatch(const QString &text, const QProcessEnvironment &environment);
 
 // Each of these may wait on a slow drive or another program's lock: the
-// window runs them off its thread.
+// window runs them off its thread. None of them reads or writes anything in
+// the Definitive Edition.
 Look lookAt(const QString &text, const QProcessEnvironment &environment);
 // The running game is looked up only after an Add that reached the file:
 // a game started during the Add counts.

@@ -280,10 +280,33 @@ QString findDefinitionsFile(const FinderInputs &inputs)
 {
     for (const QString &folder : gameFolderHints(inputs)) {
         const QString file = definitionsFileIn(folder);
-        if (!file.isEmpty())
+        if (!file.isEmpty() && definitiveEditionFolder(file).isEmpty())
             return file;
     }
     return {};
+}
+
+QString gameProgramIn(const QString &gameFolder)
+{
+    return entryIn(gameFolder, QStringLiteral("gta-vc.exe"), QDir::Files);
+}
+
+QString definitiveEditionFolder(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        return {};
+    QString folder = QDir::cleanPath(QFileInfo(fromNative(path)).absoluteFilePath());
+    for (;;) {
+        QString at = folder;
+        for (const char *name : {"Gameface", "Binaries", "Win64"})
+            at = entryIn(at, QString::fromLatin1(name), QDir::Dirs);
+        if (!entryIn(at, QStringLiteral("ViceCity.exe"), QDir::Files).isEmpty())
+            return folder;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder || parent.isEmpty())
+            return {};
+        folder = parent;
+    }
 }
 
 QStringList steamLibraries(const QByteArray &vdf)
@@ -325,7 +348,7 @@ QString noGameBrowseFolder(const FinderInputs &inputs)
 // The game's own file, Mod Loader's mods aside.
 StartPaths gameStartPaths(const FinderInputs &inputs, const QString &defaultPath)
 {
-    if (QFileInfo(defaultPath).isFile())
+    if (QFileInfo(defaultPath).isFile() && definitiveEditionFolder(defaultPath).isEmpty())
         return {defaultPath, {}};
     const QString found = findDefinitionsFile(inputs);
     if (found.isEmpty())
@@ -342,6 +365,8 @@ StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
     if (!modFile.isEmpty()) {
         paths.definitionsFile = QDir::toNativeSeparators(modFile);
         paths.modLoaderFile = true;
+    } else {
+        paths.modLoaderNotRunning = modLoaderNotRunning(paths.definitionsFile);
     }
     return paths;
 }

@@ -38,8 +38,18 @@ QString definitionsFileIn(const QString &gameFolder);
 // regard to case); empty when it holds neither. Nothing is opened.
 QString definitionsFileForFolder(const QString &folder);
 
-// The first game found whose definitions file is there, or empty.
+// The first game found whose definitions file is there, or empty. The
+// Definitive Edition is never taken for the game.
 QString findDefinitionsFile(const FinderInputs &inputs);
+
+// The game's program in gameFolder, gta-vc.exe in any case, or empty.
+QString gameProgramIn(const QString &gameFolder);
+
+// The folder of GTA: Vice City – Definitive Edition (the one that holds
+// Gameface/Binaries/Win64/ViceCity.exe, names in any case) that path, a
+// file or a folder, there or not, is or lies in; empty for none. It keeps
+// its vehicles in its own archives: no default.ide of its is the game's.
+QString definitiveEditionFolder(const QString &path);
 
 // The library folders that Steam's libraryfolders.vdf lists, in the old
 // format and the current one; whatever else it holds is passed over, and a
@@ -61,11 +71,16 @@ struct StartPaths {
     // definitionsFile names a mod's default.ide that Mod Loader makes the game read
     // in place of its own.
     bool modLoaderFile = false;
+    // Mod Loader is there with mods' default.ide files, but the game's exe is
+    // one it does not run on: definitionsFile is the game's own, which the
+    // game reads.
+    bool modLoaderNotRunning = false;
 };
 
 // The default path where it names a file; otherwise the first game found;
 // otherwise the default path. Where the game surely reads a mod's
-// default.ide instead, that file.
+// default.ide instead, that file. The window and the command line start
+// from it alike.
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath);
 
 } // namespace velmora

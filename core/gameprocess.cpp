@@ -31,6 +31,24 @@ bool namesGame(QStringView text)
 
 #ifdef Q_OS_WIN
 
+namespace {
+
+// A process that has exited while another still holds its handle is one the
+// list may still name: it runs no more. One that cannot be asked (another
+// user's) counts as running.
+bool hasExited(DWORD id)
+{
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (!process)
+        return false;
+    DWORD code = 0;
+    const bool exited = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return exited;
+}
+
+} // namespace
+
 QList<qint64> gameProcessIds()
 {
     QList<qint64> ids;
@@ -42,7 +60,8 @@ QList<qint64> gameProcessIds()
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot, &entry); more;
          more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID != self && namesGame(QString::fromWCharArray(entry.szExeFile)))
+        if (entry.th32ProcessID != self && namesGame(QString::fromWCharArray(entry.szExeFile)) &&
+            !hasExited(entry.th32ProcessID))
             ids << entry.th32ProcessID;
     }
     CloseHandle(snapshot);
@@ -59,13 +78,21 @@ QByteArray readProcFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The game's own process: its program or its kernel name is the game's, or,
+// The game's own process, running: its program or its kernel name is the game's, or,
 // under Wine and Proton, whose program is Wine's loader, its first argument
 // is (Wine sets it to the game's path; the kernel's name of at most 15 bytes
 // fits gta-vc.exe too). A program that names the game only among its later
 // arguments (a launcher, a viewer) is not the game.
 bool processIsGame(const QString &folder)
 {
+    // A game that has exited but was never reaped (a zombie) runs no more:
+    // the kernel keeps only its name and its exit status. The state follows
+    // the name in parentheses, which may itself hold ") ".
+    const QByteArray stat = readProcFile(folder + QLatin1String("/stat"));
+    const qsizetype nameEnd = stat.lastIndexOf(") ");
+    if (nameEnd >= 0 && nameEnd + 2 < stat.size() &&
+        (stat[nameEnd + 2] == 'Z' || stat[nameEnd + 2] == 'X'))
+        return false;
     if (namesGame(QFileInfo(folder + QLatin1String("/exe")).symLinkTarget()))
         return true;
     if (namesGame(QString::fromLocal8Bit(readProcFile(folder + QLatin1String("/comm")).trimmed())))

@@ -1,5 +1,6 @@
 #include "modloader.h"
 
+#include "gameedition.h"
 #include "safefile.h"
 
 #include <QDir>
@@ -157,6 +158,13 @@ ModLoaderSetup setupIn(const QString &gameFolder)
     ModLoaderSetup setup = modLoaderSetup(listing.files, ini);
     setup.unsure = setup.unsure || listing.cut || unreadable;
     return setup;
+}
+
+// What Mod Loader loads in gameFolder: nothing where the game's exe is one it
+// does not run on.
+ModLoaderSetup runningSetupIn(const QString &gameFolder)
+{
+    return modLoaderRunsOn(gameEdition(gameFolder)) ? setupIn(gameFolder) : ModLoaderSetup();
 }
 
 } // namespace
@@ -332,10 +340,19 @@ QString modLoaderReplacement(const QString &definitionsFile)
     const QString game = gameFolderOf(definitionsFile);
     if (game.isEmpty())
         return {};
-    const ModLoaderSetup setup = setupIn(game);
+    const ModLoaderSetup setup = runningSetupIn(game);
     if (!setup.installed || setup.unsure || !setup.replaces())
         return {};
     return QDir(game).filePath(setup.definitionsFiles.constFirst());
+}
+
+bool modLoaderNotRunning(const QString &definitionsFile)
+{
+    const QString game = gameFolderOf(definitionsFile);
+    if (game.isEmpty() || modLoaderRunsOn(gameEdition(game)))
+        return false;
+    const ModLoaderSetup setup = setupIn(game);
+    return setup.installed && !setup.definitionsFiles.isEmpty();
 }
 
 ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArray &text,
@@ -344,7 +361,7 @@ ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArra
     const QString game = gameFolderOf(definitionsFile);
     if (game.isEmpty() || vehicles.none())
         return {};
-    const ModLoaderSetup setup = setupIn(game);
+    const ModLoaderSetup setup = runningSetupIn(game);
     if (!setup.installed || setup.definitionsFiles.isEmpty())
         return {};
     QMap<QString, QByteArray> contents;

@@ -59,10 +59,19 @@ struct GameListing {
 };
 GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit = 50000);
 
+// Mod Loader runs only on the 1.0 exe: on the others it loads no mod, and
+// the game reads its own files. Where Velmora cannot tell the exe, it
+// follows the mods as on 1.0.
+
 // The mod's default.ide that the game surely reads in place of its own file
 // definitionsFile, as a full path; empty where there is none or Velmora is
 // unsure.
 QString modLoaderReplacement(const QString &definitionsFile);
+
+// Whether, for the game's own file definitionsFile, Mod Loader is installed
+// with mods' default.ide files but loads none of them: the game's exe is
+// not one it runs on.
+bool modLoaderNotRunning(const QString &definitionsFile);
 
 // What a report says of Mod Loader after a write: the mods' files, full
 // native paths, that decide some of the vehicles in the game instead of the

@@ -1,8 +1,8 @@
 #include "addmessages.h"
-#include "application.h"
 #include "fixture.h"
+#include "language.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,7 +34,7 @@ Q_DECLARE_METATYPE(RestoreOutcome)
 // texts into Russian ones: a message must not depend on them.
 void TestAddMessages::initTestCase()
 {
-    QVERIFY(setUpApplication(*qApp));
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
     QVERIFY(QCoreApplication::translate("QIODevice", "Unknown error") !=
             QLatin1String("Unknown error"));
 }
@@ -343,5 +343,5 @@ void TestAddMessages::textOfEachRestore()
     QCOMPARE(messageFor(outcome), text);
 }
 
-QTEST_MAIN(TestAddMessages)
+QTEST_GUILESS_MAIN(TestAddMessages)
 #include "tst_addmessages.moc"

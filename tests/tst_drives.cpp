@@ -4,10 +4,10 @@
 // taken by what is not a file.
 #include "addmessages.h"
 #include "addoperation.h"
-#include "application.h"
 #include "fixture.h"
+#include "language.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -212,7 +212,7 @@ private slots:
 
 void TestDrives::initTestCase()
 {
-    QVERIFY(setUpApplication(*qApp));
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
 }
 
 void TestDrives::addAndRestoreOnTheDrive_data()
@@ -592,5 +592,5 @@ void TestDrives::backupNameTaken()
     QCOMPARE(entriesOf(dir.path()).filter(QStringLiteral(".velmora-")), QStringList());
 }
 
-QTEST_MAIN(TestDrives)
+QTEST_GUILESS_MAIN(TestDrives)
 #include "tst_drives.moc"

@@ -96,6 +96,9 @@ private slots:
     void noGameIsSaid_data();
     void noGameIsSaid();
     void startTakesTheModLoaderFile();
+    void startKeepsTheGamesFileWhereModLoaderDoesNotRun();
+    void definitiveEditionIsSaid_data();
+    void definitiveEditionIsSaid();
 
     // The path box and Browse
     void browse_data();
@@ -1654,6 +1657,89 @@ void TestForm1::startTakesTheModLoaderFile()
     QVERIFY(settle());
     QCOMPARE(text1->toolTip(), QString());
     QVERIFY(box(*form, 0)->isEnabled());
+}
+
+// Mod Loader loads nothing on Steam's exe: the box names the game's own
+// file, which the game reads, and says why it is not the mod's.
+void TestForm1::startKeepsTheGamesFileWhereModLoaderDoesNotRun()
+{
+    QTemporaryDir root;
+    const QString own = root.filePath(QStringLiteral("VC/data/default.ide"));
+    const QString mod = root.filePath(QStringLiteral("VC/modloader/Cars/data/default.ide"));
+    for (const QString &file : {own, mod})
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QVERIFY(writeBytes(own, stockFixture()));
+    QVERIFY(writeBytes(mod, partlyPatched()));
+    QVERIFY(writeBytes(root.filePath(QStringLiteral("VC/modloader.asi")), "MZ"));
+    QVERIFY(writeBytes(root.filePath(QStringLiteral("VC/gta-vc.exe")), gameExeHeader(0xA402ED)));
+    form = std::make_unique<Form1>(
+        [own] { return startPaths(FinderInputs{}, QDir::toNativeSeparators(own)); }, noGame);
+    QVERIFY(settle());
+
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    QCOMPARE(text1->text(), QDir::toNativeSeparators(own));
+    QCOMPARE(text1->toolTip(), QStringLiteral("Mod Loader не работает с этой версией игры (нужна "
+                                              "версия 1.0): игра читает этот файл."));
+    QVERIFY(box(*form, 0)->isEnabled()); // the game's own limousine, not the mod's
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    const std::optional<ShownBox> shown = pressAdd();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("В игру успешно добавлены :\nStretch"));
+    QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({0})));
+    QCOMPARE(readBytes(mod), partlyPatched());
+}
+
+void TestForm1::definitiveEditionIsSaid_data()
+{
+    QTest::addColumn<QString>("typed"); // under the Definitive Edition's folder
+
+    QTest::newRow("its folder") << QString();
+    QTest::newRow("a file in it") << "gameface/content/paks/cars.pak";
+    QTest::newRow("a default.ide in it") << "data/default.ide";
+}
+
+// Pointed at the Definitive Edition, the box says what it is, the boxes
+// show nothing, and an Add says so and changes nothing.
+void TestForm1::definitiveEditionIsSaid()
+{
+    QFETCH(QString, typed);
+
+    QTemporaryDir root;
+    const QString game = root.filePath(QStringLiteral("GTA Vice City - Definitive Edition"));
+    // In the case Windows does not mind, Linux does.
+    for (const char *file :
+         {"gameface/binaries/win64/vicecity.exe", "gameface/content/paks/cars.pak"}) {
+        QVERIFY(QDir().mkpath(QFileInfo(game + '/' + file).absolutePath()));
+        QVERIFY(writeBytes(game + '/' + file, "MZ"));
+    }
+    QVERIFY(QDir().mkpath(game + QStringLiteral("/data")));
+    stockFileIn(game + QStringLiteral("/data"));
+    const QMap<QString, QByteArray> before = snapshotOf(root.path());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(QDir::toNativeSeparators(typed.isEmpty() ? game : game + '/' + typed));
+    QVERIFY(settle());
+
+    QCOMPARE(text1->toolTip(), QStringLiteral("Это GTA: Vice City – Definitive Edition: машины в "
+                                              "ней хранятся не в файле default.ide, и Velmora её "
+                                              "не меняет."));
+    for (int i = 0; i < int(VehicleCount); ++i) {
+        QVERIFY(box(*form, i)->isEnabled());
+        QCOMPARE(box(*form, i)->toolTip(), QString());
+    }
+    QVERIFY(!form->findChild<QAction *>(QStringLiteral("restore"))->isEnabled());
+    QTest::mouseClick(box(*form, 3), Qt::LeftButton);
+    const std::optional<ShownBox> shown = pressAdd();
+    QVERIFY(shown);
+    QCOMPARE(shown->text, QStringLiteral("Ошибка! Это GTA: Vice City – Definitive Edition: машины "
+                                         "в ней хранятся не в файле default.ide, и Velmora её не "
+                                         "меняет."));
+    QCOMPARE(shown->icon, QMessageBox::Critical);
+    QCOMPARE(snapshotOf(root.path()), before);
+
+    // Another path, and the hint goes.
+    text1->setText(root.filePath(QStringLiteral("elsewhere/default.ide")));
+    QVERIFY(settle());
+    QCOMPARE(text1->toolTip(), QString());
 }
 
 // An Add on the game's own file with two mods merged over it: the report

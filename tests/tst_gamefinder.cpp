@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "gamefile.h"
 #include "gamefinder.h"
 
 #include <QDir>
@@ -127,6 +128,9 @@ private slots:
     void browseOpensWhereGamesAreWithNoGame_data();
     void browseOpensWhereGamesAreWithNoGame();
     void findsARealRegistryKey();
+    void definitiveEditionIsNoGame_data();
+    void definitiveEditionIsNoGame();
+    void startPassesOverTheDefinitiveEdition();
 };
 
 void TestGameFinder::findsTheGame_data()
@@ -406,6 +410,27 @@ void TestGameFinder::findsTheGame_data()
          {{"home/.local/share/Steam/" + steamGame, "/dev/zero"}}},
         {});
 #endif
+    // Its own folder may hold a default.ide from some tool, yet it is no game.
+    const QString definitive = QStringLiteral(
+        "prefix/drive_c/Program Files/Rockstar Games/GTA Vice City/gameface/binaries/win64/"
+        "vicecity.exe");
+    const QString wineGame =
+        QStringLiteral("home/.wine/drive_c/Program Files/GTA - Vice City/data/default.ide");
+    row("the Definitive Edition passed over",
+        {System::Linux,
+         {definitive, "prefix/drive_c/Program Files/Rockstar Games/GTA Vice City" + InGame,
+          wineGame},
+         {},
+         {{"WINEPREFIX", "ROOT/prefix"}},
+         {}},
+        wineGame);
+    row("only the Definitive Edition",
+        {System::Linux,
+         {definitive, "prefix/drive_c/Program Files/Rockstar Games/GTA Vice City" + InGame},
+         {},
+         {{"WINEPREFIX", "ROOT/prefix"}},
+         {}},
+        {});
     row("nothing present, Linux", {System::Linux, {}, {}, {}, {}}, {});
     row("nothing present, Windows", {System::Windows, {}, {}, {}, {}}, {});
 }
@@ -640,6 +665,105 @@ void TestGameFinder::findsARealRegistryKey()
     QCOMPARE(QFileInfo(found).canonicalFilePath(),
              QFileInfo(gameFolder + InGame).canonicalFilePath());
 #endif
+}
+
+void TestGameFinder::definitiveEditionIsNoGame_data()
+{
+    QTest::addColumn<QStringList>("files"); // under ROOT
+    QTest::addColumn<QString>("path");      // under ROOT, as the path box has it
+    QTest::addColumn<QString>("folder");    // the Definitive Edition's, under ROOT; empty: none
+
+    const QString exe = QStringLiteral("DE/Gameface/Binaries/Win64/ViceCity.exe");
+    const QStringList de{exe, QStringLiteral("DE/Gameface/Content/Paks/cars.pak")};
+    QTest::newRow("its folder") << de << "DE"
+                                << "DE";
+    QTest::newRow("its folder, a separator at the end") << de << "DE/"
+                                                        << "DE";
+    QTest::newRow("a file in it") << de << "DE/Gameface/Content/Paks/cars.pak"
+                                  << "DE";
+    QTest::newRow("the folder of its exe") << de << "DE/Gameface/Binaries/Win64"
+                                           << "DE";
+    QTest::newRow("a default.ide in it")
+        << de + QStringList{"DE/data/default.ide"} << "DE/data/default.ide"
+        << "DE";
+    QTest::newRow("a path in it that names nothing") << de << "DE/data/default.ide"
+                                                     << "DE";
+    QTest::newRow("its names in another case")
+        << QStringList{"DE/gameface/BINARIES/win64/VICECITY.EXE"} << "DE"
+        << "DE";
+    QTest::newRow("in a folder within another game's")
+        << QStringList{"VC/data/default.ide", "VC/Trilogy/DE/Gameface/Binaries/Win64/ViceCity.exe"}
+        << "VC/Trilogy/DE"
+        << "VC/Trilogy/DE";
+    QTest::newRow("the classic game") << QStringList{"VC/data/default.ide", "VC/gta-vc.exe"}
+                                      << "VC/data/default.ide" << QString();
+    QTest::newRow("the classic game beside it")
+        << de + QStringList{"VC/data/default.ide"} << "VC/data/default.ide" << QString();
+    QTest::newRow("the exe one folder off")
+        << QStringList{"X/Gameface/Binaries/ViceCity.exe", "X/data/default.ide"}
+        << "X/data/default.ide" << QString();
+    QTest::newRow("the exe's name as a folder")
+        << QStringList{"X/Gameface/Binaries/Win64/ViceCity.exe/readme", "X/data/default.ide"}
+        << "X/data/default.ide" << QString();
+}
+
+// The Definitive Edition keeps its vehicles in archives: a path at it or in
+// it, a file or a folder, is never looked at, added to or restored, even a
+// default.ide with a backup beside it; the classic game is not mistaken for it.
+void TestGameFinder::definitiveEditionIsNoGame()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+
+    QTemporaryDir root;
+    for (const QString &file : files) {
+        QVERIFY(QDir().mkpath(QFileInfo(root.filePath(file)).absolutePath()));
+        QVERIFY(writeBytes(root.filePath(file), file.endsWith(QLatin1String(".ide"))
+                                                    ? stockFixture()
+                                                    : QByteArray("MZ")));
+        if (file.endsWith(QLatin1String(".ide")))
+            QVERIFY(writeBytes(backupPathOf(root.filePath(file)), stockFixture()));
+    }
+    const QString typed = QDir::toNativeSeparators(root.filePath(path));
+
+    QCOMPARE(definitiveEditionFolder(typed),
+             folder.isEmpty() ? QString() : QDir::cleanPath(root.filePath(folder)));
+    if (folder.isEmpty())
+        return;
+    const QMap<QString, QByteArray> before = snapshotOf(root.path());
+    const QProcessEnvironment environment;
+    const Look look = lookAt(typed, environment);
+    QVERIFY(look.definitiveEdition);
+    QVERIFY(!look.states);
+    QVERIFY(!look.backup);
+    const AddDone added = addAt(typed, allEntries(), environment, [] { return false; });
+    QCOMPARE(added.outcome.status, AddOutcome::Status::DefinitiveEdition);
+    const RestoreDone restored = restoreAt(typed, environment, [] { return false; });
+    QCOMPARE(restored.outcome.status, RestoreOutcome::Status::DefinitiveEdition);
+    QVERIFY(restored.look.definitiveEdition);
+    QCOMPARE(snapshotOf(root.path()), before);
+}
+
+// A default path in the Definitive Edition is not the game's: the search
+// goes on to the game it finds.
+void TestGameFinder::startPassesOverTheDefinitiveEdition()
+{
+    QTemporaryDir root;
+    const QString game =
+        QStringLiteral("home/.local/share/Steam/steamapps/common/") + Game + InGame;
+    const Layout layout{
+        FinderInputs::System::Linux,
+        {"default/gameface/binaries/win64/vicecity.exe", "default/data/default.ide", game},
+        {},
+        {},
+        {}};
+    const FinderInputs inputs = lay(layout, root.path());
+
+    const StartPaths paths = startPaths(inputs, root.filePath(QStringLiteral("default") + InGame));
+
+    QCOMPARE(paths.definitionsFile, QDir::toNativeSeparators(root.filePath(game)));
+    QVERIFY(paths.gameFound);
 }
 
 QTEST_GUILESS_MAIN(TestGameFinder)

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace velmora;
 
@@ -61,6 +62,7 @@ private slots:
     void findsTheGameByName_data();
     void findsTheGameByName();
     void neverCountsItself();
+    void anExitedGameDoesNotRun();
 };
 
 void TestGameProcess::findsTheGameByName_data()
@@ -171,6 +173,44 @@ void TestGameProcess::neverCountsItself()
     QVERIFY(seen.mid(1).contains(otherId));
     QVERIFY(!seen.mid(1).contains(askingId));
     stop(other);
+}
+
+// A gta-vc.exe that has exited while its parent, the game's launcher here,
+// never reaped it (on Windows: still holds its handle) runs no more, though
+// the system still knows its name; the parent, alive, still counts.
+void TestGameProcess::anExitedGameDoesNotRun()
+{
+    QTemporaryDir dir;
+    const QString game = copyAs(dir, QStringLiteral("gta-vc.exe"));
+    QVERIFY(!game.isEmpty());
+    QProcess parent;
+    parent.start(game, {QStringLiteral("zombie")});
+    QVERIFY(parent.waitForStarted(30000));
+    QVERIFY(parent.waitForReadyRead(30000));
+    const qint64 exited = parent.readAllStandardOutput().trimmed().toLongLong();
+    QVERIFY(exited > 0);
+#ifndef Q_OS_WIN
+    // The fork has exited once the kernel shows it as a zombie.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(exited);
+    QByteArray state;
+    for (int i = 0; i < 1000; ++i) {
+        QFile file(stat);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        state = text.mid(text.lastIndexOf(") ") + 2, 1);
+        if (state == "Z")
+            break;
+        QThread::msleep(10);
+    }
+    QCOMPARE(state, QByteArray("Z"));
+#endif
+
+    const qint64 parentId = parent.processId();
+    const QList<qint64> ids = gameProcessIds();
+    stop(parent);
+
+    QVERIFY(!ids.contains(exited));
+    QVERIFY(ids.contains(parentId));
 }
 
 QTEST_GUILESS_MAIN(TestGameProcess)

@@ -1,11 +1,11 @@
 #include "addmessages.h"
 #include "addoperation.h"
-#include "application.h"
 #include "fixture.h"
 #include "gamefinder.h"
+#include "language.h"
 #include "modloader.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -99,11 +99,13 @@ private slots:
     void startTakesTheModsFile_data();
     void startTakesTheModsFile();
     void reportsNameTheModsThatDecide();
+    void followsModsOnlyWhereModLoaderRuns_data();
+    void followsModsOnlyWhereModLoaderRuns();
 };
 
 void TestModLoader::initTestCase()
 {
-    QVERIFY(setUpApplication(*qApp));
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
 }
 
 void TestModLoader::whatTheGameReads_data()
@@ -476,5 +478,60 @@ void TestModLoader::reportsNameTheModsThatDecide()
     QCOMPARE(inMod.modLoader.files, QStringList());
 }
 
-QTEST_MAIN(TestModLoader)
+void TestModLoader::followsModsOnlyWhereModLoaderRuns_data()
+{
+    QTest::addColumn<QByteArray>("exe"); // gta-vc.exe's bytes; empty: no exe
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("1.0") << gameExeHeader(0x667BF0) << true;
+    QTest::newRow("no exe") << QByteArray() << true;
+    QTest::newRow("an exe of no known edition") << gameExeHeader(0x401000) << true;
+    QTest::newRow("1.1") << gameExeHeader(0x667C40) << false;
+    QTest::newRow("Steam") << gameExeHeader(0xA402ED) << false;
+    QTest::newRow("Steam, decrypted") << gameExeHeader(0x666BA0) << false;
+}
+
+// Mod Loader loads mods only on the 1.0 exe: on the others the game reads
+// its own file, at start and in the reports; where the exe says nothing,
+// the mods are followed as on 1.0.
+void TestModLoader::followsModsOnlyWhereModLoaderRuns()
+{
+    QFETCH(QByteArray, exe);
+    QFETCH(bool, runs);
+
+    QTemporaryDir root;
+    const QString gameFolder = root.filePath(QStringLiteral("VC"));
+    QVERIFY(QDir().mkpath(gameFolder + QStringLiteral("/data")));
+    const QString own = stockFileIn(gameFolder + QStringLiteral("/data"));
+    if (!exe.isEmpty())
+        QVERIFY(writeBytes(gameFolder + QStringLiteral("/gta-vc.exe"), exe));
+    QVERIFY(writeBytes(gameFolder + QStringLiteral("/modloader.asi"), "MZ"));
+    const QString cars = gameFolder + QStringLiteral("/modloader/Cars/data/default.ide");
+    QVERIFY(QDir().mkpath(QFileInfo(cars).absolutePath()));
+    QVERIFY(writeBytes(cars, modFile({stockLineOf(2)})));
+
+    // One mod's file: the start takes it only where Mod Loader runs.
+    const StartPaths start = startPaths(FinderInputs{}, native(own));
+    QCOMPARE(start.definitionsFile, native(runs ? cars : own));
+    QCOMPARE(start.modLoaderFile, runs);
+    QCOMPARE(start.modLoaderNotRunning, !runs);
+
+    // Two mods merged over the game's file: a report's tail only where they load.
+    const QString trucks = gameFolder + QStringLiteral("/modloader/Trucks/default.ide");
+    QVERIFY(QDir().mkpath(QFileInfo(trucks).absolutePath()));
+    QVERIFY(writeBytes(trucks, modFile({ourLineOf(0)})));
+    QCOMPARE(startPaths(FinderInputs{}, native(own)).modLoaderNotRunning, !runs);
+    const AddOutcome added = addVehicles(own, selectionOf({0, 2}));
+    QVERIFY(added.succeeded());
+    QCOMPARE(added.modLoader.files, runs ? QStringList{native(cars)} : QStringList());
+    ReportSlots reportSlots;
+    noteAdded(reportSlots, selectionOf({0, 2}), added);
+    QCOMPARE(messageFor(added, reportSlots).contains(QLatin1String("Mod Loader")), runs);
+    const RestoreOutcome restored = restoreVehicles(own);
+    QCOMPARE(restored.status, RestoreOutcome::Status::Restored);
+    QCOMPARE(restored.modLoader.files, runs ? QStringList{native(trucks)} : QStringList());
+    QCOMPARE(messageFor(restored).contains(QLatin1String("Mod Loader")), runs);
+}
+
+QTEST_GUILESS_MAIN(TestModLoader)
 #include "tst_modloader.moc"

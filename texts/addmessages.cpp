@@ -116,6 +116,12 @@ QString modLoaderTail(const ModLoaderFiles &modLoader)
         .arg(modLoader.files.join(QStringLiteral(", ")));
 }
 
+QString definitiveEditionError()
+{
+    return AddMessages::tr("Ошибка! Это GTA: Vice City – Definitive Edition: машины в ней хранятся "
+                           "не в файле default.ide, и Velmora её не меняет.");
+}
+
 } // namespace
 
 QString messageFor(const RestoreOutcome &outcome)
@@ -128,6 +134,8 @@ QString messageFor(const RestoreOutcome &outcome)
         break;
     case Status::FileNotFound:
         return AddMessages::tr("Ошибка! Файл не найден! ");
+    case Status::DefinitiveEdition:
+        return definitiveEditionError();
     case Status::FileUnreadable:
         return AddMessages::tr("Ошибка! Файл не читается.\nФайл не изменён.");
     case Status::FileEmpty:
@@ -147,29 +155,31 @@ QString messageFor(const RestoreOutcome &outcome)
                failedAfterTheWrite(outcome.write);
     }
 
-    // One line per group, in this order, each naming its vehicles.
+    // One line per group, in this order, each naming its vehicles as %1.
     static const std::pair<LineRestore, const char *> groups[] = {
         {LineRestore::LineBack,
-         QT_TRANSLATE_NOOP("AddMessages", "Восстановлены исходные строки машин: ")},
+         QT_TRANSLATE_NOOP("AddMessages", "Восстановлены исходные строки машин: %1")},
         {LineRestore::ClassBack,
-         QT_TRANSLATE_NOOP("AddMessages", "Возвращён только класс (другие изменения сохранены): ")},
+         QT_TRANSLATE_NOOP("AddMessages",
+                           "Возвращён только класс (другие изменения сохранены): %1")},
         {LineRestore::OtherClass,
          QT_TRANSLATE_NOOP("AddMessages",
-                           "Класс машин изменён другой программой (оставлены как есть): ")},
+                           "Класс машин изменён другой программой (оставлены как есть): %1")},
         {LineRestore::NotInBackup,
-         QT_TRANSLATE_NOOP("AddMessages", "В копии нет строк машин (оставлены как есть): ")},
+         QT_TRANSLATE_NOOP("AddMessages", "В копии нет строк машин (оставлены как есть): %1")},
         {LineRestore::CutInBackup,
-         QT_TRANSLATE_NOOP("AddMessages",
-                           "В копии строки машин обрезаны или повреждены (оставлены как есть): ")},
+         QT_TRANSLATE_NOOP(
+             "AddMessages",
+             "В копии строки машин обрезаны или повреждены (оставлены как есть): %1")},
         {LineRestore::NotInFile,
-         QT_TRANSLATE_NOOP("AddMessages", "В файле нет строк машин (не восстановлены): ")},
+         QT_TRANSLATE_NOOP("AddMessages", "В файле нет строк машин (не восстановлены): %1")},
         {LineRestore::DamagedInFile,
          QT_TRANSLATE_NOOP("AddMessages",
-                           "В файле строки машин повреждены (оставлены как есть): ")},
+                           "В файле строки машин повреждены (оставлены как есть): %1")},
         {LineRestore::TooLong,
          QT_TRANSLATE_NOOP(
              "AddMessages",
-             "Строки машин стали бы длиннее, чем читает игра (оставлены как есть): ")},
+             "Строки машин стали бы длиннее, чем читает игра (оставлены как есть): %1")},
     };
     QStringList lines;
     if (outcome.status == Status::NothingToRestore) {
@@ -184,7 +194,7 @@ QString messageFor(const RestoreOutcome &outcome)
     for (const auto &[what, header] : groups) {
         const Selection vehicles = outcome.vehiclesWith(what);
         if (vehicles.any())
-            lines << AddMessages::tr(header) + namesOf(vehicles);
+            lines << AddMessages::tr(header).arg(namesOf(vehicles));
     }
     if (outcome.status == Status::NothingRestorable)
         lines << AddMessages::tr("Файл не изменён.");
@@ -241,12 +251,16 @@ void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &o
     }
 }
 
+// Each vehicle named in the language the window speaks now, which may not
+// be the one it spoke at the Add that filled its slot.
 QString successReport(const ReportSlots &reportSlots)
 {
-    QString report = AddMessages::tr("В игру успешно добавлены :\n");
-    for (const QString &label : reportSlots)
-        report += label;
-    return report;
+    QString labels;
+    for (const VehicleEntry &entry : vehicleTable()) {
+        if (!reportSlots[std::size_t(entry.index)].isEmpty())
+            labels += reportLabelOf(entry);
+    }
+    return AddMessages::tr("В игру успешно добавлены :\n%1").arg(labels);
 }
 
 QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
@@ -260,6 +274,8 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
                modLoaderTail(outcome.modLoader);
     case AddOutcome::Status::FileNotFound:
         break;
+    case AddOutcome::Status::DefinitiveEdition:
+        return definitiveEditionError();
     case AddOutcome::Status::LineMissing:
         return AddMessages::tr("Ошибка! В файле нет строки машины %1.\nФайл не изменён.")
             .arg(failedName());
@@ -275,8 +291,7 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
                          .arg(MostModelsOfAClass)
                          .arg(QString::fromLatin1(count.trafficClass))
                          .arg(count.models);
-        return AddMessages::tr("Ошибка! ") + lines.join(u'\n') +
-               AddMessages::tr("\nФайл не изменён.");
+        return AddMessages::tr("Ошибка! %1\nФайл не изменён.").arg(lines.join(u'\n'));
     }
     case AddOutcome::Status::NotWritten:
         if (outcome.backupNotWritten)

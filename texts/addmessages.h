@@ -9,7 +9,8 @@ namespace velmora {
 
 // One text per vehicle entry, owned by the window for its whole life: set
 // when the entry reaches the file, and cleared once the file no longer holds
-// the vehicle in traffic, so that the report never names one it lacks.
+// the vehicle in traffic, so that the report never names one it lacks. The
+// report names each slot set in the language shown when it is written.
 using ReportSlots = std::array<QString, VehicleCount>;
 
 // Brings the slots up to date after an Add of selected that reached the file.

@@ -1,7 +1,6 @@
 #include "infoboxes.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 namespace velmora {
 
@@ -15,17 +14,17 @@ QString helpTitle()
     return InfoBoxes::tr("Помощь");
 }
 
+// Each box's text whole, its line breaks in it, so that a translation may
+// break its lines where its own sentences need. "находиться" and the two
+// spaces are as players have always seen them.
 QString helpText()
 {
-    return QStringList{
-        InfoBoxes::tr("Нужно указать путь к файлу default.ide, "),
-        InfoBoxes::tr("который находиться в папке data."),
-        InfoBoxes::tr("Затем нужно выбрать машины которые вы хотите добавить"),
-        InfoBoxes::tr("и нажать кнопку 'Добавить'."),
-        InfoBoxes::tr("НЕ РЕКОМЕНДУЕТСЯ НЕСКОЛЬКО РАЗ  ДОБАВЛЯТЬ ОДНИ И ТЕ ЖЕ МАШИНЫ"),
-        InfoBoxes::tr("Т.К. МОГУТ ВОЗНИКНУТЬ ОШИБКИ!!!"),
-    }
-        .join(QLatin1Char('\n'));
+    return InfoBoxes::tr("Нужно указать путь к файлу default.ide, \n"
+                         "который находиться в папке data.\n"
+                         "Затем нужно выбрать машины которые вы хотите добавить\n"
+                         "и нажать кнопку 'Добавить'.\n"
+                         "НЕ РЕКОМЕНДУЕТСЯ НЕСКОЛЬКО РАЗ  ДОБАВЛЯТЬ ОДНИ И ТЕ ЖЕ МАШИНЫ\n"
+                         "Т.К. МОГУТ ВОЗНИКНУТЬ ОШИБКИ!!!");
 }
 
 QString aboutTitle()
@@ -35,12 +34,9 @@ QString aboutTitle()
 
 QString aboutText()
 {
-    return QStringList{
-        InfoBoxes::tr("Velmora - мод для GTA:Vice City"),
-        InfoBoxes::tr("Добавляет на улицы города 8 машин"),
-        InfoBoxes::tr("Made by the Velmora team (velmora.team@example.org)"),
-    }
-        .join(QLatin1Char('\n'));
+    return InfoBoxes::tr("Velmora - мод для GTA:Vice City\n"
+                         "Добавляет на улицы города 8 машин\n"
+                         "Made by the Velmora team (velmora.team@example.org)");
 }
 
 } // namespace velmora

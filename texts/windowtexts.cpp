@@ -39,6 +39,18 @@ QString noGameHint()
                            "или нажмите «Обзор».");
 }
 
+QString modLoaderNotRunningHint()
+{
+    return WindowTexts::tr("Mod Loader не работает с этой версией игры (нужна версия 1.0): игра "
+                           "читает этот файл.");
+}
+
+QString definitiveEditionHint()
+{
+    return WindowTexts::tr("Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в "
+                           "файле default.ide, и Velmora её не меняет.");
+}
+
 QString searchingHint()
 {
     return WindowTexts::tr("Идёт поиск игры…");

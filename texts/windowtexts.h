@@ -18,6 +18,13 @@ QString tipFor(BoxHint hint);
 // The path box's tooltip where no game was found.
 QString noGameHint();
 
+// The path box's tooltip where it names the game's own file because Mod
+// Loader does not run on the game's exe.
+QString modLoaderNotRunningHint();
+
+// The path box's tooltip where it names something in the Definitive Edition.
+QString definitiveEditionHint();
+
 // What the empty path box says while the start's search lasts.
 QString searchingHint();
 

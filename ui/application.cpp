@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QTranslator>
 
 namespace velmora {
 
@@ -34,20 +33,12 @@ QIcon velmoraIcon()
     return icon;
 }
 
-bool setUpApplication(QApplication &app)
+bool setUpApplication(QApplication &app, Language language)
 {
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setWindowIcon(velmoraIcon());
-
-    // The program speaks Russian whatever the system's language, and so must
-    // the file dialog and the text box's menu that Qt provides.
-    auto *translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral(":/velmora/translations/qtbase_ru.qm"))) {
-        delete translator;
-        return false;
-    }
-    return QApplication::installTranslator(translator);
+    return installLanguage(app, language);
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "language.h"
+
 #include <QFont>
 #include <QIcon>
 
@@ -8,9 +10,9 @@ class QApplication;
 namespace velmora {
 
 // What the application carries whatever window it shows: its name and
-// version, its icon, and Qt's own texts in Russian. Returns whether the
-// Russian translation was loaded.
-bool setUpApplication(QApplication &app);
+// version, its icon, and its texts and Qt's own in language (installLanguage).
+// Returns whether the language's catalogue was loaded.
+bool setUpApplication(QApplication &app, Language language = Language::Russian);
 
 // Arial as the window's layout gives it, or a font with its metrics and
 // Cyrillic where Arial is not installed.

@@ -1,5 +1,7 @@
 #include "commondialog.h"
 
+#include "controltexts.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,7 +12,7 @@ CommonDialog::~CommonDialog() = default;
 
 QString CommonDialog::dialogTitle()
 {
-    return QStringLiteral("Открыть ");
+    return openDialogTitle();
 }
 
 QString CommonDialog::filter()

@@ -10,6 +10,7 @@
 #include "windowtexts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QLayout>
@@ -52,10 +53,10 @@ void Form1::setUp(const StartPaths &paths)
 {
     controls.setUp(this);
 
-    controls.Text1->setText(paths.definitionsFile);
+    controls.showPath(paths.definitionsFile);
     work.setText(paths.definitionsFile);
     browseFolder = paths.browseFolder;
-    modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
+    noteModLoader(paths);
     noGame = !paths.gameFound;
     showPathHint();
     busyCursorDelay.setSingleShot(true);
@@ -68,6 +69,10 @@ void Form1::setUp(const StartPaths &paths)
     connect(controls.help, &QAction::triggered, this, &Form1::help_Click);
     connect(controls.about, &QAction::triggered, this, &Form1::about_Click);
     connect(controls.restore, &QAction::triggered, this, &Form1::restore_Click);
+    connect(controls.russian, &QAction::triggered, this,
+            [this] { language_Click(Language::Russian); });
+    connect(controls.english, &QAction::triggered, this,
+            [this] { language_Click(Language::English); });
 
     connect(&work, &FileWork::searched, this, &Form1::searchDone);
     connect(&work, &FileWork::looked, this, &Form1::showLook);
@@ -110,7 +115,7 @@ void Form1::tickBoxes(Selection ticks)
 // A path the player chose (Browse, a drop): shown, and looked at now.
 void Form1::showPath(const QString &path)
 {
-    controls.Text1->setText(path);
+    controls.showPath(path);
     work.lookNow();
 }
 
@@ -167,6 +172,26 @@ void Form1::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+// Every text the window shows changes at once (changeEvent), and the
+// choice is kept for the next start.
+void Form1::language_Click(Language language)
+{
+    saveLanguage(language);
+    installLanguage(*qApp, language);
+}
+
+// Whatever installs a language tells every window so: what it shows follows.
+void Form1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        controls.retranslate();
+        if (!controls.Text1->placeholderText().isEmpty())
+            controls.Text1->setPlaceholderText(searchingHint());
+        showPathHint();
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void Form1::restore_Click()
 {
     if (work.writes())
@@ -214,6 +239,7 @@ void Form1::showLook(const Look &look)
         noGame = false;
     missingFile = look.missing;
     missingText = look.text;
+    definitiveEditionText = look.definitiveEdition ? look.text : QString();
     showPathHint();
     showBusy();
 }
@@ -222,10 +248,10 @@ void Form1::searchDone(const StartPaths &paths)
 {
     controls.Text1->setPlaceholderText({});
     browseFolder = paths.browseFolder;
-    modLoaderBox = paths.modLoaderFile ? paths.definitionsFile : QString();
+    noteModLoader(paths);
     // What the player typed meanwhile is theirs.
     if (controls.Text1->text().isEmpty())
-        controls.Text1->setText(paths.definitionsFile);
+        controls.showPath(paths.definitionsFile);
     noGame = !paths.gameFound;
     showPathHint();
     work.lookNow();
@@ -240,20 +266,31 @@ void Form1::Text1_Change(const QString &text)
     showBusy();
 }
 
+// What the start says of Mod Loader's files, for the path box's hint.
+void Form1::noteModLoader(const StartPaths &paths)
+{
+    const bool told = paths.modLoaderFile || paths.modLoaderNotRunning;
+    modLoaderBox = told ? paths.definitionsFile : QString();
+    modLoaderNotRunning = paths.modLoaderNotRunning;
+}
+
 // One hint at a time, the most pressing first: the way back for a gone file
-// while the box still names it; else that no game was found, until the box
-// names a file; else the Mod Loader tip, which speaks of the file the start
-// found, not of what is typed over it.
+// while the box still names it; else the Definitive Edition while the box
+// names it; else that no game was found, until the box names a file; else
+// the Mod Loader tip, which speaks of the file the start found, not of what
+// is typed over it.
 void Form1::showPathHint()
 {
     const QString text = controls.Text1->text();
     QString hint;
     if (!missingFile.isEmpty() && text == missingText)
         hint = missingFileHint(missingFile);
+    else if (!definitiveEditionText.isEmpty() && text == definitiveEditionText)
+        hint = definitiveEditionHint();
     else if (noGame)
         hint = noGameHint();
     else if (!modLoaderBox.isEmpty() && text == modLoaderBox)
-        hint = modLoaderBoxHint();
+        hint = modLoaderNotRunning ? modLoaderNotRunningHint() : modLoaderBoxHint();
     controls.Text1->setToolTip(hint);
     controls.Text1->setAccessibleDescription(hint);
 }

@@ -55,6 +55,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void Command2_Click();
@@ -63,6 +64,7 @@ private slots:
     void help_Click();
     void about_Click();
     void restore_Click();
+    void language_Click(Language language);
 
 private:
     Form1(GameLookup gameRuns, QWidget *parent);
@@ -74,6 +76,7 @@ private:
     void restoreDone(const RestoreDone &done);
     void showBusy();
     void showPathHint();
+    void noteModLoader(const StartPaths &paths);
 
     FileWork work;
     Form1Controls controls;
@@ -81,7 +84,13 @@ private:
 
     ReportSlots reportSlots;
     QString browseFolder;
-    QString modLoaderBox; // the start's path where it names a mod's file the game reads instead
+    // The start's path where its hint speaks of Mod Loader: a mod's file the
+    // game reads instead, or, where Mod Loader does not run on the game's
+    // exe, the game's own file.
+    QString modLoaderBox;
+    bool modLoaderNotRunning = false;
+    // The box's text the last look found in the Definitive Edition.
+    QString definitiveEditionText;
     // The file whose vehicles the boxes show, links resolved; empty for none.
     QString shownFile;
     // The path the last look found no file at, its backup beside it, and

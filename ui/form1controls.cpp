@@ -1,10 +1,12 @@
 #include "form1controls.h"
 
 #include "application.h"
+#include "controltexts.h"
 #include "vehicletexts.h"
 #include "windowtexts.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
@@ -169,20 +171,33 @@ void Form1Controls::setUp(QMainWindow *window)
                            Qt::MSWindowsFixedSizeDialogHint);
 
     QMenuBar *menuBar = window->menuBar();
-    fileMenu = menuBar->addMenu(QStringLiteral("Файл"));
+    fileMenu = menuBar->addMenu(QString());
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    restore = fileMenu->addAction(QStringLiteral("Восстановить исходный файл"));
+    restore = fileMenu->addAction(QString());
     restore->setObjectName(QStringLiteral("restore"));
     restore->setEnabled(false);
 
     vopros = menuBar->addMenu(QStringLiteral("?"));
     vopros->setObjectName(QStringLiteral("vopros"));
-    help = vopros->addAction(QStringLiteral("Помощь"));
+    help = vopros->addAction(QString());
     help->setObjectName(QStringLiteral("help"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
-    about = vopros->addAction(QStringLiteral("О программе"));
+    about = vopros->addAction(QString());
     about->setObjectName(QStringLiteral("about"));
     about->setShortcut(QKeySequence(Qt::Key_F2));
+    // Each language by its own name, under a title in both: whichever the
+    // window speaks, the player finds the other.
+    language = vopros->addMenu(languageMenuTitle());
+    language->setObjectName(QStringLiteral("language"));
+    auto *languages = new QActionGroup(language);
+    russian = language->addAction(languageName(Language::Russian));
+    russian->setObjectName(QStringLiteral("russian"));
+    english = language->addAction(languageName(Language::English));
+    english->setObjectName(QStringLiteral("english"));
+    for (QAction *action : {russian, english}) {
+        action->setCheckable(true);
+        languages->addAction(action);
+    }
 
     // The menu bar as it is, and the layout, against the work area.
     if (const QScreen *screen = window->screen()) {
@@ -214,22 +229,14 @@ void Form1Controls::setUp(QMainWindow *window)
     Image1->setAccessibleName(title());
 
     Text1 = at.place(new QLineEdit(client), QStringLiteral("Text1"), Text1Box, 11.25, false);
-    Text1->setAccessibleName(QStringLiteral("Путь к файлу default.ide"));
-    Command1 = at.place(new QPushButton(QStringLiteral("Обзор"), client),
-                        QStringLiteral("Command1"), Command1Box, 12, true);
+    Command1 = at.place(new QPushButton(client), QStringLiteral("Command1"), Command1Box, 12, true);
     for (const CheckBoxPlace &p : CheckBoxPlaces) {
-        Check3[p.index] = at.place(new QCheckBox(captionOf(vehicleEntry(p.index)), client),
-                                   QStringLiteral("Check3_%1").arg(p.index), p.box, 9.75, true);
+        Check3[p.index] = at.place(new QCheckBox(client), QStringLiteral("Check3_%1").arg(p.index),
+                                   p.box, 9.75, true);
     }
-    // A font wider than Arial's would cut a caption short: its box grows to
-    // the caption, within the window.
-    for (QCheckBox *box : Check3) {
-        const int needed = std::min(box->sizeHint().width(), client->width() - box->x());
-        if (needed > box->width())
-            box->resize(needed, box->height());
-    }
-    Command2 = at.place(new QPushButton(QStringLiteral("Добавить"), client),
-                        QStringLiteral("Command2"), Command2Box, 9.75, true);
+    Command2 =
+        at.place(new QPushButton(client), QStringLiteral("Command2"), Command2Box, 9.75, true);
+    retranslate();
     // As on Windows, Enter presses the focused button, not only Space.
     for (QPushButton *button : {Command1, Command2})
         button->setAutoDefault(true);
@@ -254,6 +261,38 @@ void Form1Controls::placeOnScreen(QMainWindow *window) const
     QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window->size(), workArea);
     placed.moveTop(std::max(placed.top(), workArea.top() + frameAllowance().top()));
     window->setGeometry(placed);
+}
+
+void Form1Controls::retranslate()
+{
+    fileMenu->setTitle(fileMenuTitle());
+    restore->setText(restoreItem());
+    help->setText(helpItem());
+    about->setText(aboutItem());
+    (shownLanguage() == Language::English ? english : russian)->setChecked(true);
+
+    Text1->setAccessibleName(pathBoxName());
+    Command1->setText(browseButton());
+    Command2->setText(addButton());
+    for (const CheckBoxPlace &p : CheckBoxPlaces) {
+        QCheckBox *box = Check3[p.index];
+        box->setText(captionOf(vehicleEntry(p.index)));
+        // A font wider than Arial's would cut a caption short: its box grows
+        // to the caption, within the window, and is its own width again
+        // for a shorter one.
+        const int given = fromTwips(p.box, scale).width();
+        const QWidget *client = box->parentWidget();
+        box->resize(std::max(given, std::min(box->sizeHint().width(), client->width() - box->x())),
+                    box->height());
+    }
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        Check3[i]->setToolTip(tipFor(hints[i]));
+}
+
+void Form1Controls::showPath(const QString &path)
+{
+    Text1->setText(path);
+    Text1->setCursorPosition(0);
 }
 
 Boxes Form1Controls::boxes() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boxrule.h"
+#include "language.h"
 #include "vehicletable.h"
 
 #include <QMargins>
@@ -36,6 +37,9 @@ struct Form1Controls {
     QMenu *vopros = nullptr;
     QAction *help = nullptr;
     QAction *about = nullptr;
+    QMenu *language = nullptr;
+    QAction *russian = nullptr;
+    QAction *english = nullptr;
 
     // Why each box's vehicle cannot be added, as its tooltip says.
     std::array<BoxHint, VehicleCount> hints{};
@@ -45,6 +49,12 @@ struct Form1Controls {
     void setUp(QMainWindow *window);
     // Centred in the work area of the window's screen, its title bar on it.
     void placeOnScreen(QMainWindow *window) const;
+    // Every caption, name and tooltip in the language installed now, that
+    // language checked in the menu.
+    void retranslate();
+    // A path put in the box, shown from its start: the drive and the first
+    // folders, not the file's name alone.
+    void showPath(const QString &path);
 
     Boxes boxes() const;
     void showBoxes(const Boxes &boxes);

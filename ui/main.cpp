@@ -18,7 +18,8 @@ int main(int argc, char *argv[])
     CreateMutexW(nullptr, FALSE, L"VelmoraRunning");
 #endif
     QApplication app(argc, argv);
-    velmora::setUpApplication(app);
+    // Russian unless the player chose English in the window.
+    velmora::setUpApplication(app, velmora::savedLanguage());
 
     // Started again with an administrator's rights by a refused Velmora:
     // its path and ticks. Otherwise the game is looked for once, at start:

@@ -1,5 +1,7 @@
 #include "messagebox.h"
 
+#include "controltexts.h"
+
 #include <QAccessible>
 #include <QClipboard>
 #include <QGridLayout>
@@ -101,9 +103,9 @@ MessageBox::MessageBox(QWidget *parent, const QString &text, const QString &titl
     buttonBox->setCenterButtons(
         style()->styleHint(QStyle::SH_MessageBox_CenterButtons, nullptr, this));
     if (buttons == Buttons::YesNo) {
-        buttonBox->addButton(QDialogButtonBox::Yes)->setText(QStringLiteral("Да"));
+        buttonBox->addButton(QDialogButtonBox::Yes)->setText(yesButton());
         QPushButton *no = buttonBox->addButton(QDialogButtonBox::No);
-        no->setText(QStringLiteral("Нет"));
+        no->setText(noButton());
         no->setDefault(true);
         no->setFocus();
     } else {

@@ -11,7 +11,7 @@ class QWidget;
 namespace velmora {
 
 // The one modal box that every message of the program goes through: an
-// icon, a text (lines split by line feeds) and OK, or "Да" and "Нет". Ours
+// icon, a text (lines split by line feeds) and OK, or Yes and No. Ours
 // rather than QMessageBox, whose width rule wraps a line of the fixed texts
 // and clips a long path: here each line stands whole where the screen has
 // room for it, and one wider than that wraps after its folders' separators.
@@ -48,7 +48,7 @@ private:
 void showMessage(QWidget *parent, const QString &text, const QString &title,
                  QMessageBox::Icon icon);
 
-// The same box with "Да" and "Нет" in place of OK; whether the answer was yes.
+// The same box with Yes and No in place of OK; whether the answer was yes.
 bool askQuestion(QWidget *parent, const QString &text, const QString &title,
                  QMessageBox::Icon icon);
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QtEndian>
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -198,6 +200,52 @@ bool isRoot()
 #else
     return false;
 #endif
+}
+
+namespace {
+
+template <typename Number> void putAt(QByteArray &bytes, qsizetype offset, Number number)
+{
+    if (bytes.size() < offset + qsizetype(sizeof(Number)))
+        bytes.resize(offset + qsizetype(sizeof(Number)), '\0');
+    qToLittleEndian(number, bytes.data() + offset);
+}
+
+} // namespace
+
+QByteArray peHeader(quint32 addressOfEntryPoint, quint64 imageBase, quint16 magic,
+                    quint32 newHeaderAt)
+{
+    QByteArray bytes(0x40, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    putAt<quint32>(bytes, 0x3C, newHeaderAt);
+    const qsizetype pe = qsizetype(newHeaderAt);
+    bytes.resize(std::max<qsizetype>(bytes.size(), pe), '\0');
+    bytes.replace(pe, 4, QByteArray("PE\0\0", 4));
+    putAt<quint16>(bytes, pe + 4, 0x14C); // Machine: i386
+    putAt<quint16>(bytes, pe + 6, 4);     // NumberOfSections
+    const bool plus = magic == 0x20B;
+    putAt<quint16>(bytes, pe + 20, plus ? 0xF0 : 0xE0); // SizeOfOptionalHeader
+    putAt<quint16>(bytes, pe + 22, 0x10F);              // Characteristics
+    const qsizetype optional = pe + 24;
+    putAt<quint16>(bytes, optional, magic);
+    putAt<quint32>(bytes, optional + 4, 0x2A0000); // SizeOfCode
+    putAt<quint32>(bytes, optional + 16, addressOfEntryPoint);
+    putAt<quint32>(bytes, optional + 20, 0x1000); // BaseOfCode
+    if (plus)
+        putAt<quint64>(bytes, optional + 24, imageBase);
+    else
+        putAt<quint32>(bytes, optional + 28, quint32(imageBase));
+    putAt<quint32>(bytes, optional + 32, 0x1000); // SectionAlignment
+    putAt<quint32>(bytes, optional + 36, 0x1000); // FileAlignment
+    bytes.resize(std::max<qsizetype>(bytes.size(), 0x400), '\0');
+    return bytes;
+}
+
+QByteArray gameExeHeader(quint32 entryAddress)
+{
+    return peHeader(entryAddress - 0x400000);
 }
 
 } // namespace velmora::testing

@@ -71,6 +71,17 @@ bool writeBytes(const QString &path, const QByteArray &bytes);
 // Never on Windows.
 bool isRoot();
 
+// The first bytes of a Windows program as a linker writes them: a DOS
+// header whose e_lfanew is newHeaderAt, then "PE\0\0", a file header for
+// x86 and an optional header of magic's kind (0x10B PE32, 0x20B PE32+)
+// with that AddressOfEntryPoint and ImageBase, padded to 0x400 bytes.
+QByteArray peHeader(quint32 addressOfEntryPoint, quint64 imageBase = 0x400000,
+                    quint16 magic = 0x10B, quint32 newHeaderAt = 0x80);
+
+// A gta-vc.exe's header whose entry point, with the image at 0x400000, is
+// entryAddress (0x667BF0 for 1.0, ...).
+QByteArray gameExeHeader(quint32 entryAddress);
+
 } // namespace velmora::testing
 
 Q_DECLARE_METATYPE(velmora::Selection)

@@ -1,8 +1,12 @@
 // A small program that the process tests copy under the game's name and its
-// look-alikes. Usage: velmora-process-child sleep [ARG...] | ask
-//   sleep  prints "ready" and waits (two minutes at most, should the test
-//          that started it die); ARGs only lengthen the command line
-//   ask    prints its own id, then the ids of the game's processes it sees
+// look-alikes. Usage: velmora-process-child sleep [ARG...] | ask | zombie | exit
+//   sleep   prints "ready" and waits (two minutes at most, should the test
+//           that started it die); ARGs only lengthen the command line
+//   ask     prints its own id, then the ids of the game's processes it sees
+//   zombie  starts a copy of itself that exits at once and is never reaped
+//           (on Windows: whose handle stays open), prints that copy's id
+//           once it has exited, and waits as sleep does
+//   exit    exits at once
 #include "gameprocess.h"
 
 #include <QCoreApplication>
@@ -11,12 +15,54 @@
 #include <cstring>
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+void waitForTheTest()
+{
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+// The exited copy's id, its exit never collected; -1 where it could not start.
+long long exitedChild()
+{
+#ifdef Q_OS_WIN
+    wchar_t self[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, self, MAX_PATH) == 0)
+        return -1;
+    wchar_t commandLine[MAX_PATH + 16];
+    std::swprintf(commandLine, MAX_PATH + 16, L"\"%ls\" exit", self);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(self, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &child))
+        return -1;
+    CloseHandle(child.hThread);
+    // The process handle stays open for as long as this one lives.
+    WaitForSingleObject(child.hProcess, 30000);
+    return static_cast<long long>(child.dwProcessId);
+#else
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    return child; // never waited for: a zombie once it has exited
+#endif
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "sleep") == 0) {
         std::puts("ready");
-        std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::minutes(2));
+        waitForTheTest();
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "ask") == 0) {
@@ -26,6 +72,13 @@ int main(int argc, char **argv)
         std::puts("");
         return 0;
     }
-    std::fputs("usage: velmora-process-child sleep [ARG...] | ask\n", stderr);
+    if (argc == 2 && std::strcmp(argv[1], "zombie") == 0) {
+        std::printf("%lld\n", exitedChild());
+        waitForTheTest();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "exit") == 0)
+        return 0;
+    std::fputs("usage: velmora-process-child sleep [ARG...] | ask | zombie | exit\n", stderr);
     return 2;
 }

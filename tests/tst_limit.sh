@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# scripts/limit.sh, the checks' time limit, on steps that really hang: a
+# process opening a FIFO nobody writes, one reading a FUSE drive whose driver
+# is stopped (as a dead mount elsewhere on the machine leaves NSIS under
+# Wine), and a daemon a step left behind. Each must fail within its limit,
+# name the step and what it waits on, and leave nothing running; a step that
+# ends in time is passed through untouched.
+# Exits 77 (skipped) only where nothing of it can be tried.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=scripts/limit.sh
+. "$here/../scripts/limit.sh"
+
+[ -r /proc/self/syscall ] || { echo "SKIP: /proc/PID/syscall is not readable here"; exit 77; }
+
+scratch=$(mktemp -d)
+fs=""
+cleanup() {
+    if [ -n "$fs" ]; then
+        kill -CONT "$fs" 2>/dev/null
+        umount -l "$scratch/mount" 2>/dev/null
+        kill "$fs" 2>/dev/null
+        wait "$fs" 2>/dev/null
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+# The kernel's own stack of a process, where this system lets root read it.
+stack_readable=""
+cat /proc/self/stack >/dev/null 2>&1 && stack_readable=1
+
+# Runs a step that hangs under a limit of 2 s; sets report to what it said
+# and checks the common part: exit code 124, within the limit and the ending,
+# and the step named.
+run_hung() {
+    local name=$1 started status=0
+    shift
+    started=$SECONDS
+    limit 2 "$name" "$@" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?
+    report=$(cat "$scratch/err")
+    [ "$status" = 124 ] || fail "$name: exit code $status, not 124"
+    [ $((SECONDS - started)) -le 10 ] || fail "$name: took $((SECONDS - started)) s for a limit of 2 s"
+    grep -qF "TIMED OUT: \"$name\" was still running after 2 s" <<<"$report" ||
+        fail "$name: the step is not named: $report"
+}
+
+# Expects a line of the report.
+says() {
+    grep -qF -- "$2" <<<"$report" || fail "$1: the report does not say \"$2\": $report"
+}
+
+# Ended: no process, or one only its new parent has yet to reap.
+gone() {
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/$2/status" 2>/dev/null)
+    [ -z "$state" ] || [ "${state:0:1}" = Z ] || fail "$1: process $2 is still running: $(tr '\0' ' ' </proc/"$2"/cmdline)"
+}
+
+echo "== a step that ends in time"
+status=0
+output=$(printf 'from the caller\n' | limit 5 "copy" sh -c 'cat; echo to stderr >&2; exit 3' 2>"$scratch/err") ||
+    status=$?
+[ "$status" = 3 ] || fail "in time: exit code $status, not the step's 3"
+[ "$output" = "from the caller" ] || fail "in time: standard input or output not passed through: $output"
+[ "$(cat "$scratch/err")" = "to stderr" ] || fail "in time: stderr is $(cat "$scratch/err")"
+refused() { echo "refused: $1"; return 5; }
+status=0
+output=$(limit 5 "a function" refused stock) || status=$?
+[ "$status" = 5 ] && [ "$output" = "refused: stock" ] ||
+    fail "a shell function as a step: exit code $status, output $output"
+
+echo "== a FIFO nobody writes"
+mkfifo "$scratch/fifo"
+run_hung "reading a FIFO" cat "$scratch/fifo"
+pid=$(sed -n 's/^  process \([0-9]*\), .*: cat .*fifo$/\1/p' <<<"$report")
+[ -n "$pid" ] || fail "FIFO: the process is not named: $report"
+says FIFO "in openat of $scratch/fifo"
+grep -qE '^    wchan: (wait_for_partner|fifo_open|not readable here)$' <<<"$report" ||
+    fail "FIFO: no wchan line: $report"
+[ -z "$stack_readable" ] || says FIFO "fifo_open"
+[ -z "$pid" ] || gone FIFO "$pid"
+
+echo "== a daemon the step left behind"
+# It leaves the step's session and its parent, which has ended, as a Wine
+# server does; the step itself waits for a child of its own.
+daemon() {
+    (setsid sh -c 'echo $$ >"$1"; exec cat "$2"' daemon "$scratch/daemon.pid" "$scratch/fifo" &)
+    sleep 600
+}
+run_hung "leaving a daemon" daemon
+daemon_pid=$(cat "$scratch/daemon.pid" 2>/dev/null)
+[ -n "$daemon_pid" ] || fail "daemon: it did not start"
+[ -z "$daemon_pid" ] || says daemon "  process $daemon_pid, S (sleeping): cat $scratch/fifo"
+says daemon "in clock_nanosleep"
+[ -z "$daemon_pid" ] || gone daemon "$daemon_pid"
+
+echo "== a FUSE drive whose driver no longer answers"
+why=""
+if [ "$(id -u)" != 0 ]; then
+    why="mounting needs root"
+elif [ ! -e /dev/fuse ]; then
+    why="no /dev/fuse here"
+fi
+if [ -z "$why" ]; then
+    mkdir "$scratch/source" "$scratch/mount"
+    echo stock >"$scratch/source/default.ide"
+    # Debian's Python, which has Debian's fusepy.
+    /usr/bin/python3 "$here/support/slowfs.py" "$scratch/source" "$scratch/mount" 0 2>"$scratch/fs.log" &
+    fs=$!
+    for _ in $(seq 100); do
+        mountpoint -q "$scratch/mount" && break
+        kill -0 "$fs" 2>/dev/null || break
+        sleep 0.1
+    done
+    mountpoint -q "$scratch/mount" || why="slowfs.py did not mount: $(cat "$scratch/fs.log")"
+fi
+if [ -n "$why" ]; then
+    echo "SKIP: the dead drive: $why"
+else
+    # The mount is there but its driver sleeps: every call into it waits.
+    kill -STOP "$fs"
+    run_hung "reading a dead drive" cat "$scratch/mount/default.ide"
+    pid=$(sed -n 's/^  process \([0-9]*\), .*: cat .*default.ide$/\1/p' <<<"$report")
+    [ -n "$pid" ] || fail "dead drive: the process is not named: $report"
+    says "dead drive" "of $scratch/mount/default.ide"
+    [ -z "$stack_readable" ] || says "dead drive" "fuse"
+    [ -z "$pid" ] || gone "dead drive" "$pid"
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failures"
+    exit 1
+fi
+echo "PASS: every hung step failed within its limit and said what it waits on"

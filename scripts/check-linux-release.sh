@@ -358,6 +358,19 @@ Velmora cannot start: it needs the libraries $missing, and this system does not 
 [ "$(cat "$root/home/deck/.cache/velmora/start.log")" = "$expected" ] || fail "the start's words in start.log"
 echo "bare: the start named the missing libraries ($missing) on stderr and in ~/.cache/velmora/start.log"
 
+# A step that hangs in a system (a reader of a FIFO nobody writes) must end
+# at its limit and say which step it was and where its process waits.
+mkfifo "$root/never-written"
+set +e
+limited_in_system 3 "a reader of a FIFO nobody writes" "$root" /bin/cat /never-written 2>"$scratch/hang.err"
+status=$?
+set -e
+[ "$status" -eq 124 ] || { cat "$scratch/hang.err" >&2; fail "the hung step ended with $status, not at its limit"; }
+grep -q 'step "a reader of a FIFO nobody writes"' "$scratch/hang.err" &&
+    grep -q '/bin/cat /never-written' "$scratch/hang.err" && grep -q 'waits in wait_for_partner\|fifo_open' "$scratch/hang.err" ||
+    { cat "$scratch/hang.err" >&2; fail "the hung step's report does not name it and where it waits"; }
+echo "hang: the hung step ended at its limit of 3 s, named, with where it waited"
+
 deb=/tmp/$(basename "${debs[0]}")
 for suite in bookworm trixie; do
     echo "== the .deb in a clean $suite, installed with apt-get"

@@ -92,14 +92,18 @@ Velmora cannot start: it needs glibc $glibc_needed or later, and this system has
 fi
 
 # Every library of the program and of the platform plugins the session will
-# load, as the loader finds them (the folder's own first, by their RPATH).
+# load, as the loader finds them (the folder's own first, by their RPATH);
+# the loader in trace mode, as ldd runs it, names each one it misses.
 loader=/lib64/ld-linux-x86-64.so.2
 if [ -x "$loader" ]; then
     elves=$program
-    [ -n "${DISPLAY:-}" ] && elves="$elves
+    # A window's program: the platform of each display the session has.
+    if [ "$name" = velmora ]; then
+        [ -n "${DISPLAY:-}" ] && elves="$elves
 $here/usr/plugins/platforms/libqxcb.so"
-    [ -n "${WAYLAND_DISPLAY:-}" ] && elves="$elves
+        [ -n "${WAYLAND_DISPLAY:-}" ] && elves="$elves
 $here/usr/plugins/platforms/libqwayland-generic.so"
+    fi
     missing=$(printf '%s\n' "$elves" | while IFS= read -r elf; do
         [ -f "$elf" ] && LD_TRACE_LOADED_OBJECTS=1 "$loader" "$elf" 2>/dev/null
     done | sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found$/\1/p' | sort -u)

@@ -2,8 +2,9 @@
 // lock and writing it back unchanged through the same flushed, atomic
 // replace), what the boxes show against reading the file, and the start as a
 // whole process (with and without accessibility) and the first show of the
-// window, each against the same stock controls. Compare the pairs within one
-// run: the machine's noise moves both alike.
+// window, each against the same stock controls; velmora-cli's Add as a whole
+// process against a QtCore program's same flushed write. Compare the pairs
+// within one run: the machine's noise moves both alike.
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"
@@ -346,6 +347,64 @@ BENCHMARK_CAPTURE(sideBySide, plain, false)
 BENCHMARK_CAPTURE(sideBySide, accessible, true)
     ->Name("Process/side-by-side-accessible")
     ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+// velmora-cli's Add of every vehicle as a script runs it, a whole process
+// from its start to its end, and its floor (bench/clifloor.cpp): a QtCore
+// program that starts, takes the lock and writes the file back through the
+// same flushed replace. Each run starts from a fresh stock-shaped copy,
+// outside the timing; the backup stays from the first, as on a player's
+// game after the first Add. In turn, the first of the two alternating: the
+// median of the command line's times over the floor's.
+class CliRuns {
+public:
+    explicit CliRuns(QString program, QStringList arguments)
+        : program(std::move(program)), arguments(std::move(arguments))
+    {
+    }
+    bool run(const QString &path)
+    {
+        testing::writeBytes(path, shapedFile(StockSize));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        QElapsedTimer timer;
+        timer.start();
+        process.start(program, QStringList(arguments) << path);
+        const bool ok = process.waitForFinished(-1) &&
+                        process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        times.push_back(double(timer.nsecsElapsed()));
+        return ok;
+    }
+    std::vector<double> times;
+
+private:
+    QString program;
+    QStringList arguments;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+void cliAdd(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    const QString here = QCoreApplication::applicationDirPath();
+    CliRuns cli(here + QStringLiteral("/../velmora-cli"),
+                {QStringLiteral("add"), QStringLiteral("all"), QStringLiteral("--path")});
+    CliRuns floor(here + QStringLiteral("/velmora-cli-floor"), {});
+    for (auto _ : state) {
+        const bool cliFirst = cli.times.size() % 2 == 0;
+        if (!(cliFirst ? cli.run(path) && floor.run(path) : floor.run(path) && cli.run(path))) {
+            state.SkipWithError("a process failed");
+            return;
+        }
+    }
+    state.counters["ratio"] = median(cli.times) / median(floor.times);
+    state.counters["cli_ms"] = median(cli.times) / 1e6;
+    state.counters["floor_ms"] = median(floor.times) / 1e6;
+}
+
+BENCHMARK(cliAdd)
+    ->Name("CLI/add-stock-side-by-side")
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<Form1>)->Name("Window/first-show")->Unit(benchmark::kMillisecond);
 BENCHMARK(firstShow<QMainWindow>)->Name("Window/bare")->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 # What velmora.exe needs beside it on a player's machine: the Qt DLLs, the
 # platform and style plugins, and the MinGW runtime, all stripped. Used by the
-# install (and so by CPack's zip and installer).
-install(TARGETS velmora RUNTIME DESTINATION .)
+# install (and so by CPack's zip and installer). velmora-cli.exe, beside it,
+# needs only Qt6Core.dll and the runtime of those.
+install(TARGETS velmora velmora-cli RUNTIME DESTINATION .)
 
 # Our licence, and the notices and licences of everything shipped with us.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.txt

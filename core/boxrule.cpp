@@ -44,14 +44,27 @@ Boxes boxesForFile(const Boxes &now,
     return boxes;
 }
 
-Boxes boxesAfterAdd(const Boxes &now)
+Boxes boxesAfterAdd(const Boxes &now, Selection added)
 {
     Boxes boxes = now;
-    for (BoxState &box : boxes) {
-        if (box.ticked)
-            box = {true, false, BoxHint::InTraffic};
+    for (std::size_t i = 0; i < VehicleCount; ++i) {
+        if (added.test(i))
+            boxes[i] = {true, false, BoxHint::InTraffic};
     }
     return boxes;
+}
+
+PathHint pathHintFor(const PathHintInputs &inputs)
+{
+    if (inputs.wayBack && inputs.boxStillNamesIt)
+        return PathHint::WayBack;
+    if (inputs.boxNamesDefinitiveEdition)
+        return PathHint::DefinitiveEdition;
+    if (inputs.noGame)
+        return PathHint::NoGame;
+    if (inputs.boxNamesModFile)
+        return inputs.modLoaderNotRunning ? PathHint::ModLoaderNotRunning : PathHint::ModLoader;
+    return PathHint::None;
 }
 
 } // namespace velmora

@@ -29,7 +29,7 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
     if (inDefinitiveEdition(text))
         return {.text = text, .definitiveEdition = true};
     const QString path = fileToPatch(text, environment);
-    Look look{text, hasBackup(path), std::nullopt, {}, {}};
+    Look look{text, hasBackup(path), std::nullopt, {}, {}, path};
     // The way back is told of only where the copy can be one.
     if (look.backup && namesNothing(path)) {
         const QString file = QFileInfo(path).absoluteFilePath();

@@ -21,6 +21,7 @@ struct Look {
     std::optional<std::array<LineState, VehicleCount>> states; // none: no readable file
     QString file;                                              // links resolved; empty for none
     QString missing; // the path, where it names no file but its backup lies beside it
+    QString path;    // the file looked for, named as the box does (or Windows' copy)
     // The path lies in the Definitive Edition: nothing of it is looked at.
     bool definitiveEdition = false;
 };

@@ -282,6 +282,19 @@ for suite in bullseye bookworm trixie; do
         [ -e "$root$bundle/$file" ] || fail "the folder has no $file"
     done
     ldd_check "tar-$suite" "$root"
+    # Every installed program has its start at the folder's top.
+    for program in "$root$bundle"/usr/bin/*; do
+        head -c 4 "$program" | grep -q ELF || continue
+        [ -x "$root$bundle/${program##*/}" ] || fail "the folder has no start for usr/bin/${program##*/}"
+    done
+    if [ -e "$root$bundle/usr/bin/velmora-cli" ]; then
+        version=$(limited_in_system 60 "tar-$suite: velmora-cli --version" "$root" HOME=/home/deck \
+            LANG=C.UTF-8 LD_LIBRARY_PATH="$decoys" "$bundle/velmora-cli" --version 2>&1) ||
+            fail "tar-$suite: velmora-cli --version: $version"
+        [[ $version == *"${unpacked_name#velmora-}"* || $version == *"$(echo "$unpacked_name" | cut -d- -f2)"* ]] ||
+            fail "tar-$suite: velmora-cli --version says \"$version\""
+        echo "tar-$suite: velmora-cli starts from the folder's top: $version"
+    fi
     start_and_add "tar-$suite" "$root" LD_LIBRARY_PATH="$decoys" "$bundle/velmora"
     if [ "$suite" = trixie ]; then
         start_on_wayland "tar-$suite-wayland" "$root" LD_LIBRARY_PATH="$decoys" "$bundle/velmora"
@@ -385,7 +398,7 @@ for suite in bookworm trixie; do
     fi
     apt_in_root "$root" 900 "apt-get install $deb in $suite" install -y --no-install-recommends "$deb" \
         >"$root.install.log" 2>&1 || { tail -n 30 "$root.install.log" >&2; fail "apt-get install $deb in $suite"; }
-    for file in /usr/bin/velmora /usr/share/applications/velmora.desktop \
+    for file in /usr/bin/velmora /usr/bin/velmora-cli /usr/share/applications/velmora.desktop \
         /usr/share/icons/hicolor/256x256/apps/velmora.png /usr/share/doc/velmora/copyright \
         /usr/share/doc/velmora/changelog.gz; do
         [ -e "$root$file" ] || fail "the .deb did not install $file"

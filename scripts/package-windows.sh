@@ -14,7 +14,7 @@ VELMORA_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
 export VELMORA_QT_WINDOWS
 
 cmake --preset windows -B "$build"
-cmake --build "$build" --target velmora
+cmake --build "$build" --target velmora velmora-cli
 # The version that project() in CMakeLists.txt sets, as the packages are named.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }

@@ -1,10 +1,13 @@
 #include "boxrule.h"
+#include "fixture.h"
 
 #include <QTest>
 
 using namespace velmora;
 
 Q_DECLARE_METATYPE(Boxes)
+Q_DECLARE_METATYPE(PathHint)
+Q_DECLARE_METATYPE(PathHintInputs)
 
 namespace {
 
@@ -35,7 +38,10 @@ class TestBoxRule : public QObject {
 private slots:
     void boxesFollowTheFile_data();
     void boxesFollowTheFile();
-    void anAddGreysWhatWasTicked();
+    void anAddGreysWhatItAdded_data();
+    void anAddGreysWhatItAdded();
+    void pathHintsInTurn_data();
+    void pathHintsInTurn();
 };
 
 void TestBoxRule::boxesFollowTheFile_data()
@@ -95,15 +101,86 @@ void TestBoxRule::boxesFollowTheFile()
     }
 }
 
-void TestBoxRule::anAddGreysWhatWasTicked()
+void TestBoxRule::anAddGreysWhatItAdded_data()
 {
-    Boxes now{};
-    now[0] = ticked();
-    now[6] = {false, true, BoxHint::NoLine};
-    const Boxes after = boxesAfterAdd(now);
-    QVERIFY(after[0] == inTraffic());
-    QVERIFY(after[6] == now[6]);
-    QVERIFY(after[1] == BoxState{});
+    QTest::addColumn<Boxes>("now"); // as the Add's report comes
+    QTest::addColumn<Selection>("added");
+    QTest::addColumn<Boxes>("expected");
+
+    Boxes fresh{};
+    Boxes limousineTicked = fresh;
+    limousineTicked[0] = ticked();
+    Boxes limousineAdded = fresh;
+    limousineAdded[0] = inTraffic();
+    QTest::newRow("what was added is in traffic")
+        << limousineTicked << Selection().set(0) << limousineAdded;
+
+    // The player unticked the limousine and ticked the bus while it wrote.
+    Boxes changedMeanwhile = fresh;
+    changedMeanwhile[2] = ticked();
+    Boxes busStillTicked = limousineAdded;
+    busStillTicked[2] = ticked();
+    QTest::newRow("a box changed during the Add keeps the change, one added is greyed")
+        << changedMeanwhile << Selection().set(0) << busStillTicked;
+
+    Boxes hinted = limousineTicked;
+    hinted[6] = {false, true, BoxHint::NoLine};
+    hinted[3] = inTraffic();
+    Boxes hintedAfter = hinted;
+    hintedAfter[0] = inTraffic();
+    QTest::newRow("boxes not added keep their hints and greying")
+        << hinted << Selection().set(0).set(3) << hintedAfter;
+
+    QTest::newRow("nothing added: nothing changes") << hinted << Selection() << hinted;
+}
+
+void TestBoxRule::anAddGreysWhatItAdded()
+{
+    QFETCH(Boxes, now);
+    QFETCH(Selection, added);
+    QFETCH(Boxes, expected);
+    const Boxes after = boxesAfterAdd(now, added);
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        QVERIFY2(after[i] == expected[i], qPrintable(QStringLiteral("box %1").arg(i)));
+}
+
+void TestBoxRule::pathHintsInTurn_data()
+{
+    QTest::addColumn<PathHintInputs>("inputs");
+    QTest::addColumn<PathHint>("expected");
+
+    const PathHintInputs all{true, true, true, true, true, true};
+    QTest::newRow("nothing to say") << PathHintInputs{} << PathHint::None;
+    QTest::newRow("a gone file's way back before all") << all << PathHint::WayBack;
+    PathHintInputs passedBy = all;
+    passedBy.boxStillNamesIt = false;
+    QTest::newRow("the way back only while the box names that file")
+        << passedBy << PathHint::DefinitiveEdition;
+    // The look judged the copy no way back (cut, emptied, no vehicle line).
+    PathHintInputs noWayBack = all;
+    noWayBack.wayBack = false;
+    QTest::newRow("no way back from a copy that is none")
+        << noWayBack << PathHint::DefinitiveEdition;
+    PathHintInputs gameNotFound = noWayBack;
+    gameNotFound.boxNamesDefinitiveEdition = false;
+    QTest::newRow("no game before the mod's tip") << gameNotFound << PathHint::NoGame;
+    PathHintInputs modFile{};
+    modFile.boxNamesModFile = true;
+    QTest::newRow("the mod's file") << modFile << PathHint::ModLoader;
+    PathHintInputs notRunning = modFile;
+    notRunning.modLoaderNotRunning = true;
+    QTest::newRow("the mod's file, Mod Loader not running")
+        << notRunning << PathHint::ModLoaderNotRunning;
+    PathHintInputs typedOver = notRunning;
+    typedOver.boxNamesModFile = false;
+    QTest::newRow("Mod Loader not running, another file typed") << typedOver << PathHint::None;
+}
+
+void TestBoxRule::pathHintsInTurn()
+{
+    QFETCH(PathHintInputs, inputs);
+    QFETCH(PathHint, expected);
+    QCOMPARE(pathHintFor(inputs), expected);
 }
 
 QTEST_APPLESS_MAIN(TestBoxRule)

@@ -143,6 +143,8 @@ private slots:
     void answersOnASlowDrive_data();
     void answersOnASlowDrive();
     void staleLookIsNeverShown();
+    void followsWhatAnotherProgramDoes();
+    void activationLooksAgain();
 
     // Windows
     void windowsCopyIsPatched();
@@ -1566,6 +1568,101 @@ void TestForm1::staleLookIsNeverShown()
     QVERIFY(settle());
     QVERIFY(!limousine.greyed);
     QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
+}
+
+// Another program removes the file, brings it back and changes it: each
+// shows in the boxes, the path box's tooltip and the restore item, while
+// nobody touches the window.
+void TestForm1::followsWhatAnotherProgramDoes()
+{
+    QTemporaryDir dir;
+    const QString path = stockFileInFolder(dir, "data");
+    const QString aside = dir.filePath(QStringLiteral("aside.ide"));
+    const auto other = [](const QStringList &arguments) {
+        QProcess child;
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-file-child"),
+                    arguments);
+        return child.waitForFinished(30000) && child.exitStatus() == QProcess::NormalExit &&
+               child.exitCode() == 0;
+    };
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    auto *restore = form->findChild<QAction *>(QStringLiteral("restore"));
+    text1->setText(QDir::toNativeSeparators(path));
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QVERIFY(pressAdd());
+    // The watch is set up on a thread of its own, and a look follows it.
+    QTest::qWait(500);
+    QVERIFY(settle());
+    QVERIFY(!box(*form, 0)->isEnabled());
+    QVERIFY(restore->isEnabled());
+    // However long a loaded machine takes, it comes unasked.
+    const int noticed = 10000;
+
+    QVERIFY(other({QStringLiteral("move"), path, aside}));
+    const QString wayBack = QStringLiteral(
+        "Файла default.ide нет, но рядом лежит его копия default.ide.velmora.bak, сделанная "
+        "Velmora: «Файл» > «Восстановить исходный файл» вернёт его.");
+    QTRY_COMPARE_WITH_TIMEOUT(text1->toolTip(), wayBack, noticed);
+    QVERIFY(settle());
+    QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
+    QVERIFY(restore->isEnabled());
+
+    QVERIFY(other({QStringLiteral("move"), aside, path}));
+    QTRY_VERIFY_WITH_TIMEOUT(!box(*form, 0)->isEnabled(), noticed);
+    QVERIFY(settle());
+    QVERIFY(box(*form, 0)->isChecked());
+    QCOMPARE(text1->toolTip(), QString());
+    QVERIFY(restore->isEnabled());
+
+    // Another Velmora adds the bus.
+    QProcess add;
+    add.start(addChildProgram(), addChildArguments(path, selectionOf({2})));
+    QVERIFY(add.waitForFinished(30000));
+    QCOMPARE(add.exitCode(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!box(*form, 2)->isEnabled(), noticed);
+    QVERIFY(settle());
+    QVERIFY(box(*form, 2)->isChecked() && !box(*form, 0)->isEnabled());
+
+    // Gone with its copy: nothing to bring back.
+    QVERIFY(other({QStringLiteral("remove"), backupPathOf(path)}));
+    QVERIFY(other({QStringLiteral("remove"), path}));
+    QTRY_VERIFY_WITH_TIMEOUT(box(*form, 2)->isEnabled(), noticed);
+    QVERIFY(settle());
+    QVERIFY(!restore->isEnabled());
+    QCOMPARE(text1->toolTip(), QString());
+}
+
+// A share that another computer writes tells this one nothing: the window
+// looks again when the player comes back to it.
+void TestForm1::activationLooksAgain()
+{
+    QTemporaryDir source;
+    const QString original = stockFileIn(source.path());
+    SlowDrive share(source.path(), 0, QStringLiteral("uncached"));
+    if (!share.why.isEmpty())
+        QSKIP(qPrintable(share.why));
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(share.path() + QStringLiteral("/default.ide"));
+    QTest::qWait(500);
+    QVERIFY(settle());
+    QVERIFY(box(*form, 4)->isEnabled());
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    // Written beside the share, not through it.
+    const QByteArray patched = expectedAfterAdd(stockFixture(), selectionOf({4}));
+    QVERIFY(writeBytes(original, patched));
+    QTest::qWait(1000);
+    QVERIFY(settle());
+    QVERIFY2(box(*form, 4)->isEnabled(), "the change was seen without the window activated");
+
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(!box(*form, 4)->isEnabled(), 10000);
+    QVERIFY(settle());
+    QVERIFY(box(*form, 4)->isChecked());
 }
 
 // Windows -----------------------------------------------------------------

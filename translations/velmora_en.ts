@@ -259,6 +259,137 @@ The file is unchanged.</translation>
     </message>
 </context>
 <context>
+    <name>CliTexts</name>
+    <message>
+        <source>Velmora из командной строки: добавляет особые машины в уличное движение GTA: Vice City.
+
+Использование:
+  velmora-cli status [ПУТЬ] [--json]
+  velmora-cli add МАШИНА... [--path ПУТЬ] [--json]
+  velmora-cli restore [ПУТЬ] [--json]
+  velmora-cli --help | --version
+
+status   что файл игры говорит о каждой машине
+add      добавляет машины в уличное движение
+restore  отменяет изменения Velmora по копии файла
+
+ПУТЬ: файл default.ide, его папка data или папка игры. Без пути: игра, найденная на этом компьютере, и файл, который она читает.
+МАШИНА: %1 (в любом регистре) или all.
+
+Параметры:
+  --json          ответ одним объектом JSON
+  --lang ru|en    язык ответа (без него: язык, выбранный в окне Velmora)
+  --help          эта справка
+  --version       версия Velmora
+
+Коды выхода:
+  0  готово, или делать нечего
+  1  отказ или ошибка, файл не изменён
+  2  ошибка в командной строке: неизвестная машина, команда или параметр
+  3  ошибка, после которой файл уже не такой, каким был (что в нём, говорит сообщение)
+</source>
+        <translation>Velmora from the command line: puts special vehicles into the street traffic of GTA: Vice City.
+
+Usage:
+  velmora-cli status [PATH] [--json]
+  velmora-cli add VEHICLE... [--path PATH] [--json]
+  velmora-cli restore [PATH] [--json]
+  velmora-cli --help | --version
+
+status   what the game&apos;s file says of each vehicle
+add      puts the vehicles into the street traffic
+restore  undoes Velmora&apos;s changes from the file&apos;s backup
+
+PATH: the file default.ide, its data folder or the game&apos;s folder. Without a path: the game found on this computer, and the file it reads.
+VEHICLE: %1 (in any case) or all.
+
+Options:
+  --json          the answer as one JSON object
+  --lang ru|en    the answer&apos;s language (without it: the one chosen in Velmora&apos;s window)
+  --help          this help
+  --version       Velmora&apos;s version
+
+Exit codes:
+  0  done, or nothing to do
+  1  refused or failed, the file is unchanged
+  2  a command line error: an unknown vehicle, command or option
+  3  a failure after which the file is not as it was (the message says what it holds)
+</translation>
+    </message>
+    <message>
+        <source>Неизвестная команда: %1</source>
+        <translation>Unknown command: %1</translation>
+    </message>
+    <message>
+        <source>Неизвестная машина: %1. Машины: %2 или all.</source>
+        <translation>Unknown vehicle: %1. Vehicles: %2 or all.</translation>
+    </message>
+    <message>
+        <source>Неизвестный параметр: %1</source>
+        <translation>Unknown option: %1</translation>
+    </message>
+    <message>
+        <source>Неизвестный язык: %1. Языки: ru, en.</source>
+        <translation>Unknown language: %1. Languages: ru, en.</translation>
+    </message>
+    <message>
+        <source>После %1 нужно значение.</source>
+        <translation>%1 needs a value.</translation>
+    </message>
+    <message>
+        <source>Лишний аргумент: %1</source>
+        <translation>One argument too many: %1</translation>
+    </message>
+    <message>
+        <source>Не указана команда: status, add или restore.</source>
+        <translation>No command given: status, add or restore.</translation>
+    </message>
+    <message>
+        <source>Не указаны машины: их имена или all.</source>
+        <translation>No vehicles given: their names, or all.</translation>
+    </message>
+    <message>
+        <source>Справка: velmora-cli --help</source>
+        <translation>Help: velmora-cli --help</translation>
+    </message>
+    <message>
+        <source>Ошибка! Игра не найдена: укажите путь к файлу default.ide, к папке data или к папке игры.</source>
+        <translation>Error! Game not found: give the path to default.ide, to its data folder or to the game&apos;s folder.</translation>
+    </message>
+    <message>
+        <source>Файла %1 нет, но рядом лежит его копия, сделанная Velmora: velmora-cli restore вернёт его.</source>
+        <translation>%1 is gone, but Velmora&apos;s backup of it lies beside it: velmora-cli restore brings it back.</translation>
+    </message>
+    <message>
+        <source>Файл: %1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>%1: уже ездит по городу</source>
+        <translation>%1: already in the city&apos;s traffic</translation>
+    </message>
+    <message>
+        <source>%1: можно добавить</source>
+        <translation>%1: can be added</translation>
+    </message>
+    <message>
+        <source>%1: в файле нет строки этой машины</source>
+        <translation>%1: the file has no line for this vehicle</translation>
+    </message>
+    <message>
+        <source>%1: строка в файле отличается от стандартной, её нельзя изменить</source>
+        <translation>%1: its line in the file differs from the stock one, it cannot be changed</translation>
+    </message>
+    <message>
+        <source>Mod Loader: игра может брать строки машин из %1.</source>
+        <translation>Mod Loader: the game may take the vehicles&apos; lines from %1.</translation>
+    </message>
+    <message>
+        <source>Mod Loader: игра берёт строки машин из %1.</source>
+        <translation>Mod Loader: the game takes the vehicles&apos; lines from %1.</translation>
+    </message>
+</context>
+<context>
     <name>ControlTexts</name>
     <message>
         <source>Файл</source>

@@ -9,14 +9,41 @@ namespace velmora {
 namespace {
 
 constexpr int TypingPauseMilliseconds = 300;
+// Short enough that a change shows within a second, look included.
+constexpr int DiskPauseMilliseconds = 150;
+
+FileWork::Steps gameSteps(GameLookup gameRuns)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    return {[environment](const QString &text) { return lookAt(text, environment); },
+            [environment, gameRuns](const QString &text, Selection selected) {
+                return addAt(text, selected, environment, gameRuns);
+            },
+            [environment, gameRuns](const QString &text) {
+                return restoreAt(text, environment, gameRuns);
+            }};
+}
 
 } // namespace
 
-FileWork::FileWork(GameLookup gameRuns, QObject *parent) : QObject(parent), gameRuns(gameRuns)
+FileWork::FileWork(GameLookup gameRuns, QObject *parent)
+    : FileWork(gameSteps(std::move(gameRuns)), parent)
+{
+}
+
+FileWork::FileWork(Steps steps, QObject *parent) : QObject(parent), steps(std::move(steps))
 {
     typingPause.setSingleShot(true);
     typingPause.setInterval(TypingPauseMilliseconds);
     connect(&typingPause, &QTimer::timeout, this, &FileWork::proceed);
+    diskPause.setSingleShot(true);
+    diskPause.setInterval(DiskPauseMilliseconds);
+    connect(&diskPause, &QTimer::timeout, this, &FileWork::lookAgain);
+    connect(&disk, &DiskWatch::changed, this, [this] {
+        diskPause.start();
+        // Busy until that look: the restore item waits for it.
+        emit stateChanged();
+    });
 }
 
 FileWork::~FileWork()
@@ -26,7 +53,7 @@ FileWork::~FileWork()
 
 bool FileWork::busy() const
 {
-    return current != State::Idle || typingPause.isActive();
+    return current != State::Idle || typingPause.isActive() || diskPause.isActive();
 }
 
 bool FileWork::writes() const
@@ -48,7 +75,7 @@ bool FileWork::writes() const
 void FileWork::search(std::function<StartPaths()> search)
 {
     setState(State::Searching);
-    running = runInBackground(this, std::move(search), [this](const StartPaths &paths) {
+    run(std::move(search), [this](const StartPaths &paths) {
         emit searched(paths);
         proceed();
     });
@@ -67,16 +94,29 @@ void FileWork::lookNow()
     proceed();
 }
 
+void FileWork::lookAgain()
+{
+    diskPause.stop();
+    lookedAt.reset();
+    // The pause ends in a look anyway.
+    if (!typingPause.isActive())
+        proceed();
+}
+
 void FileWork::add(std::function<Selection()> ticked)
 {
     if (writes())
         return;
-    // Typed a moment ago: the boxes must first show the file this Add patches.
+    // Typed a moment ago, or changed on the disk: the boxes must first show
+    // the file this Add patches.
     typingPause.stop();
+    if (diskPause.isActive()) {
+        diskPause.stop();
+        lookedAt.reset();
+    }
     waitingWrite = [this, ticked = std::move(ticked)] {
         const Selection selected = ticked();
-        write([text = boxText, selected, environment = environment,
-               gameRuns = gameRuns] { return addAt(text, selected, environment, gameRuns); },
+        write([text = boxText, selected, addAt = steps.addAt] { return addAt(text, selected); },
               [this](const AddDone &done) { emit added(done); });
     };
     setState(State::WriteWaiting);
@@ -90,9 +130,11 @@ void FileWork::restore()
     waitingWrite = [this] {
         // The restore looks at the file it leaves.
         lookedAt = boxText;
-        write([text = boxText, environment = environment,
-               gameRuns = gameRuns] { return restoreAt(text, environment, gameRuns); },
-              [this](const RestoreDone &done) { emit restored(done); });
+        write([text = boxText, restoreAt = steps.restoreAt] { return restoreAt(text); },
+              [this](const RestoreDone &done) {
+                  watch(done.look);
+                  emit restored(done);
+              });
     };
     setState(State::WriteWaiting);
     proceed();
@@ -110,7 +152,7 @@ bool FileWork::mayClose()
 // it; else nothing is left to do.
 void FileWork::proceed()
 {
-    if (!running.isFinished() || current == State::Reporting || current == State::Closing)
+    if (working || current == State::Reporting || current == State::Closing)
         return;
     const bool writeWaits = current == State::WriteWaiting;
     if (typingPause.isActive())
@@ -133,21 +175,32 @@ void FileWork::startLook()
     lookedAt = boxText;
     if (current != State::WriteWaiting)
         setState(State::Looking);
-    running = runInBackground(
-        this, [text = boxText, environment = environment] { return lookAt(text, environment); },
+    run([text = boxText, lookAt = steps.lookAt] { return lookAt(text); },
         [this](const Look &look) {
             // A look at what the box no longer says is dropped: the newer
             // one follows.
-            if (look.text == boxText)
+            if (look.text == boxText) {
+                watch(look);
                 emit looked(look);
+            }
             proceed();
         });
+}
+
+// The file the box names, and the file its links lead to, as the look left
+// them: a file that goes, comes back or changes shows in its folder.
+void FileWork::watch(const Look &look)
+{
+    QStringList files{look.path};
+    if (!look.file.isEmpty() && look.file != look.path)
+        files << look.file;
+    disk.watch(files);
 }
 
 template <typename Work, typename Report> void FileWork::write(Work work, Report report)
 {
     setState(State::Writing);
-    running = runInBackground(this, std::move(work), [this, report](const auto &done) {
+    run(std::move(work), [this, report](const auto &done) {
         // Closed meanwhile: no report, the window goes.
         if (current != State::Closing) {
             setState(State::Reporting);
@@ -162,6 +215,16 @@ template <typename Work, typename Report> void FileWork::write(Work work, Report
         current = State::Idle;
         proceed();
     });
+}
+
+template <typename Work, typename Done> void FileWork::run(Work work, Done done)
+{
+    working = true;
+    running =
+        runInBackground(this, std::move(work), [this, done = std::move(done)](const auto &result) {
+            working = false;
+            done(result);
+        });
 }
 
 } // namespace velmora

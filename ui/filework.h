@@ -1,5 +1,6 @@
 #pragma once
 
+#include "diskwatch.h"
 #include "gamefile.h"
 #include "gamefinder.h"
 
@@ -16,7 +17,8 @@ namespace velmora {
 // restore. One of them runs at a time, on Velmora's threads
 // (runInBackground), and each result comes back as a signal on the
 // window's thread; what is asked for meanwhile follows in turn. It knows
-// the path box's text and nothing else of the window.
+// the path box's text and nothing else of the window. It watches the file
+// it looked at last, and looks again when another program changes it.
 class FileWork : public QObject {
     Q_OBJECT
 
@@ -31,13 +33,24 @@ public:
         Closing,      // the window closed during a write: the write ends, then the window
     };
 
+    // What it does with the file, each on one of Velmora's threads: the
+    // game's own (lookAt, addAt, restoreAt), or a test's.
+    struct Steps {
+        std::function<Look(const QString &text)> lookAt;
+        std::function<AddDone(const QString &text, Selection selected)> addAt;
+        std::function<RestoreDone(const QString &text)> restoreAt;
+    };
+
+    // The game's own steps, in this process's environment.
     explicit FileWork(GameLookup gameRuns, QObject *parent = nullptr);
+    explicit FileWork(Steps steps, QObject *parent = nullptr);
     // Waits for the work that runs: a write is never left half done, nor a
     // thread running while the program goes.
     ~FileWork() override;
 
     State state() const { return current; }
-    // Whether anything is still to happen, the typing pause included.
+    // Whether anything is still to happen, the typing pause and a look the
+    // disk's change asks for included.
     bool busy() const;
     // An Add or restore is on its way or being reported: neither is taken.
     bool writes() const;
@@ -50,6 +63,10 @@ public:
     // The box's file is looked at now (a drop, Browse, the search's end),
     // even where its text is what was looked at last.
     void lookNow();
+    // The disk may have changed (the window was activated, another program
+    // wrote): the box's file is looked at again once nothing else runs,
+    // never while the player types.
+    void lookAgain();
     // An Add of what ticked gives, taken once the boxes show the file the
     // box names (after the search, the typing pause and the look).
     void add(std::function<Selection()> ticked);
@@ -72,20 +89,29 @@ private:
     void proceed();
     void setState(State state);
     void startLook();
+    void watch(const Look &look);
     template <typename Work, typename Report> void write(Work work, Report report);
+    template <typename Work, typename Done> void run(Work work, Done done);
 
-    const GameLookup gameRuns;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const Steps steps;
     State current = State::Idle;
     QString boxText;
     // The text the last look was for; none where the next must look anyway.
     std::optional<QString> lookedAt;
     // Looks at the file once typing pauses, never at every key.
     QTimer typingPause;
+    // Changes on the disk come in bursts (a write is several): one look
+    // once they pause.
+    QTimer diskPause;
+    DiskWatch disk;
     // Starts the Add or restore that waits.
     std::function<void()> waitingWrite;
     // The work that runs, or the last that ran.
     QFuture<void> running;
+    // Its result is still to come to this thread. Not running's end: a
+    // finished work's result may still wait in the queue, and nothing may
+    // start, nor idle be said, before it is taken.
+    bool working = false;
 };
 
 } // namespace velmora

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLayout>
 #include <QLineEdit>
@@ -93,12 +94,16 @@ bool Form1::busy() const
 
 bool Form1::waitUntilIdle(std::chrono::milliseconds timeout)
 {
-    if (!busy())
-        return true;
-    QEventLoop loop;
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
-    connect(this, &Form1::idle, &loop, &QEventLoop::quit);
-    loop.exec();
+    // What the same round of events brings after idle was said (the window
+    // activated, a change on the disk) may start another look.
+    const QDeadlineTimer deadline(timeout);
+    while (busy() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(int(std::max<qint64>(deadline.remainingTime(), 0)), &loop,
+                           &QEventLoop::quit);
+        connect(this, &Form1::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     return !busy();
 }
 
@@ -149,19 +154,18 @@ void Form1::addDone(const AddDone &done)
     const QString report = messageFor(outcome, reportSlots) + copyLine(done.copy, done.file) +
                            gameRunningTail(done.gameRuns);
     showMessage(this, report, title(), QMessageBox::Information);
-    // What was added is in traffic; a box the player changed meanwhile
-    // keeps the change.
-    Boxes added{};
-    for (std::size_t i = 0; i < VehicleCount; ++i)
-        added[i].ticked = done.selected.test(i);
-    added = boxesAfterAdd(added);
-    Boxes after = controls.boxes();
-    for (std::size_t i = 0; i < VehicleCount; ++i) {
-        if (done.selected.test(i))
-            after[i] = added[i];
-    }
-    controls.showBoxes(after);
+    controls.showBoxes(boxesAfterAdd(controls.boxes(), done.selected));
     backupThere = done.backup;
+}
+
+// Back from another program, which may have changed the file: the boxes,
+// the tooltip and the restore item look at it again.
+bool Form1::event(QEvent *event)
+{
+    // A look on its way is fresh enough.
+    if (event->type() == QEvent::WindowActivate && work.state() == FileWork::State::Idle)
+        work.lookAgain();
+    return QMainWindow::event(event);
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -274,23 +278,35 @@ void Form1::noteModLoader(const StartPaths &paths)
     modLoaderNotRunning = paths.modLoaderNotRunning;
 }
 
-// One hint at a time, the most pressing first: the way back for a gone file
-// while the box still names it; else the Definitive Edition while the box
-// names it; else that no game was found, until the box names a file; else
-// the Mod Loader tip, which speaks of the file the start found, not of what
-// is typed over it.
 void Form1::showPathHint()
 {
     const QString text = controls.Text1->text();
     QString hint;
-    if (!missingFile.isEmpty() && text == missingText)
+    switch (pathHintFor({.wayBack = !missingFile.isEmpty(),
+                         .boxStillNamesIt = text == missingText,
+                         .boxNamesDefinitiveEdition =
+                             !definitiveEditionText.isEmpty() && text == definitiveEditionText,
+                         .noGame = noGame,
+                         .boxNamesModFile = !modLoaderBox.isEmpty() && text == modLoaderBox,
+                         .modLoaderNotRunning = modLoaderNotRunning})) {
+    case PathHint::WayBack:
         hint = missingFileHint(missingFile);
-    else if (!definitiveEditionText.isEmpty() && text == definitiveEditionText)
+        break;
+    case PathHint::DefinitiveEdition:
         hint = definitiveEditionHint();
-    else if (noGame)
+        break;
+    case PathHint::NoGame:
         hint = noGameHint();
-    else if (!modLoaderBox.isEmpty() && text == modLoaderBox)
-        hint = modLoaderNotRunning ? modLoaderNotRunningHint() : modLoaderBoxHint();
+        break;
+    case PathHint::ModLoader:
+        hint = modLoaderBoxHint();
+        break;
+    case PathHint::ModLoaderNotRunning:
+        hint = modLoaderNotRunningHint();
+        break;
+    case PathHint::None:
+        break;
+    }
     controls.Text1->setToolTip(hint);
     controls.Text1->setAccessibleDescription(hint);
 }

@@ -6,7 +6,8 @@ seconds, read at every call, so that a test makes the drive slow only where
 it needs it (no file: no delay). FAULT makes it a failing drive:
 "folder-flush" fails every flush of a folder with EIO; "rename" removes a
 rename's target, then fails with EIO, as a driver dying between its two
-steps leaves it. Runs until unmounted.
+steps leaves it; "uncached" only keeps the kernel from keeping what it
+learnt, as of a share that another computer writes. Runs until unmounted.
 Usage: slowfs.py SOURCE MOUNTPOINT [DELAY | DELAYFILE [FAULT]]"""
 import errno
 import os
@@ -139,8 +140,8 @@ if __name__ == '__main__':
     fault = sys.argv[4] if len(sys.argv) > 4 else None
     # The kernel keeps what it learnt of names and attributes, as it does for
     # a local drive; every read and write, and every name it has not seen,
-    # reach this one. A failing drive is asked every time: what the kernel
-    # kept is not what the drive holds after a fault.
+    # reach this one. A failing drive, or one written from elsewhere, is
+    # asked every time: what the kernel kept is not what the drive holds.
     kept = 0 if fault else 60
     FUSE(Slow(os.path.realpath(source), delay, fault), mountpoint, foreground=True,
          attr_timeout=kept, entry_timeout=kept, direct_io=True)

@@ -71,11 +71,12 @@ bool GreyWatch::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-SlowDrive::SlowDrive(const QString &source, double delaySeconds)
+SlowDrive::SlowDrive(const QString &source, double delaySeconds, const QString &fault)
 {
 #ifndef Q_OS_LINUX
     Q_UNUSED(source);
     Q_UNUSED(delaySeconds);
+    Q_UNUSED(fault);
     why = QStringLiteral("the slow drive is a FUSE file system, Linux's");
 #else
     const QString script = QStringLiteral(VELMORA_SLOWFS);
@@ -90,8 +91,11 @@ SlowDrive::SlowDrive(const QString &source, double delaySeconds)
         return;
     setDelay(delaySeconds);
     // Debian's Python, which python3-fusepy goes with.
-    fs.start(QStringLiteral("/usr/bin/python3"),
-             {script, source, mountPoint.path(), control.filePath(QStringLiteral("delay"))});
+    QStringList arguments{script, source, mountPoint.path(),
+                          control.filePath(QStringLiteral("delay"))};
+    if (!fault.isEmpty())
+        arguments << fault;
+    fs.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!QTest::qWaitFor([this] { return mounted() || fs.state() == QProcess::NotRunning; },
                          10000) ||
         !mounted())

@@ -108,11 +108,12 @@ protected:
 
 // A folder mirrored through a FUSE file system (support/slowfs.py) whose
 // every call takes the delay set, as a network share or a failing stick
-// does; 0.4 s from the start unless told otherwise. why says what this
-// system lacks where it could not be mounted.
+// does; 0.4 s from the start unless told otherwise. A fault that slowfs.py
+// knows makes it a failing drive as well. why says what this system lacks
+// where it could not be mounted.
 class SlowDrive {
 public:
-    explicit SlowDrive(const QString &source, double delaySeconds = 0.4);
+    explicit SlowDrive(const QString &source, double delaySeconds = 0.4, const QString &fault = {});
     ~SlowDrive();
     QString path() const { return mountPoint.path(); }
     // Every call from now on takes this long; 0 for a drive as quick as

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "gamefile.h"
+#include "gamefinder.h"
+#include "language.h"
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace velmora::cli {
+
+// What a script reads from the exit code.
+enum ExitCode {
+    Done = 0,        // done, or nothing to do
+    Failed = 1,      // refused or failed: the file is as it was
+    UsageError = 2,  // an unknown vehicle, command or option
+    FileChanged = 3, // a failure after which the file is not as it was
+};
+
+enum class Command { Status, Add, Restore, Help, Version };
+
+// What the arguments ask for. A usage error is kept as its kind and the
+// argument it is about, to be told once the language is in place.
+struct Request {
+    enum class Error {
+        None,
+        NoCommand,
+        UnknownCommand,
+        UnknownOption,
+        UnknownVehicle,
+        UnknownLanguage,
+        ValueMissing,
+        ExtraArgument,
+        NoVehicle,
+    };
+
+    Command command = Command::Help;
+    std::optional<QString> path; // none: the game found as at start
+    Selection vehicles;
+    bool json = false;
+    std::optional<Language> language; // none: the window's choice
+    Error error = Error::None;
+    QString errorArgument;
+};
+
+// The arguments after the program's name. --lang is taken wherever it
+// stands, so that even a usage error is told in the language asked for.
+Request parseArguments(const QStringList &arguments);
+
+// The model names a command takes, in the window's order, as the game's
+// file spells them (stretch, patriot, ...).
+QStringList vehicleNames();
+
+// What the command line needs from the system: given by a test as it
+// wants, by main() as the window has it.
+struct System {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The game found as at start, where no path is given.
+    std::function<StartPaths()> start;
+    GameLookup gameRuns;
+};
+
+// The output of one run: stdout's text and stderr's, and the exit code.
+struct Output {
+    QString out;
+    QString err;
+    int exitCode = Done;
+};
+
+// The text of a usage error, with the line that points to --help.
+QString usageErrorText(const Request &request);
+
+// Runs a parsed request without a usage error (Help and Version included).
+Output run(const Request &request, const System &system);
+
+} // namespace velmora::cli

@@ -1,0 +1,35 @@
+# Fails where PROGRAM would load one of Qt's GUI libraries, or does not load
+# Qt Core at all (then the check itself would see nothing). On Windows
+# (WINDOWS true) it must be a console program too.
+# Usage: cmake -DPROGRAM=FILE -DOBJDUMP=objdump [-DWINDOWS=1] -P check-qtcore-only.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM}
+    OUTPUT_VARIABLE dump RESULT_VARIABLE failed ERROR_VARIABLE error)
+if(failed)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${PROGRAM}: ${error}")
+endif()
+string(REGEX MATCHALL "(NEEDED|DLL Name:)[ \t]+[^\n]+" libraries "${dump}")
+if(NOT WINDOWS)
+    # And what those load in turn, as the system finds them.
+    execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE loaded RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "ldd could not read ${PROGRAM}")
+    endif()
+    string(REGEX MATCHALL "[^ \t\n]+ =>" more "${loaded}")
+    list(APPEND libraries ${more})
+endif()
+set(core FALSE)
+foreach(library IN LISTS libraries)
+    if(library MATCHES "Qt6(Gui|Widgets|OpenGL|Network|Dbus|DBus|Xcb|Wayland)")
+        message(FATAL_ERROR "${PROGRAM} loads ${library}")
+    endif()
+    if(library MATCHES "Qt6Core")
+        set(core TRUE)
+    endif()
+endforeach()
+if(NOT core)
+    message(FATAL_ERROR "${PROGRAM} does not load Qt6Core: nothing was checked\n${libraries}")
+endif()
+if(WINDOWS AND NOT dump MATCHES "Subsystem[ \t]+0*3[ \t]+\\(Windows CUI\\)")
+    message(FATAL_ERROR "${PROGRAM} is not a console program")
+endif()
+message(STATUS "${PROGRAM}: ${libraries}")

@@ -291,7 +291,7 @@ for suite in bullseye bookworm trixie; do
         version=$(limited_in_system 60 "tar-$suite: velmora-cli --version" "$root" HOME=/home/deck \
             LANG=C.UTF-8 LD_LIBRARY_PATH="$decoys" "$bundle/velmora-cli" --version 2>&1) ||
             fail "tar-$suite: velmora-cli --version: $version"
-        [[ $version == *"${unpacked_name#velmora-}"* || $version == *"$(echo "$unpacked_name" | cut -d- -f2)"* ]] ||
+        [[ $version == *"$(echo "$unpacked_name" | cut -d- -f2)"* ]] ||
             fail "tar-$suite: velmora-cli --version says \"$version\""
         echo "tar-$suite: velmora-cli starts from the folder's top: $version"
     fi

@@ -1,10 +1,12 @@
 // velmora-bench: the Add against its floor (reading the file whole under the
 // lock and writing it back unchanged through the same flushed, atomic
-// replace), what the boxes show against reading the file, and the start as a
-// whole process (with and without accessibility) and the first show of the
-// window, each against the same stock controls; velmora-cli's Add as a whole
-// process against a QtCore program's same flushed write. Compare the pairs
-// within one run: the machine's noise moves both alike.
+// replace), in a game folder whose dat files name other IDE files, also
+// with the two in turn; what the boxes show against reading the file, and
+// the start as a whole process (with and without accessibility) and the
+// first show of the window, each against the same stock controls;
+// velmora-cli's Add as a whole process against a QtCore program's same
+// flushed write. Compare the pairs within one run: the machine's noise moves
+// both alike.
 #include "addoperation.h"
 #include "fixture.h"
 #include "form1.h"
@@ -54,13 +56,40 @@ const QByteArray &shapedFile(qsizetype size)
     return size == StockSize ? stock : large;
 }
 
+// A game folder as the Add finds it, so that its checks are all in: the
+// dat files, and the IDE files they name besides the game's own (map files
+// of objects, one with a cars section of its own).
+void layOutGame(const QDir &game)
+{
+    game.mkpath(QStringLiteral("data/maps/generic"));
+    testing::writeBytes(game.filePath(QStringLiteral("data/default.dat")),
+                        "# the game's own\r\nIDE DATA\\DEFAULT.IDE\r\n"
+                        "TEXDICTION MODELS\\MISC.TXD\r\n");
+    QByteArray dat;
+    for (int map = 0; map < 8; ++map) {
+        const QByteArray name = "DATA\\MAPS\\MAP" + QByteArray::number(map) + ".IDE";
+        dat += "IDE " + name + "\r\nIPL DATA\\MAPS\\MAP" + QByteArray::number(map) + ".IPL\r\n";
+        QByteArray objects = "# objects of a map\r\nobjs\r\n";
+        for (int i = 0; i < 400; ++i)
+            objects += QByteArray::number(1000 + map * 400 + i) + ", building" +
+                       QByteArray::number(i) + ", generic, 1, 299, 0\r\n";
+        objects += "end\r\ntobj\r\nend\r\n";
+        if (map == 0)
+            objects += "cars\r\n4000, boat, boat, boat, BOAT, BOAT, null, leisureboat, 10, 7, 0\r\n"
+                       "end\r\n";
+        testing::writeBytes(game.filePath(QStringLiteral("data/maps/map%1.ide").arg(map)), objects);
+    }
+    testing::writeBytes(game.filePath(QStringLiteral("data/gta_vc.dat")), dat);
+}
+
 // Each iteration starts from a fresh stock-shaped copy, outside the timing,
 // so that every Add patches stock lines.
 template <typename Operation>
 void onFreshCopies(benchmark::State &state, qsizetype size, Operation operation)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    layOutGame(QDir(dir.path()));
+    const QString path = dir.filePath(QStringLiteral("data/default.ide"));
     const QByteArray &content = shapedFile(size);
     for (auto _ : state) {
         state.PauseTiming();
@@ -328,6 +357,49 @@ void sideBySide(benchmark::State &state, bool accessible)
     state.counters["extra_MiB"] = (median(ours.peaks) - median(plain.peaks)) / 1024;
 }
 
+// The Add and its floor in turn on the same fresh copies, the first of the
+// two alternating, so that the shared machine's load moves both alike: the
+// Add's median time over the floor's.
+void addSideBySide(benchmark::State &state, qsizetype size)
+{
+    QTemporaryDir dir;
+    layOutGame(QDir(dir.path()));
+    const QString path = dir.filePath(QStringLiteral("data/default.ide"));
+    const QByteArray &content = shapedFile(size);
+    std::vector<double> adds, floors;
+    const auto timed = [&](bool theAdd) {
+        testing::writeBytes(path, content);
+        QElapsedTimer timer;
+        timer.start();
+        bool done = false;
+        if (theAdd) {
+            done = addVehicles(path, testing::allEntries()).succeeded();
+        } else {
+            LockedFile file;
+            done = LockedFile::open(path, DefaultLockWait, file) == LockedFile::Status::Opened &&
+                   file.replace(file.content()).succeeded();
+        }
+        (theAdd ? adds : floors).push_back(double(timer.nsecsElapsed()));
+        return done;
+    };
+    for (auto _ : state) {
+        const bool addFirst = adds.size() % 2 == 0;
+        if (!timed(addFirst) || !timed(!addFirst)) {
+            state.SkipWithError("the operation failed");
+            return;
+        }
+    }
+    state.counters["ratio"] = median(adds) / median(floors);
+}
+
+BENCHMARK_CAPTURE(addSideBySide, stock, StockSize)
+    ->Name("Add/side-by-side/stock")
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(addSideBySide, 64MiB, LargeSize)
+    ->Name("Add/side-by-side/64MiB")
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(wholeProcess, velmora, "velmora", false)
     ->Name("Process/velmora")
     ->Unit(benchmark::kMillisecond);

@@ -64,6 +64,8 @@ const char *stateName(BoxHint hint)
         return "missing";
     case BoxHint::CannotPatch:
         return "unusable";
+    case BoxHint::OtherGame:
+        return "other-game";
     case BoxHint::None:
         break;
     }
@@ -79,6 +81,8 @@ QString stateLine(BoxHint hint, const QString &vehicle)
         return noLineLine(vehicle);
     case BoxHint::CannotPatch:
         return cannotPatchLine(vehicle);
+    case BoxHint::OtherGame:
+        return otherGameLine(vehicle);
     case BoxHint::None:
         break;
     }

@@ -29,7 +29,13 @@ foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 endforeach()
 
 # Debian's DLLs carry their symbols (libstdc++ alone is 24 MB): strip them.
+# strip writes a time into each PE header it rewrites, ours and Qt's: the
+# commit's (SOURCE_DATE_EPOCH, else the last commit's), so that every build
+# of it gives the same files.
 install(CODE "
+    set(CPACK_VELMORA_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/source-date.cmake\")
+    set(ENV{SOURCE_DATE_EPOCH} \"\${epoch}\")
     file(GLOB_RECURSE velmora_binaries
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.dll\"
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/*.exe\")

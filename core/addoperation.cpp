@@ -22,8 +22,9 @@ std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)
     if (copy.isEmpty())
         return RestoreOutcome::Status::BackupEmpty;
     const std::array<LineState, VehicleCount> lines = lineStates(copy);
-    if (std::all_of(lines.begin(), lines.end(),
-                    [](LineState line) { return line == LineState::Missing; }))
+    if (std::all_of(lines.begin(), lines.end(), [](LineState line) {
+            return line == LineState::Missing || line == LineState::OtherGame;
+        }))
         return RestoreOutcome::Status::BackupNoLines;
     return std::nullopt;
 }
@@ -60,12 +61,26 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         return {.status = Status::LineMissing, .failedIndex = patch.failedIndex};
     case PatchResult::Status::LineDiffers:
         return {.status = Status::LineDiffers, .failedIndex = patch.failedIndex};
+    case PatchResult::Status::OtherGame:
+        return {.status = Status::OtherGame};
     case PatchResult::Status::Patched:
         break;
     }
-    // The game would write past a class's array: nothing goes in.
-    if (QList<ClassCount> over = classesOverTheLimit(patch.text); !over.isEmpty())
-        return {.status = Status::ClassesFull, .overLimit = std::move(over)};
+    // The game counts the models of every IDE file it reads: it would write
+    // past the array of a class the Add grows, so nothing goes in.
+    const OtherDefinitions others = otherDefinitionsFor(path);
+    ClassTally before = patch.classesBefore, after = patch.classesAfter;
+    for (std::size_t c = 0; c < before.size(); ++c) {
+        before[c] += others.classes[c];
+        after[c] += others.classes[c];
+    }
+    Selection changed;
+    for (std::size_t i = 0; i < VehicleCount; ++i)
+        changed.set(i, selected.test(i) && (patch.states[i] == LineState::Stock ||
+                                            patch.states[i] == LineState::Modded));
+    ClassLimit limit = classLimitOf(before, after, changed);
+    if (!limit.grownPast.isEmpty())
+        return {.status = Status::ClassesFull, .overLimit = std::move(limit.grownPast)};
 
     // Nothing to change (no box ticked, or every vehicle already in): leave the
     // file untouched rather than rewrite the same bytes.
@@ -105,7 +120,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     return {.status = Status::Added,
             .write = written,
             .states = patch.states,
-            .modLoader = modLoaderFilesFor(path, patch.text, selected),
+            .pastTheLimit = std::move(limit.alreadyPast),
+            .laterFiles = laterFilesFor(others, selected),
+            .modLoader = modLoaderFilesFor(path, patch.classes, selected),
             .file = file.target()};
 }
 
@@ -174,6 +191,8 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     // game file either.
     if (file.content().isEmpty())
         return {.status = Status::FileEmpty};
+    if (scanDefinitions(file.content()).otherGame())
+        return {.status = Status::OtherGame};
     // Only the backup an Add made: never what a link in its place points to.
     const std::optional<QByteArray> backup =
         hasBackup(file.target()) ? readWholeFile(backupPathOf(file.target())) : std::nullopt;
@@ -201,9 +220,10 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
                             .vehicles = restore.vehicles,
                             .write = written,
                             .file = file.target()};
-    restored.modLoader = modLoaderFilesFor(path, restore.text,
-                                           restored.vehiclesWith(LineRestore::LineBack) |
-                                               restored.vehiclesWith(LineRestore::ClassBack));
+    const Selection back = restored.vehiclesWith(LineRestore::LineBack) |
+                           restored.vehiclesWith(LineRestore::ClassBack);
+    restored.modLoader = modLoaderFilesFor(path, restore.text, back);
+    restored.laterFiles = laterFilesFor(otherDefinitionsFor(path), back);
     return restored;
 }
 

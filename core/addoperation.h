@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modloader.h"
+#include "otherdefinitions.h"
 #include "patcher.h"
 #include "safefile.h"
 #include "trafficclasses.h"
@@ -20,6 +21,7 @@ struct AddOutcome {
         LineDiffers,  // failedIndex names the entry whose line cannot be patched
         NotWritten,   // write says why, and what the file holds now
         ClassesFull,  // overLimit names the classes the Add would push past the game's limit
+        OtherGame,    // the file is another game's definitions file
         // The path lies in the Definitive Edition, which has no such file.
         DefinitiveEdition,
     };
@@ -32,8 +34,15 @@ struct AddOutcome {
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
     // Every vehicle's line as the file had it before the Add, selected or not.
     std::array<LineState, VehicleCount> states{};
-    // With ClassesFull: each class over the limit, with the models it would have.
+    // With ClassesFull: each class the Add would grow past the limit, with
+    // the models it would have and the ticked vehicles that go into it.
     QList<ClassCount> overLimit;
+    // With Added: the classes past the limit already, which the Add did not
+    // grow, with the models they have in every file the game reads.
+    QList<ClassCount> pastTheLimit;
+    // With Added: the game's IDE files, as its dat files name them, read
+    // after this one and holding lines of some of the selected vehicles.
+    QStringList laterFiles;
     // With Added, where Mod Loader makes the game read some of the selected
     // vehicles from its mods instead.
     ModLoaderFiles modLoader;
@@ -57,6 +66,7 @@ struct RestoreOutcome {
         BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
         NotWritten,     // write says why, and what the file holds now
         BroughtBack,    // the path named no file: the backup is the file again
+        OtherGame,      // the file is another game's definitions file
         // The path lies in the Definitive Edition, which has no such file.
         DefinitiveEdition,
     };
@@ -70,6 +80,9 @@ struct RestoreOutcome {
     // With Restored, where Mod Loader makes the game read some of the
     // vehicles put back from its mods instead.
     ModLoaderFiles modLoader;
+    // With Restored: the game's IDE files read after this one that hold
+    // lines of some of the vehicles put back.
+    QStringList laterFiles;
     QString file; // the file itself, links resolved, once found
 
     // The file holds what the restore meant to put back (or needed nothing).
@@ -107,8 +120,9 @@ bool namesNothing(const QString &path);
 std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy);
 
 // Reads the definitions file at path under the lock, applies the selected
-// entries and replaces the file, unless the game would then find more models
-// of a class in it than it keeps. The first Add that changes a file first
+// entries and replaces the file, unless it is another game's file or the
+// Add grows a class past what the game keeps, counted over every IDE file
+// the game reads. The first Add that changes a file first
 // writes its backup (never overwritten after that); where it cannot, the
 // file is not touched, and an Add that fails removes the backup it made.
 // Added only once the new content is safely on disk; on any failure the

@@ -13,6 +13,8 @@ BoxHint hintFor(LineState state)
         return BoxHint::NoLine;
     case LineState::Unusable:
         return BoxHint::CannotPatch;
+    case LineState::OtherGame:
+        return BoxHint::OtherGame;
     case LineState::Stock:
     case LineState::Modded:
         break;

@@ -10,9 +10,10 @@ namespace velmora {
 // What a vehicle's check box says of the file beside its tick.
 enum class BoxHint {
     None,
-    InTraffic,  // the vehicle drives in the city already
-    NoLine,     // the file has no line for it
-    CannotPatch // its line is not one Velmora can change
+    InTraffic,   // the vehicle drives in the city already
+    NoLine,      // the file has no line for it
+    CannotPatch, // its line is not one Velmora can change
+    OtherGame    // the file is another game's
 };
 
 struct BoxState {

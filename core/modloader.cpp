@@ -106,31 +106,6 @@ bool lessInAnyCase(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
-// Each vehicle's class as the first line for it in text has it, found as the
-// patcher finds it: none without a line, empty for a line that is not a
-// whole vehicle line.
-using Classes = std::array<std::optional<QByteArray>, VehicleCount>;
-
-Classes classesIn(QByteArray text)
-{
-    Classes classes;
-    for (const QByteArray &line : text.replace('\r', '\n').split('\n')) {
-        const qsizetype comma = line.indexOf(',');
-        if (comma < 0)
-            continue;
-        const QByteArray key = line.left(comma).trimmed();
-        for (const VehicleEntry &entry : vehicleTable()) {
-            std::optional<QByteArray> &found = classes[std::size_t(entry.index)];
-            if (found || key != QByteArrayView(entry.key.data(), qsizetype(entry.key.size())))
-                continue;
-            const QList<QByteArray> fields = line.split(',');
-            found =
-                fields.size() == FieldCount ? fields[TrafficClassField].trimmed() : QByteArray();
-        }
-    }
-    return classes;
-}
-
 // Mod Loader's ini in the encoding it was written in: UTF-8, or else the
 // system's code page.
 QString textOf(const QByteArray &bytes)
@@ -173,7 +148,8 @@ ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QStr
 {
     ModLoaderSetup setup;
     QStringList mods;
-    QMap<QString, QStringList> modFiles; // each mod's default.ide
+    QMap<QString, QStringList> modFiles;  // each mod's default.ide
+    QMap<QString, QStringList> dataFiles; // each mod's default.dat and gta_vc.dat
     for (const QString &file : files) {
         const QStringList parts = file.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         if ((parts.size() == 1 && named(parts[0], "modloader.asi")) ||
@@ -185,6 +161,8 @@ ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QStr
             mods << parts[1];
         if (named(parts.last(), "default.ide"))
             modFiles[parts[1]] << file;
+        if (named(parts.last(), "default.dat") || named(parts.last(), "gta_vc.dat"))
+            dataFiles[parts[1]] << file;
     }
     if (!setup.installed)
         return setup;
@@ -243,6 +221,9 @@ ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QStr
         QStringList own = modFiles.value(mod);
         std::sort(own.begin(), own.end(), lessInAnyCase);
         setup.definitionsFiles << own;
+        QStringList data = dataFiles.value(mod);
+        std::sort(data.begin(), data.end(), lessInAnyCase);
+        setup.dataFiles << data;
     }
 
     // Files a wildcard leaves out: one with folders in it is matched against
@@ -263,16 +244,23 @@ std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
                                                     const QByteArray &gameText,
                                                     const QMap<QString, QByteArray> &contents)
 {
+    return decidingFiles(setup, vehicleClassesIn(gameText), contents);
+}
+
+std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
+                                                    const VehicleClasses &game,
+                                                    const QMap<QString, QByteArray> &contents)
+{
     std::array<QStringList, VehicleCount> deciding;
     if (setup.replaces()) {
         for (QStringList &files : deciding)
             files << setup.definitionsFiles.constFirst();
         return deciding;
     }
-    const Classes game = classesIn(gameText);
     for (const QString &file : setup.definitionsFiles) {
         const auto content = contents.find(file);
-        const Classes mod = content == contents.end() ? Classes() : classesIn(*content);
+        const VehicleClasses mod =
+            content == contents.end() ? VehicleClasses() : vehicleClassesIn(*content);
         for (std::size_t i = 0; i < VehicleCount; ++i) {
             if (content == contents.end() || (mod[i] && (mod[i]->isEmpty() || mod[i] != game[i])))
                 deciding[i] << file;
@@ -346,6 +334,11 @@ QString modLoaderReplacement(const QString &definitionsFile)
     return QDir(game).filePath(setup.definitionsFiles.constFirst());
 }
 
+ModLoaderSetup modLoaderSetupOf(const QString &gameFolder)
+{
+    return runningSetupIn(gameFolder);
+}
+
 bool modLoaderNotRunning(const QString &definitionsFile)
 {
     const QString game = gameFolderOf(definitionsFile);
@@ -356,6 +349,12 @@ bool modLoaderNotRunning(const QString &definitionsFile)
 }
 
 ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArray &text,
+                                 Selection vehicles)
+{
+    return modLoaderFilesFor(definitionsFile, vehicleClassesIn(text), vehicles);
+}
+
+ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const VehicleClasses &classes,
                                  Selection vehicles)
 {
     const QString game = gameFolderOf(definitionsFile);
@@ -374,7 +373,7 @@ ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArra
                 unreadable = true; // counts as deciding: its lines are unknown
         }
     }
-    const std::array<QStringList, VehicleCount> deciding = decidingFiles(setup, text, contents);
+    const std::array<QStringList, VehicleCount> deciding = decidingFiles(setup, classes, contents);
     ModLoaderFiles result;
     for (const QString &file : setup.definitionsFiles) {
         bool decides = false;

@@ -23,6 +23,8 @@ struct ModLoaderSetup {
     QStringList activeMods; // folder names under modloader, as listed, sorted
     // The active mods' default.ide, relative to the game's folder as listed.
     QStringList definitionsFiles;
+    // The active mods' default.dat and gta_vc.dat, merged with the game's.
+    QStringList dataFiles;
 
     bool replaces() const { return definitionsFiles.size() == 1; }
 };
@@ -41,6 +43,10 @@ ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QStr
 // as deciding every vehicle.
 std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
                                                     const QByteArray &gameText,
+                                                    const QMap<QString, QByteArray> &contents);
+// The same, with the game's file's vehicle classes known already.
+std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
+                                                    const VehicleClasses &game,
                                                     const QMap<QString, QByteArray> &contents);
 
 // The game folder of the game's own file, <game>/data/default.ide in any
@@ -63,6 +69,10 @@ GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit = 5000
 // the game reads its own files. Where Velmora cannot tell the exe, it
 // follows the mods as on 1.0.
 
+// What Mod Loader loads in gameFolder, as its files are now: nothing where
+// the game's exe is one it does not run on.
+ModLoaderSetup modLoaderSetupOf(const QString &gameFolder);
+
 // The mod's default.ide that the game surely reads in place of its own file
 // definitionsFile, as a full path; empty where there is none or Velmora is
 // unsure.
@@ -84,6 +94,9 @@ struct ModLoaderFiles {
 // For the game's own file definitionsFile, which now holds text: the mods'
 // files that decide the vehicles. Reads the game folder.
 ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArray &text,
+                                 Selection vehicles);
+// The same, with the vehicles' classes in the file known already.
+ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const VehicleClasses &classes,
                                  Selection vehicles);
 
 } // namespace velmora

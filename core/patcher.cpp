@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace velmora {
 
@@ -15,101 +18,9 @@ QByteArrayView view(std::string_view s)
     return QByteArrayView(s.data(), qsizetype(s.size()));
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArrayView trimmed(QByteArrayView field)
-{
-    while (!field.isEmpty() && isBlank(field.front()))
-        field = field.sliced(1);
-    while (!field.isEmpty() && isBlank(field.back()))
-        field.chop(1);
-    return field;
-}
-
-// Where a line stands in its text, line break excluded.
-struct Span {
-    qsizetype from = -1, length = 0;
-    bool found() const { return from >= 0; }
-};
-
-QByteArrayView lineAt(QByteArrayView text, Span line)
+QByteArrayView lineAt(QByteArrayView text, LineSpan line)
 {
     return text.sliced(line.from, line.length);
-}
-
-// The key a line would define: its first field, blanks trimmed.
-QByteArrayView keyOf(QByteArrayView line)
-{
-    const qsizetype comma = line.indexOf(',');
-    return comma < 0 ? QByteArrayView() : trimmed(line.first(comma));
-}
-
-// Each vehicle's line: the first whose key is the vehicle's. One pass over
-// the lines, ending once every vehicle has one.
-std::array<Span, VehicleCount> vehicleLines(QByteArrayView text)
-{
-    std::array<Span, VehicleCount> lines{};
-    std::size_t left = VehicleCount;
-    const qsizetype size = text.size();
-    // The next CR and the next LF, each searched again only once passed:
-    // every byte is read about once, whichever breaks the file uses.
-    const auto next = [text, size](char c, qsizetype from) {
-        const void *hit = std::memchr(text.data() + from, c, std::size_t(size - from));
-        return hit ? qsizetype(static_cast<const char *>(hit) - text.data()) : size;
-    };
-    // Most lines are other vehicles, comments and sections: one whose first
-    // byte can start no key is passed over without a look at its fields.
-    static const std::array<bool, 256> startsAKey = [] {
-        std::array<bool, 256> starts{};
-        starts[std::uint8_t(' ')] = starts[std::uint8_t('\t')] = true;
-        for (const VehicleEntry &entry : vehicleTable())
-            starts[std::uint8_t(entry.key.front())] = true;
-        return starts;
-    }();
-    qsizetype cr = -1, lf = -1;
-    for (qsizetype from = 0; from < size && left > 0;) {
-        if (cr < from)
-            cr = next('\r', from);
-        if (lf < from)
-            lf = next('\n', from);
-        const qsizetype to = std::min(cr, lf);
-        if (startsAKey[std::uint8_t(text[from])]) {
-            const QByteArrayView key = keyOf(text.sliced(from, to - from));
-            for (const VehicleEntry &entry : vehicleTable()) {
-                Span &line = lines[std::size_t(entry.index)];
-                if (!line.found() && key == view(entry.key)) {
-                    line = {from, to - from};
-                    --left;
-                }
-            }
-        }
-        from = to + (to == cr && to + 1 == lf ? 2 : 1);
-    }
-    return lines;
-}
-
-// Each field's text, blanks trimmed, of a line of exactly FieldCount
-// non-empty fields.
-using Fields = std::array<QByteArrayView, FieldCount>;
-
-std::optional<Fields> fieldsOf(QByteArrayView line)
-{
-    Fields fields;
-    qsizetype from = 0;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        const bool last = f + 1 == fields.size();
-        const qsizetype comma = last ? line.size() : line.indexOf(',', from);
-        if (comma < 0)
-            return std::nullopt;
-        fields[f] = trimmed(line.sliced(from, comma - from));
-        if (fields[f].isEmpty() || (last && fields[f].contains(',')))
-            return std::nullopt;
-        from = comma + 1;
-    }
-    return fields;
 }
 
 // The line with the text of one of its fields (a view into it) replaced.
@@ -139,9 +50,15 @@ struct LineEdit {
     QByteArray line; // the new line, for Stock and Modded
 };
 
-LineEdit editOf(QByteArrayView line, const VehicleEntry &entry)
+// The fields of a vehicle's line at span, where it is a whole one: the game
+// reads a line longer than it takes at a time as several.
+std::optional<Fields> wholeFields(QByteArrayView text, LineSpan span)
 {
-    const std::optional<Fields> fields = fieldsOf(line);
+    return span.whole ? fieldsOf(lineAt(text, span)) : std::nullopt;
+}
+
+LineEdit editOf(QByteArrayView line, const std::optional<Fields> &fields, const VehicleEntry &entry)
+{
     if (!fields)
         return {LineState::Unusable, {}};
     const QByteArrayView now = (*fields)[TrafficClassField];
@@ -157,9 +74,26 @@ LineEdit editOf(QByteArrayView line, const VehicleEntry &entry)
 }
 
 struct Replacement {
-    Span line;
+    LineSpan line;
     QByteArray text;
 };
+
+// A big new text is written once, front to back, into memory never touched
+// before: in the system's large pages that takes a small part of the page
+// faults and zeroing it otherwise costs, which would be most of an Add.
+void preferLargePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::uintptr_t Large = 2 * 1024 * 1024;
+    if (size < qsizetype(4 * Large))
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (start + Large - 1) & ~(Large - 1);
+    const std::uintptr_t to = (start + std::uintptr_t(size)) & ~(Large - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // only a hint
+#endif
+}
 
 // The text with the lines replaced, whatever order they come in.
 QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
@@ -171,6 +105,7 @@ QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
         size += r.text.size() - r.line.length;
     QByteArray joined;
     joined.reserve(size);
+    preferLargePages(joined.data(), size);
     qsizetype copied = 0;
     for (const Replacement &r : replacements) {
         joined.append(text.sliced(copied, r.line.from - copied)).append(r.text);
@@ -185,15 +120,22 @@ QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
 PatchResult patchDefinitions(const QByteArray &original, Selection selected)
 {
     using Status = PatchResult::Status;
-    // Every vehicle's line is looked at, so that the caller knows which the
-    // file holds; only the selected ones change.
-    const std::array<Span, VehicleCount> lines = vehicleLines(original);
-    std::array<LineEdit, VehicleCount> edits{};
+    // One pass finds every vehicle's line, so that the caller knows which
+    // the file holds, and counts the classes; only the selected lines change.
+    const DefinitionsScan scan = scanDefinitions(original);
     PatchResult result;
+    result.classesBefore = result.classesAfter = scan.classes;
+    result.classes = vehicleClassesOf(original, scan);
+    if (scan.otherGame()) {
+        result.states.fill(LineState::OtherGame);
+        return {Status::OtherGame, {}, false, -1, result.states};
+    }
+    std::array<LineEdit, VehicleCount> edits{};
     for (const VehicleEntry &entry : vehicleTable()) {
         const auto i = std::size_t(entry.index);
-        if (lines[i].found())
-            edits[i] = editOf(lineAt(original, lines[i]), entry);
+        const LineSpan &line = scan.vehicles[i];
+        if (line.found())
+            edits[i] = editOf(lineAt(original, line), wholeFields(original, line), entry);
         result.states[i] = edits[i].state;
     }
 
@@ -204,13 +146,20 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected)
             continue;
         switch (edits[i].state) {
         case LineState::Missing:
+        case LineState::OtherGame:
             return {Status::KeyMissing, {}, false, entry.index, result.states};
         case LineState::Unusable:
             return {Status::LineDiffers, {}, false, entry.index, result.states};
         case LineState::Stock:
-        case LineState::Modded:
-            replacements.push_back({lines[i], edits[i].line});
+        case LineState::Modded: {
+            replacements.push_back({scan.vehicles[i], edits[i].line});
+            // The line leaves its class for the entry's.
+            if (const int old = classIndexOf(*result.classes[i]); old >= 0)
+                --result.classesAfter[std::size_t(old)];
+            ++result.classesAfter[std::size_t(classIndexOf(view(entry.trafficClass)))];
+            result.classes[i] = view(entry.trafficClass).toByteArray();
             break;
+        }
         case LineState::InTraffic:
             break;
         }
@@ -227,41 +176,46 @@ std::array<LineState, VehicleCount> lineStates(const QByteArray &text)
 
 RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
 {
-    const std::array<Span, VehicleCount> now = vehicleLines(current);
-    const std::array<Span, VehicleCount> before = vehicleLines(backup);
+    const DefinitionsScan now = scanDefinitions(current);
     RestoreResult result;
+    if (now.otherGame()) {
+        result.text = current;
+        result.otherGame = true;
+        return result;
+    }
+    const DefinitionsScan before = scanDefinitions(backup);
     std::vector<Replacement> replacements;
     for (const VehicleEntry &entry : vehicleTable()) {
         const auto i = std::size_t(entry.index);
         LineRestore &outcome = result.vehicles[i];
-        if (!before[i].found()) {
-            if (now[i].found())
+        if (!before.vehicles[i].found()) {
+            if (now.vehicles[i].found())
                 outcome = LineRestore::NotInBackup;
             continue;
         }
-        const QByteArrayView old = lineAt(backup, before[i]);
-        const std::optional<Fields> oldFields = fieldsOf(old);
+        const QByteArrayView old = lineAt(backup, before.vehicles[i]);
+        const std::optional<Fields> oldFields = wholeFields(backup, before.vehicles[i]);
         if (!oldFields) {
             outcome = LineRestore::CutInBackup;
             continue;
         }
-        if (!now[i].found()) {
+        if (!now.vehicles[i].found()) {
             outcome = LineRestore::NotInFile;
             continue;
         }
-        const QByteArrayView line = lineAt(current, now[i]);
-        const std::optional<Fields> fields = fieldsOf(line);
+        const QByteArrayView line = lineAt(current, now.vehicles[i]);
+        const std::optional<Fields> fields = wholeFields(current, now.vehicles[i]);
         if (!fields) {
             outcome = LineRestore::DamagedInFile;
             continue;
         }
         if (line == old)
             continue;
-        const LineEdit add = editOf(old, entry);
+        const LineEdit add = editOf(old, oldFields, entry);
         const bool madeByAnAdd = add.state == LineState::Stock || add.state == LineState::Modded;
         if (madeByAnAdd && add.line == line) {
             outcome = LineRestore::LineBack;
-            replacements.push_back({now[i], old.toByteArray()});
+            replacements.push_back({now.vehicles[i], old.toByteArray()});
             continue;
         }
         const QByteArrayView oldClass = (*oldFields)[TrafficClassField];
@@ -279,7 +233,7 @@ RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup)
             continue;
         }
         outcome = LineRestore::ClassBack;
-        replacements.push_back({now[i], restored});
+        replacements.push_back({now.vehicles[i], restored});
     }
     result.changed = !replacements.empty();
     result.text = result.changed ? withLines(current, std::move(replacements)) : current;

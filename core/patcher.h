@@ -1,5 +1,6 @@
 #pragma once
 
+#include "definitionlines.h"
 #include "vehicletable.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@ enum class LineState {
     Stock,     // the stock line, of its length: replaced by the entry's line
     Modded,    // 13 fields otherwise: only its class is replaced
     Unusable,  // anything else (fields missing or extra, a line damaged by an old tool)
+    OtherGame, // the file is another game's (see DefinitionsScan::otherGame)
 };
 
 struct PatchResult {
@@ -26,6 +28,7 @@ struct PatchResult {
         Patched,     // every selected entry is in the text now
         KeyMissing,  // a selected vehicle has no line
         LineDiffers, // a selected vehicle's line cannot be patched
+        OtherGame,   // the text is another game's definitions file: nothing is patched
     };
 
     Status status = Status::Patched;
@@ -34,18 +37,24 @@ struct PatchResult {
     int failedIndex = -1; // the entry that stopped the patch, when not Patched
     // Every vehicle's line as the original had it, selected or not.
     std::array<LineState, VehicleCount> states{};
+    // The models of each class in the original and in the patched text
+    // (the original's where nothing was patched), and each vehicle's class
+    // in the patched one: counted in the one pass that finds the lines.
+    ClassTally classesBefore{}, classesAfter{};
+    VehicleClasses classes;
 };
 
-// A vehicle's line is the first line (ended by CR LF, LF or CR) whose first
-// field, the text before its first comma with blanks trimmed, is the key. No
-// other line is ever touched. The line must have 13 fields; then a line whose
-// class is the entry's already is left alone, the stock line (its length,
-// and the entry's values in every other field) is replaced by the entry's
-// line, and any other has only its class field's text replaced, keeping
-// every other byte: a mod's values and a player's spacing stay. A line that
-// would grow past what the game reads is unusable. A selected vehicle whose
+// A vehicle's line is the first line of a "cars" section whose first word is
+// the key, read as the game reads it (see definitionlines.h). No other line
+// is ever touched. The line must have 13 words; then a line whose class is
+// the entry's already is left alone, the stock line (its length, and the
+// entry's values in every other field) is replaced by the entry's line, and
+// any other has only its class word replaced, keeping every other byte: a
+// mod's values and a player's spacing stay. A line that is or would grow
+// past what the game reads at a time is unusable. A selected vehicle whose
 // line is missing or unusable stops the whole patch (the first by index
 // decides which), so the text is either patched throughout or not at all.
+// Another game's file is patched in no line.
 PatchResult patchDefinitions(const QByteArray &original, Selection selected);
 
 // The state of every vehicle's line in the text, by entry index.
@@ -66,8 +75,9 @@ enum class LineRestore {
 };
 
 struct RestoreResult {
-    QByteArray text;      // current with the lines put back
-    bool changed = false; // whether text differs from current
+    QByteArray text;        // current with the lines put back
+    bool changed = false;   // whether text differs from current
+    bool otherGame = false; // current is another game's file: nothing was put back
     std::array<LineRestore, VehicleCount> vehicles{};
 };
 

@@ -20,11 +20,12 @@ struct VehicleEntry {
     std::string_view trafficClass;
 };
 
-// Fields of a definition line: separated by commas, blanks around them.
+// Words of a vehicle's definition line, as the game reads them (see
+// definitionlines.h): commas and blanks between them.
 inline constexpr int FieldCount = 13;
 inline constexpr int TrafficClassField = 7; // counted from 0
-// The game reads no more of a line than this.
-inline constexpr int LongestLine = 256;
+// The game reads no more of a line than this at a time.
+inline constexpr int LongestLine = 255;
 
 inline constexpr std::size_t VehicleCount = 8;
 

@@ -6,17 +6,28 @@
 #   setup and a silent removal end with a non-zero exit code and leave the
 #   program whole; setup started by hand asks for it to be closed;
 # - once it is closed, setup succeeds and the removal leaves nothing behind;
-# - a folder of the player's choice is where the next setup goes;
+# - setup into a folder of the player's choice over a copy elsewhere removes
+#   that copy through its own uninstaller first (and stops, having changed
+#   nothing, where it cannot), and the next setup goes to that folder;
+# - setup started by hand speaks Windows' display language, Russian or
+#   English;
 # - the program unpacked from the zip shows its window, and setup waits for
-#   it too.
+#   it too;
+# - setup into a folder on a dead FUSE drive fails within its time limit
+#   and says what it waits on.
 # A window counts only if it belongs to the process started for it.
 # Screenshots go to build/windows/start-*.png. Run scripts/package-windows.sh
 # first (VELMORA_WINDOWS_BUILD=DIR as there, for another folder).
+# Every Wine and X step has a time limit (scripts/limit.sh): one that hangs,
+# on a dead mount elsewhere on the machine say, fails the check with its name
+# and what it waits on.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/limit.sh
+. scripts/limit.sh
 
-scripts/deps.sh wine64 xvfb xdotool unzip imagemagick procps
+scripts/deps.sh wine64 xvfb xdotool unzip imagemagick procps python3-fusepy fuse3
 
 out=$PWD/${VELMORA_WINDOWS_BUILD:-build/windows}
 installers=("$out"/velmora-*-windows-x64-setup.exe)
@@ -41,8 +52,16 @@ wineserver=/usr/lib/wine/wineserver
 scratch=$(mktemp -d)
 export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 xvfb=""
+fs=""
 cleanup() {
-    "$wineserver" -k 2>/dev/null || true
+    # The dead drive's driver woken and its mount gone first: nothing may
+    # sleep on it, rm neither.
+    if [ -n "$fs" ]; then
+        kill -CONT "$fs" 2>/dev/null || true
+        umount -l "$scratch/dead" 2>/dev/null || true
+        kill "$fs" 2>/dev/null || true
+    fi
+    limit 30 "ending the Wine server" "$wineserver" -k 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     rm -rf "$scratch"
 }
@@ -52,8 +71,12 @@ trap cleanup EXIT
 . scripts/xvfb.sh
 start_xvfb "$scratch"
 
-"${wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
-"$wineserver" -w
+limit 300 "making the Wine prefix" "${wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
+limit 300 "the Wine prefix settling" "$wineserver" -w
+# X's helpers, each with a limit too.
+xdo() { limit 30 "xdotool $*" xdotool "$@"; }
+# Until a process of this shell has ended; reaped by the caller after.
+ended() { while ps -o stat= -p "$1" | grep -qv '^Z'; do sleep 0.2; done; }
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 unix_path() { local path=${1#C:\\}; printf '%s/drive_c/%s' "$WINEPREFIX" "${path//\\//}"; }
@@ -68,10 +91,19 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\velmora'
 # A value of that entry as regedit writes it: "text" or dword:hex.
 registry_value() {
     rm -f "$scratch/entry.reg"
-    "${wine[@]}" reg export "$key" "$(windows_path "$scratch/entry.reg")" /y </dev/null >/dev/null 2>&1 || return 0
+    limit 60 "reg export $key" "${wine[@]}" reg export "$key" "$(windows_path "$scratch/entry.reg")" /y \
+        </dev/null >/dev/null 2>&1 || return 0
     iconv -f UTF-16 -t UTF-8 "$scratch/entry.reg" | tr -d '\r' | sed -n "s/^\"$1\"=//p"
 }
 registry_text() { registry_value "$1" | sed 's/^"\(.*\)"$/\1/; s/\\\\/\\/g'; }
+
+# How many entries of Windows' list of programs are named Velmora.
+velmora_entries() {
+    rm -f "$scratch/list.reg"
+    limit 60 "reg export of the list of programs" "${wine[@]}" reg export "${key%\\*}" \
+        "$(windows_path "$scratch/list.reg")" /y </dev/null >/dev/null 2>&1 || { echo 0; return; }
+    iconv -f UTF-16 -t UTF-8 "$scratch/list.reg" | tr -d '\r' | grep -cx '"DisplayName"="Velmora"' || true
+}
 
 # Every file, the Start-menu entry and the entry in Windows' list of
 # programs, pointing at the folder.
@@ -90,7 +122,7 @@ expect_gone() {
     local folder=$1
     [ ! -e "$(unix_path "$folder")" ] || fail "$2: $folder is left: $(ls -R "$(unix_path "$folder")")"
     [ ! -e "$start_menu" ] || fail "$2: the Start-menu entry is left"
-    ! "${wine[@]}" reg query "$key" </dev/null >/dev/null 2>&1 || fail "$2: the entry in Windows' list of programs is left"
+    ! limit 60 "reg query $key" "${wine[@]}" reg query "$key" </dev/null >/dev/null 2>&1 || fail "$2: the entry in Windows' list of programs is left"
     echo "$2: the program is wholly gone from $folder"
 }
 
@@ -98,13 +130,15 @@ expect_gone() {
 setup() {
     local expected=$1 status=0
     shift
-    "${wine[@]}" "$installer" "$@" </dev/null >/dev/null 2>&1 || status=$?
+    limit 300 "setup $*" "${wine[@]}" "$installer" "$@" </dev/null >/dev/null 2>&1 || status=$?
     check_status "setup $*" "$expected" "$status"
 }
 
 check_status() {
     if [ "$2" = non-zero ] && [ "$3" -ne 0 ]; then
         echo "$1: exit code $3, as it must be"
+    elif [ "$3" = 124 ]; then
+        fail "$1: did not end within its time limit"
     elif [ "$2" != "$3" ]; then
         fail "$1: exit code $3, expected $2"
     fi
@@ -116,7 +150,8 @@ check_status() {
 # one of this Wine prefix; the copy's command line ends with "_?=FOLDER".
 uninstall_from_the_list() {
     local folder=$1 pid handed_over
-    "${wine[@]}" "$(unix_path "$folder")/Uninstall.exe" /S </dev/null >/dev/null 2>&1
+    limit 300 "$folder\\Uninstall.exe /S" "${wine[@]}" "$(unix_path "$folder")/Uninstall.exe" /S \
+        </dev/null >/dev/null 2>&1 || fail "$folder\\Uninstall.exe /S failed or hung"
     for _ in $(seq 60); do
         handed_over=""
         for pid in $(pgrep -f '_\?=' || true); do
@@ -125,6 +160,7 @@ uninstall_from_the_list() {
         [ -z "$handed_over" ] && return 0
         sleep 1
     done
+    limit_report "the uninstaller's copy of itself, from $folder" "$handed_over"
     fail "the uninstaller's copy of itself is still running after a minute"
 }
 
@@ -135,7 +171,9 @@ uninstall_with_exit_code() {
     local folder=$1 expected=$2 status=0
     mkdir -p "$scratch/uninstaller"
     cp "$(unix_path "$folder")/Uninstall.exe" "$scratch/uninstaller/Un.exe"
-    "${wine[@]}" cmd /c "$(windows_path "$scratch/uninstaller/Un.exe") /S _?=$folder" </dev/null >/dev/null 2>&1 || status=$?
+    limit 300 "the uninstaller's copy, /S _?=$folder" \
+        "${wine[@]}" cmd /c "$(windows_path "$scratch/uninstaller/Un.exe") /S _?=$folder" \
+        </dev/null >/dev/null 2>&1 || status=$?
     check_status "the uninstaller's copy, /S" "$expected" "$status"
 }
 
@@ -149,18 +187,19 @@ start_velmora() {
     "${wine[@]}" "$exe" </dev/null >"$scratch/$name.log" 2>&1 &
     velmora=$!
     for _ in $(seq 60); do
-        window=$(xdotool search --all --onlyvisible --pid "$velmora" --name '^Velmora$' 2>/dev/null | head -n 1) &&
+        window=$(xdo search --all --onlyvisible --pid "$velmora" --name '^Velmora$' 2>/dev/null | head -n 1) &&
             [ -n "$window" ] && break
         kill -0 "$velmora" 2>/dev/null || break
         sleep 1
     done
     if [ -z "$window" ]; then
         echo "$name: no window titled Velmora of process $velmora appeared" >&2
+        kill -0 "$velmora" 2>/dev/null && limit_report "$name: Velmora's start" "$velmora"
         cat "$scratch/$name.log" >&2
         fail "$name: Velmora did not start"
     fi
     sleep 2
-    import -window root "$out/start-$name.png"
+    limit 60 "a screenshot of $name" import -window root "$out/start-$name.png"
     echo "$name: window $window of process $velmora titled Velmora is shown" \
         "(screenshot ${out#"$PWD"/}/start-$name.png)"
 }
@@ -168,7 +207,7 @@ start_velmora() {
 # As the player closes its window (taskkill without /f asks its windows to
 # close; one Velmora runs in this prefix); waits for the process to end.
 close_velmora() {
-    "${wine[@]}" taskkill /im velmora.exe </dev/null >/dev/null 2>&1 || true
+    limit 60 "taskkill /im velmora.exe" "${wine[@]}" taskkill /im velmora.exe </dev/null >/dev/null 2>&1 || true
     # A minute: on a loaded machine Wine itself is slow to end a process.
     for _ in $(seq 60); do
         case $(ps -o stat= -p "$velmora" 2>/dev/null) in "" | Z*) break ;; esac
@@ -176,11 +215,15 @@ close_velmora() {
     done
     case $(ps -o stat= -p "$velmora" 2>/dev/null) in
     "" | Z*) wait "$velmora" || true ;;
-    *) fail "Velmora did not close" ;;
+    *)
+        limit_report "closing Velmora" "$velmora"
+        fail "Velmora did not close"
+        ;;
     esac
 }
 
 program_files='C:\Program Files\Velmora'
+chosen='C:\Игры\Velmora'
 
 echo "== setup, silently: ${installer##*/} /S"
 setup 0 /S
@@ -205,25 +248,45 @@ start_velmora "$(unix_path "$program_files")/velmora.exe" installed
 
 echo "== while Velmora runs"
 # Setup started by hand asks first, before any page: a box far smaller than
-# its window, whose picture is kept; then it is ended, having changed nothing.
-"${russian_wine[@]}" "$installer" </dev/null >/dev/null 2>&1 &
-prompt=$!
-box=""
-for _ in $(seq 30); do
-    box=$(xdotool search --all --onlyvisible --pid "$prompt" --name " Velmora $version\$" 2>/dev/null |
-        head -n 1) && [ -n "$box" ] && break
+# its window, titled in Windows' display language (Russian, or else English),
+# whose picture is kept; then it is ended, having changed nothing. Its wait
+# for the box is its time limit.
+asks_to_close() {
+    local language=$1 title=$2 prompt box=""
+    if [ "$language" = Russian ]; then
+        "${russian_wine[@]}" "$installer" </dev/null >/dev/null 2>&1 &
+    else
+        "${wine[@]}" "$installer" </dev/null >/dev/null 2>&1 &
+    fi
+    prompt=$!
+    for _ in $(seq 30); do
+        # By its Latin part: xdotool matches names as X's older property
+        # spells them, Cyrillic not as UTF-8.
+        box=$(xdo search --all --onlyvisible --pid "$prompt" --name "Velmora $version" 2>/dev/null |
+            head -n 1) && [ -n "$box" ] && break
+        sleep 1
+    done
+    if [ -z "$box" ]; then
+        limit_report "setup started by hand, in $language" "$prompt"
+        for box in $(xdo search --all --onlyvisible --pid "$prompt" --name . 2>/dev/null); do
+            echo "it shows \"$(xdo getwindowname "$box")\"" >&2
+        done
+        fail "setup started by hand in $language showed nothing while Velmora runs"
+    fi
+    [ "$(xdo getwindowname "$box")" = "$title" ] ||
+        fail "setup started by hand in $language is titled \"$(xdo getwindowname "$box")\", not \"$title\""
+    eval "$(xdo getwindowgeometry --shell "$box")"
+    [ "$HEIGHT" -lt 200 ] || fail "setup started by hand in $language showed a window of ${WIDTH}x$HEIGHT, not its question"
     sleep 1
-done
-[ -n "$box" ] || fail "setup started by hand showed nothing while Velmora runs"
-eval "$(xdotool getwindowgeometry --shell "$box")"
-if [ "$(xdotool getwindowname "$box")" != "Установка Velmora $version" ] || [ "$HEIGHT" -ge 200 ]; then
-    fail "setup started by hand showed $(xdotool getwindowname "$box") (${WIDTH}x$HEIGHT), not its question"
-fi
-sleep 1
-import -window root "$out/start-prompt.png"
-echo "setup started by hand: asks to close Velmora (screenshot ${out#"$PWD"/}/start-prompt.png)"
-kill "$prompt"
-wait "$prompt" || true
+    limit 60 "a screenshot of setup's question" import -window root "$out/start-prompt-$language.png"
+    echo "setup started by hand in $language: asks to close Velmora under the title \"$title\"" \
+        "(screenshot ${out#"$PWD"/}/start-prompt-$language.png)"
+    kill "$prompt"
+    limit 30 "setup started by hand, ending" ended "$prompt" || fail "setup started by hand did not end"
+    wait "$prompt" || true
+}
+asks_to_close Russian "Установка Velmora $version"
+asks_to_close English "Velmora $version Setup"
 setup non-zero /S
 expect_whole "$program_files" "setup"
 uninstall_from_the_list "$program_files"
@@ -243,14 +306,20 @@ cp "$notepad" "$installed/velmora.exe"
 "${wine[@]}" "$installed/velmora.exe" </dev/null >/dev/null 2>&1 &
 older=$!
 for _ in $(seq 30); do
-    xdotool search --all --onlyvisible --pid "$older" --name . >/dev/null 2>&1 && break
+    xdo search --all --onlyvisible --pid "$older" --name . >/dev/null 2>&1 && break
     sleep 1
 done
 setup non-zero /S
 expect_whole "$program_files" "setup"
 uninstall_with_exit_code "$program_files" non-zero
 expect_whole "$program_files" "the uninstaller's copy"
-"${wine[@]}" taskkill /f /im velmora.exe </dev/null >/dev/null 2>&1 || true
+# Setup into another folder first has the old copy's uninstaller remove it,
+# which refuses: nothing is installed, the old copy is whole.
+setup non-zero /S "/D=$chosen"
+expect_whole "$program_files" "setup into $chosen"
+[ ! -e "$(unix_path "$chosen")" ] || fail "setup into $chosen wrote there while the old copy stays"
+limit 60 "taskkill /f /im velmora.exe" "${wine[@]}" taskkill /f /im velmora.exe </dev/null >/dev/null 2>&1 || true
+limit 30 "the older Velmora, ending" ended "$older" || fail "the older Velmora did not end"
 wait "$older" || true
 cp "$scratch/velmora.exe" "$installed/velmora.exe"
 
@@ -260,10 +329,18 @@ expect_whole "$program_files" "setup"
 uninstall_from_the_list "$program_files"
 expect_gone "$program_files" "the uninstaller from Windows' list"
 
-echo "== a folder of the player's choice"
-chosen='C:\Игры\Velmora'
+echo "== a reinstall into a folder of the player's choice, over the copy in Program Files"
+setup 0 /S
+expect_whole "$program_files" "setup"
 setup 0 /S "/D=$chosen"
 expect_whole "$chosen" "setup into $chosen"
+# The old copy went through its own uninstaller: its folder and its entry in
+# the list of programs are gone, and the new one's is the only one.
+[ ! -e "$(unix_path "$program_files")" ] ||
+    fail "setup into $chosen left $program_files: $(ls -R "$(unix_path "$program_files")")"
+entries=$(velmora_entries)
+[ "$entries" = 1 ] || fail "setup into $chosen: Windows' list of programs holds $entries entries of Velmora"
+echo "setup into $chosen: $program_files is gone, one entry in Windows' list of programs"
 setup 0 /S
 expect_whole "$chosen" "setup again, no folder given"
 [ ! -e "$(unix_path "$program_files")" ] || fail "setup again went to $program_files"
@@ -278,4 +355,44 @@ start_velmora "${zip_exe[0]}" zip
 setup non-zero /S
 expect_gone "$program_files" "setup while Velmora from the zip runs"
 close_velmora
+echo "== setup into a folder on a dead drive"
+# A FUSE drive whose driver no longer answers (stopped), as a dead mount
+# elsewhere on the machine leaves NSIS under Wine asleep: setup must fail
+# within its limit, naming itself and the call on the drive it waits in.
+dead_drive() {
+    [ "$(id -u)" = 0 ] || { echo "skipped: mounting a FUSE drive needs root"; return; }
+    [ -e /dev/fuse ] || { echo "skipped: no /dev/fuse here"; return; }
+    mkdir "$scratch/source" "$scratch/dead"
+    /usr/bin/python3 tests/support/slowfs.py "$scratch/source" "$scratch/dead" 0 2>"$scratch/fs.log" &
+    fs=$!
+    for _ in $(seq 100); do
+        mountpoint -q "$scratch/dead" && break
+        sleep 0.1
+    done
+    mountpoint -q "$scratch/dead" || { echo "skipped: slowfs.py did not mount: $(cat "$scratch/fs.log")"; return; }
+    kill -STOP "$fs"
+    local status=0 started=$SECONDS
+    (
+        exec 2>"$scratch/dead.log"
+        unset limit_out
+        . scripts/limit.sh
+        limit 30 "setup /S into the dead drive" "${wine[@]}" "$installer" /S "/D=$(windows_path "$scratch/dead")\Velmora" \
+            </dev/null >/dev/null 2>&1
+    ) || status=$?
+    kill -CONT "$fs"
+    umount -l "$scratch/dead"
+    kill "$fs" 2>/dev/null || true
+    wait "$fs" || true
+    fs=""
+    cat "$scratch/dead.log"
+    [ "$status" = 124 ] || fail "setup into the dead drive: exit code $status, not its time limit's 124"
+    [ $((SECONDS - started)) -le 60 ] || fail "setup into the dead drive took $((SECONDS - started)) s for a limit of 30"
+    grep -q '^TIMED OUT: "setup /S into the dead drive" was still running after 30 s' "$scratch/dead.log" ||
+        fail "setup into the dead drive: the step is not named"
+    grep -qF " of $WINEPREFIX/dosdevices/z:$scratch/dead" "$scratch/dead.log" ||
+        fail "setup into the dead drive: no process is said to wait on the drive"
+    echo "setup into the dead drive: ended after its limit, saying which step and what it waits on"
+}
+dead_drive
+
 echo "== the Windows release installs, starts, refuses to touch a running Velmora and uninstalls"

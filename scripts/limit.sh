@@ -5,18 +5,29 @@
 # which runs COMMAND (a program or a shell function; a function runs in a
 # subshell, so variables it sets do not reach the caller) with the caller's
 # standard input and output, and returns its exit code. If COMMAND, or
-# anything it started, is still running after SECONDS, it prints on stderr
-# NAME and, for each of those processes, the system call it is in, the file
-# that call is on where one can tell, its /proc/PID/wchan and /proc/PID/stack
-# (where the kernel lets them be read), then ends them all and returns 124,
-# as timeout(1) does. Run as a program, scripts/limit.sh SECONDS NAME COMMAND
-# does the same.
+# anything it started, is still running after SECONDS, it prints on the
+# sourcing script's standard error (even where the step's own output is
+# redirected) NAME and, for each of those processes, the system call it is
+# in, the file that call is on where one can tell, its /proc/PID/wchan and
+# /proc/PID/stack (where the kernel lets them be read); and the same of
+# whoever writes the pipe one of them waits to read (a server it asked, such
+# as a Wine server started before the step). Then it ends the step's
+# processes (not those others) and returns 124, as timeout(1) does. Run as a
+# program, scripts/limit.sh SECONDS NAME COMMAND does the same. For a step
+# whose process the caller started itself and waits for in its own way (a
+# window that must appear),
+#   limit_report NAME PID
+# prints the same account of PID and its descendants, and ends nothing.
 #
 # What COMMAND started is found by a variable of its own in the environment
 # (VELMORA_LIMIT_STEP) as well as by parenthood, so a daemon it left behind
 # (a Wine server, a FUSE driver) is named and ended too, even once the
 # system has adopted it. Processes that cannot be ended (asleep in the
 # kernel beyond any signal) are named and left; the step still fails.
+
+# The report goes to the standard error of the script that sourced this, even
+# where a step's own output is thrown away; no step inherits it.
+[ -n "${limit_out:-}" ] || exec {limit_out}>&2
 
 # The processes of a step: those whose environment carries its mark, and the
 # descendants of its first process.
@@ -26,7 +37,7 @@ limit_processes() {
     for dir in /proc/[0-9]*; do
         pid=${dir#/proc/}
         [ "$pid" = "$BASHPID" ] && continue
-        if grep -qzxF "VELMORA_LIMIT_STEP=$mark" "$dir/environ" 2>/dev/null; then
+        if [ -n "$mark" ] && grep -qzxF "VELMORA_LIMIT_STEP=$mark" "$dir/environ" 2>/dev/null; then
             found[$pid]=1
         fi
         # The parent is the field after the name, which may hold spaces and
@@ -60,10 +71,10 @@ limit_string_at() {
 # What one process waits on, as far as /proc tells.
 limit_describe() {
     local pid=$1 command state syscall number args fd path="" name
-    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || return 0
+    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/[[:space:]]*$//') || return 0
     [ -n "$command" ] || command="[$(cat "/proc/$pid/comm" 2>/dev/null)]"
     state=$(sed -n 's/^State:[[:space:]]*//p' "/proc/$pid/status" 2>/dev/null)
-    echo "  process $pid, $state: ${command% }"
+    echo "  process $pid, $state: $command"
     syscall=$(cat "/proc/$pid/syscall" 2>/dev/null) || syscall=""
     read -r number args <<<"$syscall"
     case $number in
@@ -116,6 +127,43 @@ limit_describe() {
     fi
 }
 
+# Whoever else writes the pipes that the processes given wait to read: a
+# process that asks a server (a Wine program its wineserver) sleeps on its
+# reply, and the server, maybe no process of the step, is the one stuck.
+limit_peers() {
+    local pid number fd target peer holder seen=" $* "
+    for pid in "$@"; do
+        read -r number fd _ <"/proc/$pid/syscall" 2>/dev/null || continue
+        [ "$number" = 0 ] || continue
+        target=$(readlink "/proc/$pid/fd/$((fd))" 2>/dev/null) || continue
+        case $target in pipe:*) ;; *) continue ;; esac
+        for peer in $(find /proc/[0-9]*/fd -maxdepth 1 -lname "pipe:\[${target//[!0-9]/}\]" 2>/dev/null); do
+            holder=${peer#/proc/}
+            holder=${holder%%/*}
+            case $seen in *" $holder "*) continue ;; esac
+            # The writing end only (open for writing: flags ending in 1).
+            grep -qE '^flags:[[:space:]]*[0-7]*[13]$' "/proc/$holder/fdinfo/${peer##*/}" 2>/dev/null || continue
+            seen+="$holder "
+            echo "  $target, which process $pid waits to read, is written by:"
+            limit_describe "$holder"
+        done
+    done
+}
+
+limit_report() {
+    local each
+    {
+        echo "TIMED OUT: \"$1\". What it waits on:"
+        local processes
+        processes=$(limit_processes "" "$2")
+        for each in $processes; do
+            limit_describe "$each"
+        done
+        # shellcheck disable=SC2086
+        limit_peers $processes
+    } >&"$limit_out"
+}
+
 limit() {
     local seconds=$1 name=$2
     shift 2
@@ -128,7 +176,7 @@ limit() {
             exec "$@"
         fi
         "$@"
-    ) <&0 &
+    ) <&0 {limit_out}>&- &
     pid=$!
     deadline=$((SECONDS + seconds))
     # Polled rather than waited for: a process asleep beyond any signal must
@@ -154,7 +202,9 @@ limit() {
         for each in $processes; do
             limit_describe "$each"
         done
-    } >&2
+        # shellcheck disable=SC2086
+        limit_peers $processes
+    } >&"$limit_out"
     # shellcheck disable=SC2086
     kill -TERM $processes 2>/dev/null || true
     for _ in $(seq 10); do
@@ -176,7 +226,7 @@ limit() {
         fi
         sleep 0.2
     done
-    echo "TIMED OUT: \"$name\": process $pid cannot be ended (state $state); left as it is" >&2
+    echo "TIMED OUT: \"$name\": process $pid cannot be ended (state $state); left as it is" >&"$limit_out"
     return 124
 }
 

@@ -13,6 +13,14 @@ scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev nsis
 VELMORA_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
 export VELMORA_QT_WINDOWS
 
+# The same download from every build of a commit: its time wherever a build
+# would put its own (the staged files, rcc's resources). The PE headers carry
+# none (CMakeLists.txt) and the zip's and setup's lists have one order
+# (cmake/cpack-staged.cmake, cmake/cpack-packed.cmake);
+# scripts/check-reproducible-windows.sh checks it.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=$SOURCE_DATE_EPOCH
+
 cmake --preset windows -B "$build"
 cmake --build "$build" --target velmora velmora-cli
 # The version that project() in CMakeLists.txt sets, as the packages are named.

@@ -19,9 +19,11 @@ for build in build/ci build/dev; do
         break
     fi
 done
+# Each test's program ends after VELMORA_WINE_LIMIT seconds, saying what it
+# waits on (scripts/wine-run.sh), before ctest's own limit ends it unsaid.
 # A throwaway Wine prefix for every run, and its Wine server ended when the
 # tests end, failed or not: nothing of Wine's is left running.
 export WINEPREFIX=$PWD/build/windows/wineprefix
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+trap 'timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 ctest --preset windows -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

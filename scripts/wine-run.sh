@@ -4,8 +4,12 @@
 # Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]
 # The Qt it links is VELMORA_QT_WINDOWS (scripts/build-qt-windows.sh prints it);
 # WINEPREFIX defaults to a throwaway prefix in the build folder.
+# VELMORA_WINE_LIMIT=SECONDS (the tests set it) ends the program after that
+# long, saying what it waits on; the prefix's making always has a limit.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/limit.sh
+. "$project/scripts/limit.sh"
 wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
 export WINEPREFIX=${WINEPREFIX:-$project/build/windows/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -33,15 +37,15 @@ export WINEPATH="$winepath${WINEPATH:+;$WINEPATH}"
 # One test at a time makes the prefix; the others wait for it.
 mkdir -p "$WINEPREFIX"
 exec 9>"$WINEPREFIX.lock"
-flock 9
+flock -w 280 9 || { echo "TIMED OUT: waiting 280 s for $WINEPREFIX.lock, held by another test" >&2; exit 1; }
 # The server outlives the program: started here, away from the caller's
 # output, or ctest would wait for it to close the test's pipes.
 wineserver=${wine%/*}/wineserver
-"$wineserver" -p10 </dev/null >/dev/null 2>&1 9>&- || true
+limit 120 "starting the Wine server" "$wineserver" -p10 </dev/null >/dev/null 2>&1 9>&- || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
-    "$wineserver" -w 9>&- || true
-    "$wineserver" -p10 </dev/null >/dev/null 2>&1 9>&- || true
+    limit 300 "making the Wine prefix" "$wine" wineboot --init </dev/null >/dev/null 2>&1 9>&-
+    limit 300 "the Wine prefix settling" "$wineserver" -w 9>&- || true
+    limit 120 "starting the Wine server" "$wineserver" -p10 </dev/null >/dev/null 2>&1 9>&- || true
 fi
 flock -u 9
 exec 9>&-
@@ -52,6 +56,10 @@ exec 9>&-
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 status=0
-"$wine" "$@" </dev/null >"$output" 2>&1 || status=$?
+if [ -n "${VELMORA_WINE_LIMIT:-}" ]; then
+    limit "$VELMORA_WINE_LIMIT" "${*##*/}" "$wine" "$@" </dev/null >"$output" 2>&1 || status=$?
+else
+    "$wine" "$@" </dev/null >"$output" 2>&1 || status=$?
+fi
 cat "$output"
 exit "$status"

@@ -63,7 +63,7 @@ void TestAddMessages::textOfEachOutcome_data()
     QTest::newRow("added, Mod Loader's mods decide")
         << mods << bus
         << QStringLiteral("В игру успешно добавлены :\n Bus\n\nMod Loader: в игре эти машины "
-                          "возьмутся из %1, %2.")
+                          "возьмутся из %1\n%2.")
                .arg(carPack, trucks);
     AddOutcome mayMods{.modLoader = {{trucks}, true}};
     QTest::newRow("added, Mod Loader's mods may decide")
@@ -91,16 +91,41 @@ void TestAddMessages::textOfEachOutcome_data()
         << AddOutcome{.status = Status::LineMissing, .failedIndex = 7} << ReportSlots{}
         << QStringLiteral("Ошибка! В файле нет строки машины Fbi Rancher.\nФайл не изменён.");
     QTest::newRow("a class over the game's limit")
-        << AddOutcome{.status = Status::ClassesFull, .overLimit = {{"normal", 26}}} << ReportSlots{}
-        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
-                          "стало бы 26.\nФайл не изменён.");
-    QTest::newRow("two classes over the game's limit, a line each")
-        << AddOutcome{.status = Status::ClassesFull, .overLimit = {{"normal", 27}, {"moped", 26}}}
+        << AddOutcome{.status = Status::ClassesFull,
+                      .overLimit = {{"normal", 26, testing::selectionOf({2})}}}
         << ReportSlots{}
         << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
-                          "стало бы 27.\n"
-                          "В игре не больше 25 машин одного класса, а в классе moped их стало бы "
-                          "26.\nФайл не изменён.");
+                          "стало бы 26.\nСнимите флажки у машин этого класса: Bus.\n"
+                          "Файл не изменён.");
+    QTest::newRow("two classes over the game's limit, each with its vehicles")
+        << AddOutcome{.status = Status::ClassesFull,
+                      .overLimit = {{"normal", 27, testing::selectionOf({1, 4})},
+                                    {"moped", 26, testing::selectionOf({6})}}}
+        << ReportSlots{}
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 27.\nСнимите флажки у машин этого класса: Patriot, Ambulance.\n"
+                          "Ошибка! В игре не больше 25 машин одного класса, а в классе moped их "
+                          "стало бы 26.\nСнимите флажки у машин этого класса: Pizza boy.\n"
+                          "Файл не изменён.");
+    QTest::newRow("another game's file")
+        << AddOutcome{.status = Status::OtherGame} << ReportSlots{}
+        << QStringLiteral("Ошибка! Это файл default.ide другой игры, не GTA: Vice City.\n"
+                          "Файл не изменён.");
+    QTest::newRow("added, a later IDE file sets the vehicle again")
+        << AddOutcome{.laterFiles = {"DATA\\MAPS\\BUSES.IDE"}} << bus
+        << QStringLiteral("В игру успешно добавлены :\n Bus\n\nИгра возьмёт эти машины из "
+                          "DATA\\MAPS\\BUSES.IDE: там их строки читаются позже.");
+    QTest::newRow("added, later IDE files and a class past the limit, after Mod Loader's")
+        << AddOutcome{.pastTheLimit = {{"normal", 27}, {"taxi", 30}},
+                      .laterFiles = {"DATA\\MAPS\\A.IDE", "data\\b.ide"},
+                      .modLoader = {{trucks}, false}}
+        << bus
+        << QStringLiteral("В игру успешно добавлены :\n Bus\n\nMod Loader: в игре эти машины "
+                          "возьмутся из %1.\n\nИгра возьмёт эти машины из DATA\\MAPS\\A.IDE\n"
+                          "data\\b.ide: там их строки читаются позже.\n\nВ классе normal уже 27 "
+                          "машин, а игра держит не больше 25.\nВ классе taxi уже 30 машин, а игра "
+                          "держит не больше 25.")
+               .arg(trucks);
     QTest::newRow("no permission") << notWritten(WriteFailure::NoPermission) << ReportSlots{}
                                    << writeError.arg(QStringLiteral("нет прав на запись"));
     QTest::newRow("no space") << notWritten(WriteFailure::NoSpace) << ReportSlots{}
@@ -244,6 +269,18 @@ void TestAddMessages::textOfEachRestore_data()
         << withMods
         << QStringLiteral("Восстановлены исходные строки машин: Bus\n\nMod Loader: в игре эти "
                           "машины возьмутся из D:\\VC\\modloader\\Bus\\default.ide.");
+    RestoreOutcome laterToo = withMods;
+    laterToo.laterFiles = {QStringLiteral("DATA\\MAPS\\BUS.IDE"), QStringLiteral("data\\x.ide")};
+    QTest::newRow("restored, a mod and later IDE files decide")
+        << laterToo
+        << QStringLiteral("Восстановлены исходные строки машин: Bus\n\nMod Loader: в игре эти "
+                          "машины возьмутся из D:\\VC\\modloader\\Bus\\default.ide.\n\nИгра "
+                          "возьмёт эти машины из DATA\\MAPS\\BUS.IDE\ndata\\x.ide: там их строки "
+                          "читаются позже.");
+    QTest::newRow("another game's file")
+        << restoreOutcome(Status::OtherGame)
+        << QStringLiteral("Ошибка! Это файл default.ide другой игры, не GTA: Vice City.\n"
+                          "Файл не изменён.");
     QTest::newRow("restored, one left alone")
         << restoreOutcome(Status::Restored, {{0, R::LineBack}, {7, R::NotInBackup}})
         << QStringLiteral("Восстановлены исходные строки машин: Stretch\n"

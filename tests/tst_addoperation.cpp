@@ -585,47 +585,67 @@ QByteArray withModels(const QByteArray &trafficClass, int n, QByteArray text = s
 } // namespace
 
 // The game keeps 25 models of a class (the stock-shaped file has 11 of
-// class normal, and one big, the bus): an Add that would leave more is
-// refused, and the file, its folder and the report slots stay as they were.
+// class normal, and one big, the bus): an Add that would grow a class past
+// it is refused, and the file, its folder and the report slots stay as they
+// were. A class past it already that the Add does not grow is told of.
 void TestAddOperation::keepsEachClassWithinTheGamesLimit_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<Selection>("selected");
-    QTest::addColumn<QString>("message"); // empty: the Add goes in
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("message"); // the refusal, or how the report ends
 
     const QString full = QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в "
-                                        "классе %1 их стало бы %2.\nФайл не изменён.");
-    QTest::newRow("24 + 1") << withModels("normal", 13) << selectionOf({2}) << QString();
-    QTest::newRow("25 + 1") << withModels("normal", 14) << selectionOf({2})
-                            << full.arg("normal").arg(26);
+                                        "классе %1 их стало бы %2.\nСнимите флажки у машин "
+                                        "этого класса: %3.");
+    const QString unchanged = QStringLiteral("\nФайл не изменён.");
+    const QString past =
+        QStringLiteral("\n\nВ классе %1 уже %2 машин, а игра держит не больше 25.");
+    QTest::newRow("24 + 1") << withModels("normal", 13) << selectionOf({2}) << false << QString();
+    QTest::newRow("25 + 1") << withModels("normal", 14) << selectionOf({2}) << true
+                            << full.arg("normal").arg(26).arg("Bus") + unchanged;
     QTest::newRow("two going to one class, 23 + 2")
-        << withModels("normal", 12) << selectionOf({1, 2}) << QString();
+        << withModels("normal", 12) << selectionOf({1, 2}) << false << QString();
     QTest::newRow("two going to one class, 24 + 2")
-        << withModels("normal", 13) << selectionOf({1, 2}) << full.arg("normal").arg(26);
+        << withModels("normal", 13) << selectionOf({1, 2}) << true
+        << full.arg("normal").arg(26).arg("Patriot, Bus") + unchanged;
     QTest::newRow("the stock-shaped file, all eight")
-        << stockFixture() << allEntries() << QString();
+        << stockFixture() << allEntries() << false << QString();
     QTest::newRow("all eight, one too many")
-        << withModels("normal", 9) << allEntries() << full.arg("normal").arg(26);
+        << withModels("normal", 9) << allEntries() << true
+        << full.arg("normal").arg(26).arg(
+               "Patriot, Bus, Mr Whoopee, Ambulance, Fbi Car, Fbi Rancher") +
+               unchanged;
     QTest::newRow("a full class the vehicle is not going to")
-        << withModels("richfamily", 25) << selectionOf({2}) << QString();
+        << withModels("richfamily", 25) << selectionOf({2}) << false << QString();
     QTest::newRow("two classes over, in the game's order of classes")
-        << withModels("normal", 14, withModels("richfamily", 25)) << selectionOf({0, 2})
-        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
-                          "стало бы 26.\n"
-                          "В игре не больше 25 машин одного класса, а в классе richfamily их стало "
-                          "бы 26.\nФайл не изменён.");
+        << withModels("normal", 14, withModels("richfamily", 25)) << selectionOf({0, 2}) << true
+        << full.arg("normal").arg(26).arg("Bus") + u'\n' +
+               full.arg("richfamily").arg(26).arg("Stretch") + unchanged;
     // The bus leaves class big for normal: a big class over the limit
-    // comes down to it.
+    // comes down to it, or nearer to it.
     QTest::newRow("a class the vehicle leaves")
-        << withModels("big", 25) << selectionOf({2}) << QString();
+        << withModels("big", 25) << selectionOf({2}) << false << QString();
     QTest::newRow("a class the vehicle leaves, still over")
-        << withModels("big", 26) << selectionOf({2}) << full.arg("big").arg(26);
+        << withModels("big", 26) << selectionOf({2}) << false << past.arg("big").arg(26);
+    // 27 of class normal already: the limousine goes to richfamily.
+    QTest::newRow("past already, not grown")
+        << withModels("normal", 16) << selectionOf({0}) << false << past.arg("normal").arg(27);
+    QTest::newRow("past already, grown") << withModels("normal", 16) << selectionOf({0, 2}) << true
+                                         << full.arg("normal").arg(28).arg("Bus") + unchanged;
+    QTest::newRow("past already, the vehicle in it already")
+        << withModels("normal", 16, expectedAfterAdd(stockFixture(), selectionOf({2})))
+        << selectionOf({2}) << false << past.arg("normal").arg(28);
+    // The game compares class words exactly: "Normal" is none of its classes.
+    QTest::newRow("a word the game does not know counts in no class")
+        << withModels("Normal", 20) << selectionOf({2}) << false << QString();
 }
 
 void TestAddOperation::keepsEachClassWithinTheGamesLimit()
 {
     QFETCH(QByteArray, text);
     QFETCH(Selection, selected);
+    QFETCH(bool, refused);
     QFETCH(QString, message);
 
     QTemporaryDir dir;
@@ -637,9 +657,10 @@ void TestAddOperation::keepsEachClassWithinTheGamesLimit()
 
     const WindowAdd outcome = addVehicles(path, selected, reportSlots);
 
-    if (message.isEmpty()) {
+    if (!refused) {
         QVERIFY(outcome.succeeded());
         QCOMPARE(readBytes(path), expectedAfterAdd(text, selected));
+        QCOMPARE(messageFor(outcome, reportSlots), outcome.report + message);
         return;
     }
     QCOMPARE(outcome.status, AddOutcome::Status::ClassesFull);

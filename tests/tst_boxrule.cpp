@@ -87,6 +87,16 @@ void TestBoxRule::boxesFollowTheFile_data()
         << fresh << std::optional(odd) << false << hinted;
 
     QTest::newRow("no file: no hints") << hinted << std::optional<States>() << true << fresh;
+
+    // Another game's file: every box says so, the greyed ones freed, the
+    // player's ticks kept.
+    States otherGame;
+    otherGame.fill(LineState::OtherGame);
+    Boxes otherGameBoxes = afterOtherFile;
+    for (BoxState &box : otherGameBoxes)
+        box.hint = BoxHint::OtherGame;
+    QTest::newRow("another game's file")
+        << greyedAndTicked << std::optional(otherGame) << false << otherGameBoxes;
 }
 
 void TestBoxRule::boxesFollowTheFile()

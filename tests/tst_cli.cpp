@@ -106,7 +106,7 @@ QByteArray mixedFile()
     QByteArray text = expectedAfterAdd(stockFixture(), selectionOf({0}));
     const QByteArray bus = stockLine(stockFixture(), vehicleEntry(2)) + "\r\n";
     text.remove(text.indexOf(bus), bus.size());
-    text.replace("\n178,", "\n178,,");
+    text.replace("\tpizzaboy,\tpizzaboy,", "\tpizzaboy,"); // a word short
     return text;
 }
 

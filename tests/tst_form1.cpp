@@ -59,7 +59,7 @@ QString stockFileInFolder(const QTemporaryDir &dir, const char *folder)
 QByteArray partlyPatched()
 {
     QByteArray text = expectedAfterAdd(stockFixture(), selectionOf({0}));
-    text.replace("\n161,", "\n161,,");
+    text.replace("\tbus,\tbus,", "\tbus,");
     text.remove(text.indexOf("\n220,") + 1, stockLine(stockFixture(), vehicleEntry(7)).size() + 2);
     return text;
 }
@@ -942,7 +942,7 @@ void TestForm1::failedAddChangesNoBox_data()
     QTest::addColumn<QString>("message");
 
     QByteArray broken = stockFixture();
-    broken.replace("\n161,", "\n161,,");
+    broken.replace("\tbus,\tbus,", "\tbus,");
     QTest::newRow("no file") << QByteArray() << QStringLiteral("Ошибка! Файл не найден! ");
     QTest::newRow("Bus line not stock")
         << broken

@@ -2,7 +2,8 @@
 # scripts/limit.sh, the checks' time limit, on steps that really hang: a
 # process opening a FIFO nobody writes, one reading a FUSE drive whose driver
 # is stopped (as a dead mount elsewhere on the machine leaves NSIS under
-# Wine), and a daemon a step left behind. Each must fail within its limit,
+# Wine), a daemon a step left behind, and a step waiting on a server that
+# hangs. Each must fail within its limit,
 # name the step and what it waits on, and leave nothing running; a step that
 # ends in time is passed through untouched.
 # Exits 77 (skipped) only where nothing of it can be tried.
@@ -34,14 +35,21 @@ fail() {
 stack_readable=""
 cat /proc/self/stack >/dev/null 2>&1 && stack_readable=1
 
-# Runs a step that hangs under a limit of 2 s; sets report to what it said
-# and checks the common part: exit code 124, within the limit and the ending,
+# Runs a step that hangs under a limit of 2 s, in a script whose standard
+# error is a file; sets report to what it said there and checks the common part: exit code 124, within the limit and the ending,
 # and the step named.
 run_hung() {
     local name=$1 started status=0
     shift
     started=$SECONDS
-    limit 2 "$name" "$@" </dev/null >"$scratch/out" 2>"$scratch/err" || status=$?
+    # The step's own output thrown away, as the checks do: the report still
+    # reaches the standard error of the script that runs it.
+    (
+        exec 2>"$scratch/err"
+        unset limit_out
+        . "$here/../scripts/limit.sh"
+        limit 2 "$name" "$@" <"${step_input:-/dev/null}" >/dev/null 2>&1
+    ) || status=$?
     report=$(cat "$scratch/err")
     [ "$status" = 124 ] || fail "$name: exit code $status, not 124"
     [ $((SECONDS - started)) -le 10 ] || fail "$name: took $((SECONDS - started)) s for a limit of 2 s"
@@ -98,6 +106,22 @@ daemon_pid=$(cat "$scratch/daemon.pid" 2>/dev/null)
 [ -z "$daemon_pid" ] || says daemon "  process $daemon_pid, S (sleeping): cat $scratch/fifo"
 says daemon "in clock_nanosleep"
 [ -z "$daemon_pid" ] || gone daemon "$daemon_pid"
+
+echo "== a step asking a server that hangs"
+# The step reads a pipe that a process started before it writes, as a Wine
+# program asks a Wine server: that server, stuck on a FIFO, is named too,
+# and left running, as it is no process of the step.
+mkfifo "$scratch/fifo2"
+exec {server}< <(exec cat "$scratch/fifo2")
+server_pid=$!
+step_input=/dev/fd/$server run_hung "asking a server" cat
+says server "which process"
+says server "is written by:"
+says server "  process $server_pid, S (sleeping): cat $scratch/fifo2"
+says server "in openat of $scratch/fifo2"
+[ -e "/proc/$server_pid" ] || fail "server: the server, no process of the step, was ended"
+exec {server}<&-
+kill "$server_pid" 2>/dev/null
 
 echo "== a FUSE drive whose driver no longer answers"
 why=""

@@ -10,6 +10,8 @@ using Status = PatchResult::Status;
 Q_DECLARE_METATYPE(PatchResult::Status)
 using Restores = std::array<LineRestore, VehicleCount>;
 Q_DECLARE_METATYPE(Restores)
+using States = std::array<LineState, VehicleCount>;
+Q_DECLARE_METATYPE(States)
 
 class TestPatcher : public QObject {
     Q_OBJECT
@@ -25,6 +27,8 @@ private slots:
     void refusesWhatCannotBePatched_data();
     void refusesWhatCannotBePatched();
     void statesOfTheLines();
+    void readsTheLinesAsTheGameDoes_data();
+    void readsTheLinesAsTheGameDoes();
     void restoreUndoesOnlyTheAdd_data();
     void restoreUndoesOnlyTheAdd();
 };
@@ -161,6 +165,24 @@ void TestPatcher::eachLineShapeGetsItsBytes_data()
             << withLineBefore(lookAlike, stock) << stretchAndBus
             << withLineBefore(lookAlike, patched);
     }
+    // An object numbered as the limousine, before the cars section: the
+    // game reads it as no vehicle.
+    const auto inObjs = [](const QByteArray &text) {
+        return QByteArray(text).replace("objs\r\nend",
+                                        "objs\r\n139, stretch_sign, signs, 1, 150, 0\r\nend");
+    };
+    QTest::newRow("an objs line numbered as the limousine")
+        << inObjs(stock) << stretchAndBus << inObjs(patched);
+    QTest::newRow("words between blanks alone, no commas")
+        << withLine(0, "139 stretch stretch car STRETCH STRETCH null ignore 10 7 0 251 0.75")
+        << selectionOf({0})
+        << withLine(0, "139 stretch stretch car STRETCH STRETCH null richfamily 10 7 0 251 0.75");
+    QByteArray longest = stockLine(stock, vehicleEntry(2));
+    longest.append(QByteArray(LongestLine - longest.size() - 3, ' '));
+    QByteArray longestPatched = longest;
+    longestPatched.replace("\tbig,", "\tnormal,"); // three bytes more: as long as the game reads
+    QTest::newRow("a line grown to what the game reads")
+        << withLine(2, longest) << selectionOf({2}) << withLine(2, longestPatched);
 }
 
 void TestPatcher::eachLineShapeGetsItsBytes()
@@ -185,9 +207,9 @@ void TestPatcher::keepsEveryOtherByte_data()
     QByteArray noFinalBreak = stock;
     noFinalBreak.chop(2);
     const QByteArray rancher = stockLine(stock, vehicleEntry(7));
-    QByteArray keyLineLast = stock;
-    keyLineLast.remove(keyLineLast.indexOf(rancher), rancher.size() + 2);
-    keyLineLast.append(rancher); // ends the text, without a line break
+    // The rancher's line ends the text, without a line break, and the cars
+    // section with it.
+    const QByteArray keyLineLast = stock.left(stock.indexOf(rancher) + rancher.size());
     QByteArray mixedBreaks = stock;
     mixedBreaks.replace("\r\n143,", "\n143,").replace("\r\n155,", "\r155,");
 
@@ -293,6 +315,106 @@ void TestPatcher::statesOfTheLines()
                                                    State::Modded,    State::Stock,    State::Stock,
                                                    State::Stock,     State::Missing};
     QCOMPARE(lineStates(text), expected);
+}
+
+namespace {
+
+// GTA III's definitions: no anims in its vehicles' lines, the class seventh;
+// a car's line of 12 words, a boat's and a helicopter's of 10, a plane's of 11.
+const QByteArray thirdsFile =
+    "# vehicles of another game\r\nobjs\r\nend\r\ncars\r\n"
+    "90,\tlandstal,\tlandstal,\tcar,\tLANDSTAL,\tLANDSTK,\tnormal,\t10,"
+    "\t7,\t0,\t250,\t0.8\r\n"
+    "139,\tstretch,\tstretch,\tcar,\tSTRETCH,\tSTRETCH,\trichfamily,\t10,"
+    "\t7,\t0,\t251,\t0.75\r\n"
+    "120,\tpredator,\tpredator,\tboat,\tPREDATOR,\tPREDATO,\tignore,\t10,"
+    "\t7,\t0\r\n"
+    "128,\tchopper,\tchopper,\theli,\tCHOPPER,\tCHOPPER,\tignore,\t10,"
+    "\t7,\t0\r\n"
+    "126,\tdodo,\tdodo,\tplane,\tDODO,\tDODO,\tignore,\t10,\t7,\t0,\t-1\r\n"
+    "end\r\n";
+
+// San Andreas's default.ide: its vehicles are in vehicles.ide, so no cars
+// section, though objects of its own carry the vehicles' ids.
+const QByteArray sanAndreasFile = "# objects of another game\r\nobjs\r\n"
+                                  "139, stretch_sign, signs, 150, 0\r\n"
+                                  "161, bus_stop, signs, 150, 0\r\nend\r\ntobj\r\nend\r\n";
+
+States allStates(LineState state)
+{
+    States states;
+    states.fill(state);
+    return states;
+}
+
+} // namespace
+
+// Which lines the game takes for the vehicles', and whose file it is.
+void TestPatcher::readsTheLinesAsTheGameDoes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<States>("states");
+
+    using State = LineState;
+    const QByteArray stock = stockFixture();
+    States stockStates = allStates(State::Stock);
+    QTest::newRow("the stock-shaped file") << stock << stockStates;
+    QTest::newRow("GTA III's file") << thirdsFile << allStates(State::OtherGame);
+    QTest::newRow("San Andreas's file") << sanAndreasFile << allStates(State::OtherGame);
+    // One line of Vice City's shape makes it Vice City's, whatever else.
+    const QByteArray mixed =
+        thirdsFile.chopped(5) + stockLine(stock, vehicleEntry(2)) + "\r\nend\r\n";
+    States busOnly = allStates(State::Missing);
+    busOnly[2] = State::Stock;
+    busOnly[0] = State::Unusable; // GTA III's line, of 12 words
+    QTest::newRow("GTA III's lines beside one of Vice City's") << mixed << busOnly;
+    QTest::newRow("an empty cars section")
+        << QByteArray("objs\r\nend\r\ncars\r\nend\r\n") << allStates(State::Missing);
+    QTest::newRow("no section at all") << QByteArray("# nothing\r\n") << allStates(State::Missing);
+
+    // Lines outside a cars section are no vehicle's.
+    QByteArray noCars = stock;
+    noCars.replace("cars\r\n", "");
+    QTest::newRow("the vehicles' lines in no section") << noCars << allStates(State::OtherGame);
+    QByteArray afterEnd = stock;
+    const QByteArray rancher = stockLine(stock, vehicleEntry(7));
+    afterEnd.remove(afterEnd.indexOf(rancher), rancher.size() + 2);
+    afterEnd.append(rancher + "\r\n");
+    States noRancher = stockStates;
+    noRancher[7] = State::Missing;
+    QTest::newRow("a vehicle's line after the section's end") << afterEnd << noRancher;
+    QByteArray secondSection = afterEnd;
+    secondSection.append("cars\r\n" + rancher + "\r\nend\r\n");
+    secondSection.remove(secondSection.indexOf(rancher), rancher.size() + 2);
+    QTest::newRow("a vehicle's line in a second cars section") << secondSection << stockStates;
+    // The game reads 255 bytes of a line at a time: the rest is another line.
+    QByteArray tooLong = stockLine(stock, vehicleEntry(5));
+    tooLong.append(QByteArray(LongestLine + 1 - tooLong.size(), ' '));
+    States fbiCarCut = stockStates;
+    fbiCarCut[5] = State::Unusable;
+    QTest::newRow("a line longer than the game reads") << withLine(5, tooLong) << fbiCarCut;
+    // What stands past the first 255 bytes is a line of its own to the game.
+    QByteArray hidden = "# " + QByteArray(LongestLine - 2, '-');
+    hidden.append(stockLine(stock, vehicleEntry(5)));
+    QTest::newRow("a vehicle's line past a comment's first 255 bytes")
+        << withLine(5, hidden) << fbiCarCut;
+}
+
+void TestPatcher::readsTheLinesAsTheGameDoes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(States, states);
+
+    QCOMPARE(lineStates(text), states);
+    const PatchResult all = patchDefinitions(text, allEntries());
+    if (states == allStates(LineState::OtherGame)) {
+        QCOMPARE(all.status, Status::OtherGame);
+        QVERIFY(all.text.isEmpty());
+        const RestoreResult restore = restoreLines(text, stockFixture());
+        QVERIFY(restore.otherGame);
+        QVERIFY(!restore.changed);
+        QCOMPARE(restore.text, text);
+    }
 }
 
 // Each row: the file as it is now, its backup, and what a restore must make

@@ -16,6 +16,8 @@ private slots:
     void countsAsTheGameLoads_data();
     void countsAsTheGameLoads();
     void namesTheClassesOverTheLimit();
+    void refusesOnlyWhatTheAddGrows_data();
+    void refusesOnlyWhatTheAddGrows();
 };
 
 namespace {
@@ -133,6 +135,66 @@ void TestTrafficClasses::namesTheClassesOverTheLimit()
     const QList<ClassCount> over{{"poorfamily", 28}, {"taxi", 26}};
     QCOMPARE(classesOverTheLimit(text), over);
     QVERIFY(classesOverTheLimit(carsSection(models("normal", MostModelsOfAClass))).isEmpty());
+}
+
+namespace {
+
+// A tally of the given classes, the rest empty.
+ClassTally tally(std::initializer_list<std::pair<const char *, int>> counts)
+{
+    ClassTally all{};
+    for (const auto &[name, models] : counts)
+        all[std::size_t(classIndexOf(name))] = models;
+    return all;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ClassTally)
+Q_DECLARE_METATYPE(QList<ClassCount>)
+
+// Before and after an Add, over every file the game reads.
+void TestTrafficClasses::refusesOnlyWhatTheAddGrows_data()
+{
+    QTest::addColumn<ClassTally>("before");
+    QTest::addColumn<ClassTally>("after");
+    QTest::addColumn<Selection>("changed");
+    QTest::addColumn<QList<ClassCount>>("grownPast");
+    QTest::addColumn<QList<ClassCount>>("alreadyPast");
+
+    const Selection busAndStretch = selectionOf({0, 2});
+    QTest::newRow("grown to the limit")
+        << tally({{"normal", 24}}) << tally({{"normal", 25}}) << selectionOf({2})
+        << QList<ClassCount>() << QList<ClassCount>();
+    QTest::newRow("grown past it: the vehicles going in are named")
+        << tally({{"normal", 24}, {"big", 1}}) << tally({{"normal", 26}}) << selectionOf({1, 2, 0})
+        << QList<ClassCount>{{"normal", 26, selectionOf({1, 2})}} << QList<ClassCount>();
+    QTest::newRow("past already, not grown")
+        << tally({{"normal", 27}}) << tally({{"normal", 27}, {"richfamily", 1}}) << selectionOf({0})
+        << QList<ClassCount>() << QList<ClassCount>{{"normal", 27}};
+    QTest::newRow("past already, come down but not to the limit")
+        << tally({{"big", 28}}) << tally({{"big", 27}, {"normal", 1}}) << selectionOf({2})
+        << QList<ClassCount>() << QList<ClassCount>{{"big", 27}};
+    QTest::newRow("past already, grown")
+        << tally({{"normal", 27}}) << tally({{"normal", 28}, {"richfamily", 1}}) << busAndStretch
+        << QList<ClassCount>{{"normal", 28, selectionOf({2})}} << QList<ClassCount>();
+    QTest::newRow("one class grown past, another past already")
+        << tally({{"normal", 25}, {"taxi", 30}}) << tally({{"normal", 26}, {"taxi", 30}})
+        << selectionOf({2}) << QList<ClassCount>{{"normal", 26, selectionOf({2})}}
+        << QList<ClassCount>{{"taxi", 30}};
+}
+
+void TestTrafficClasses::refusesOnlyWhatTheAddGrows()
+{
+    QFETCH(ClassTally, before);
+    QFETCH(ClassTally, after);
+    QFETCH(Selection, changed);
+    QFETCH(QList<ClassCount>, grownPast);
+    QFETCH(QList<ClassCount>, alreadyPast);
+
+    const ClassLimit limit = classLimitOf(before, after, changed);
+    QCOMPARE(limit.grownPast, grownPast);
+    QCOMPARE(limit.alreadyPast, alreadyPast);
 }
 
 QTEST_APPLESS_MAIN(TestTrafficClasses)

@@ -104,6 +104,13 @@ QString namesOf(Selection vehicles)
     return names.join(QStringLiteral(", "));
 }
 
+// Files named in a report, one to a line where there are several, so that
+// no report grows wider than its longest path.
+QString filesList(const QStringList &files)
+{
+    return files.join(u'\n');
+}
+
 // The end of a report where Mod Loader gives the game the vehicles from
 // other files than the one written.
 QString modLoaderTail(const ModLoaderFiles &modLoader)
@@ -113,7 +120,35 @@ QString modLoaderTail(const ModLoaderFiles &modLoader)
     return (modLoader.unsure
                 ? AddMessages::tr("\n\nMod Loader: в игре эти машины могут взяться из %1.")
                 : AddMessages::tr("\n\nMod Loader: в игре эти машины возьмутся из %1."))
-        .arg(modLoader.files.join(QStringLiteral(", ")));
+        .arg(filesList(modLoader.files));
+}
+
+// The end of a report where IDE files the game reads later set some of the
+// vehicles again.
+QString laterFilesTail(const QStringList &files)
+{
+    if (files.isEmpty())
+        return {};
+    return AddMessages::tr("\n\nИгра возьмёт эти машины из %1: там их строки читаются позже.")
+        .arg(filesList(files));
+}
+
+// The end of an Add's report where classes the game overruns stayed so.
+QString pastTheLimitTail(const QList<ClassCount> &classes)
+{
+    QStringList lines;
+    for (const ClassCount &count : classes)
+        lines << AddMessages::tr("В классе %1 уже %2 машин, а игра держит не больше %3.")
+                     .arg(QString::fromLatin1(count.trafficClass))
+                     .arg(count.models)
+                     .arg(MostModelsOfAClass);
+    return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(u'\n');
+}
+
+QString otherGameMessage()
+{
+    return AddMessages::tr("Ошибка! Это файл default.ide другой игры, не GTA: Vice City.\n"
+                           "Файл не изменён.");
 }
 
 QString definitiveEditionError()
@@ -140,6 +175,8 @@ QString messageFor(const RestoreOutcome &outcome)
         return AddMessages::tr("Ошибка! Файл не читается.\nФайл не изменён.");
     case Status::FileEmpty:
         return AddMessages::tr("Ошибка! Файл пуст.\nФайл не изменён.");
+    case Status::OtherGame:
+        return otherGameMessage();
     case Status::NoBackup:
         return AddMessages::tr("Ошибка! Копия файла не найдена или не читается.\nФайл не изменён.");
     case Status::BackupEmpty:
@@ -199,7 +236,7 @@ QString messageFor(const RestoreOutcome &outcome)
     if (outcome.status == Status::NothingRestorable)
         lines << AddMessages::tr("Файл не изменён.");
     return lines.join(u'\n') + failedAfterTheWrite(outcome.write) +
-           modLoaderTail(outcome.modLoader);
+           modLoaderTail(outcome.modLoader) + laterFilesTail(outcome.laterFiles);
 }
 
 QString restoreQuestion(const QString &missingFile)
@@ -271,7 +308,8 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
     switch (outcome.status) {
     case AddOutcome::Status::Added:
         return successReport(reportSlots) + failedAfterTheWrite(outcome.write) +
-               modLoaderTail(outcome.modLoader);
+               modLoaderTail(outcome.modLoader) + laterFilesTail(outcome.laterFiles) +
+               pastTheLimitTail(outcome.pastTheLimit);
     case AddOutcome::Status::FileNotFound:
         break;
     case AddOutcome::Status::DefinitiveEdition:
@@ -283,15 +321,20 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
         return AddMessages::tr("Ошибка! Строка машины %1 в файле отличается от стандартной.\n"
                                "Файл не изменён.")
             .arg(failedName());
+    case AddOutcome::Status::OtherGame:
+        return otherGameMessage();
     case AddOutcome::Status::ClassesFull: {
         QStringList lines;
         for (const ClassCount &count : outcome.overLimit)
-            lines << AddMessages::tr("В игре не больше %1 машин одного класса, а в классе %2 их "
-                                     "стало бы %3.")
+            lines << AddMessages::tr("Ошибка! В игре не больше %1 машин одного класса, а в классе "
+                                     "%2 их стало бы %3.\nСнимите флажки у машин этого класса: "
+                                     "%4.")
                          .arg(MostModelsOfAClass)
                          .arg(QString::fromLatin1(count.trafficClass))
-                         .arg(count.models);
-        return AddMessages::tr("Ошибка! %1\nФайл не изменён.").arg(lines.join(u'\n'));
+                         .arg(count.models)
+                         .arg(namesOf(count.vehicles));
+        // Each class's error, and once what became of the file.
+        return AddMessages::tr("%1\nФайл не изменён.").arg(lines.join(u'\n'));
     }
     case AddOutcome::Status::NotWritten:
         if (outcome.backupNotWritten)

@@ -128,6 +128,11 @@ QString cannotPatchLine(const QString &vehicle)
         .arg(vehicle);
 }
 
+QString otherGameLine(const QString &vehicle)
+{
+    return CliTexts::tr("%1: этот файл не от GTA: Vice City").arg(vehicle);
+}
+
 QString statusModLoaderLine(const QString &files, bool unsure)
 {
     return (unsure ? CliTexts::tr("Mod Loader: игра может брать строки машин из %1.")

@@ -33,6 +33,7 @@ QString inTrafficLine(const QString &vehicle);
 QString canAddLine(const QString &vehicle);
 QString noLineLine(const QString &vehicle);
 QString cannotPatchLine(const QString &vehicle);
+QString otherGameLine(const QString &vehicle); // the file is another game's
 // Where Mod Loader gives the game vehicles' lines from mods' files.
 QString statusModLoaderLine(const QString &files, bool unsure);
 

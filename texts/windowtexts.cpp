@@ -27,6 +27,8 @@ QString tipFor(BoxHint hint)
     case BoxHint::CannotPatch:
         return WindowTexts::tr("Строка этой машины в файле отличается от стандартной: "
                                "её нельзя изменить");
+    case BoxHint::OtherGame:
+        return WindowTexts::tr("Этот файл не от GTA: Vice City");
     case BoxHint::None:
         break;
     }

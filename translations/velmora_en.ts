@@ -238,16 +238,6 @@ The file is unchanged.</translation>
 The file is unchanged.</translation>
     </message>
     <message>
-        <source>В игре не больше %1 машин одного класса, а в классе %2 их стало бы %3.</source>
-        <translation>The game takes at most %1 vehicles of one class, and class %2 would have %3.</translation>
-    </message>
-    <message>
-        <source>Ошибка! %1
-Файл не изменён.</source>
-        <translation>Error! %1
-The file is unchanged.</translation>
-    </message>
-    <message>
         <source>Ошибка! Не удалось сохранить копию файла: %1.
 Файл не изменён.</source>
         <translation>Error! Could not save the backup of the file: %1.
@@ -256,6 +246,36 @@ The file is unchanged.</translation>
     <message>
         <source>Ошибка! Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в файле default.ide, и Velmora её не меняет.</source>
         <translation>Error! This is GTA: Vice City – The Definitive Edition: it keeps its vehicles elsewhere than in a default.ide file, and Velmora does not change it.</translation>
+    </message>
+    <message>
+        <source>
+
+Игра возьмёт эти машины из %1: там их строки читаются позже.</source>
+        <translation>
+
+The game will take these vehicles from %1: their lines there are read later.</translation>
+    </message>
+    <message>
+        <source>В классе %1 уже %2 машин, а игра держит не больше %3.</source>
+        <translation>Class %1 already has %2 vehicles, and the game keeps no more than %3.</translation>
+    </message>
+    <message>
+        <source>Ошибка! Это файл default.ide другой игры, не GTA: Vice City.
+Файл не изменён.</source>
+        <translation>Error! This default.ide is another game&apos;s, not GTA: Vice City&apos;s.
+The file is unchanged.</translation>
+    </message>
+    <message>
+        <source>Ошибка! В игре не больше %1 машин одного класса, а в классе %2 их стало бы %3.
+Снимите флажки у машин этого класса: %4.</source>
+        <translation>Error! The game keeps no more than %1 vehicles of one class, and class %2 would have %3.
+Untick the vehicles of this class: %4.</translation>
+    </message>
+    <message>
+        <source>%1
+Файл не изменён.</source>
+        <translation>%1
+The file is unchanged.</translation>
     </message>
 </context>
 <context>
@@ -387,6 +407,10 @@ Exit codes:
     <message>
         <source>Mod Loader: игра берёт строки машин из %1.</source>
         <translation>Mod Loader: the game takes the vehicles&apos; lines from %1.</translation>
+    </message>
+    <message>
+        <source>%1: этот файл не от GTA: Vice City</source>
+        <translation>%1: this file is not GTA: Vice City&apos;s</translation>
     </message>
 </context>
 <context>
@@ -565,6 +589,10 @@ Made by the Velmora team (velmora.team@example.org)</translation>
     <message>
         <source>Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в файле default.ide, и Velmora её не меняет.</source>
         <translation>This is GTA: Vice City – The Definitive Edition: it keeps its vehicles elsewhere than in a default.ide file, and Velmora does not change it.</translation>
+    </message>
+    <message>
+        <source>Этот файл не от GTA: Vice City</source>
+        <translation>This file is not GTA: Vice City&apos;s</translation>
     </message>
 </context>
 </TS>

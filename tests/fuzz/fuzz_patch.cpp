@@ -1,14 +1,17 @@
 // The first input byte is the selection (bit i = entry i), the rest is the
-// file. The patcher walks the text line by line; it is checked here against
-// another reading of its rules, which starts from the key instead: find where
-// the key stands at the start of a line, widen that to its line, count its
-// commas, and splice the new line into a copy of the text, last line first.
+// file. The patcher reads the text in one pass as the game's loader does;
+// it is checked here against another reading of those rules, which cuts the
+// whole text into lines and words first (copies, blanks made spaces), finds
+// the sections and the vehicles' lines among them, and splices the new lines
+// into a copy of the text, last line first.
 // Then the invariants of a patch, and of a restore from the text as it was
 // and the other way round.
 #include "patcher.h"
 
 #include <QList>
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -26,107 +29,160 @@ struct Reference {
     std::string text;
 };
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 bool isBreak(char c)
 {
     return c == '\r' || c == '\n';
 }
 
-std::string_view trim(std::string_view s)
-{
-    const std::size_t first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-struct Found {
-    std::size_t from = std::string::npos, to = 0; // the line, its break excluded
+// A line as the game reads it: at most LongestLine bytes of a text line.
+struct GameLine {
+    std::size_t from = std::string::npos, to = 0; // its break excluded
+    bool whole = true;
 };
 
-// Every place the key stands, in order: the first that has only blanks
-// between it and the start of its line, and then blanks and a comma, is in
-// the vehicle's line.
-Found lineOf(const std::string &text, std::string_view key)
+// The text cut into its lines first, and then each into the game's reads.
+std::vector<GameLine> gameLines(const std::string &text)
 {
-    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        std::size_t from = at;
-        while (from > 0 && isBlank(text[from - 1]))
-            --from;
-        if (from > 0 && !isBreak(text[from - 1]))
-            continue;
-        std::size_t after = at + key.size();
-        while (after < text.size() && isBlank(text[after]))
-            ++after;
-        if (after == text.size() || text[after] != ',')
-            continue;
-        std::size_t to = after;
-        while (to < text.size() && !isBreak(text[to]))
-            ++to;
-        return {from, to};
+    std::vector<GameLine> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t to = text.find_first_of("\r\n", from);
+        if (to == std::string::npos)
+            to = text.size();
+        const bool whole = to - from <= std::size_t(LongestLine);
+        for (std::size_t piece = from; piece < to || piece == from; piece += LongestLine)
+            lines.push_back({piece, std::min(to, piece + LongestLine), whole});
+        from = to + (text.compare(to, 2, "\r\n") == 0 ? 2 : 1);
     }
-    return {};
+    return lines;
 }
 
-// The comma before field f (f > 0), or npos for field 0.
-std::size_t commaBefore(std::string_view line, int f)
+// Its words: what stands between blanks, each blank byte first made a space
+// in a copy, the copy ended at its first NUL.
+std::vector<std::string> wordsOf(std::string_view line)
 {
-    std::size_t at = std::string_view::npos;
-    for (int i = 0; i < f; ++i)
-        at = line.find(',', at + 1);
-    return at;
-}
-
-std::string_view field(std::string_view line, int f)
-{
-    const std::size_t start = f == 0 ? 0 : commaBefore(line, f) + 1;
-    const std::size_t end = line.find(',', start);
-    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-}
-
-bool whole(std::string_view line)
-{
-    if (std::count(line.begin(), line.end(), ',') != FieldCount - 1)
-        return false;
-    for (int f = 0; f < FieldCount; ++f) {
-        if (trim(field(line, f)).empty())
-            return false;
+    std::string spaced(line.substr(0, line.find('\0')));
+    for (char &c : spaced) {
+        if (c == ',' || std::uint8_t(c) <= ' ' || std::uint8_t(c) >= 0x80)
+            c = ' ';
     }
-    return true;
+    std::vector<std::string> words;
+    for (std::size_t at = spaced.find_first_not_of(' '); at != std::string::npos;
+         at = spaced.find_first_not_of(' ', at)) {
+        const std::size_t end = std::min(spaced.find(' ', at), spaced.size());
+        words.push_back(spaced.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+std::string_view lineText(const std::string &text, const GameLine &line)
+{
+    return std::string_view(text).substr(line.from, line.to - line.from);
+}
+
+bool startsWith(const std::string &word, std::string_view start)
+{
+    return word.compare(0, start.size(), start) == 0;
+}
+
+bool isClassWord(const std::string &word)
+{
+    for (const char *name : {"ignore", "normal", "poorfamily", "richfamily", "executive", "worker",
+                             "big", "taxi", "moped", "motorbike", "leisureboat", "workerboat"}) {
+        if (word == name)
+            return true;
+    }
+    return false;
+}
+
+// Each vehicle's line, and whether the text is another game's.
+struct Lines {
+    std::array<GameLine, VehicleCount> vehicles{};
+    bool otherGame = false;
+};
+
+Lines linesIn(const std::string &text)
+{
+    Lines found;
+    bool sections = false, cars = false, inCars = false, inSection = false;
+    int vice = 0, third = 0;
+    for (const GameLine &line : gameLines(text)) {
+        const std::vector<std::string> words = wordsOf(lineText(text, line));
+        if (words.empty() || words[0][0] == '#')
+            continue;
+        if (!inSection) {
+            for (const char *section :
+                 {"objs", "tobj", "weap", "hier", "cars", "peds", "path", "2dfx"}) {
+                if (!inSection && startsWith(words[0], section)) {
+                    inSection = sections = true;
+                    inCars = std::string_view(section) == "cars";
+                    cars = cars || inCars;
+                }
+            }
+            continue;
+        }
+        if (startsWith(words[0], "end")) {
+            inSection = inCars = false;
+            continue;
+        }
+        if (!inCars)
+            continue;
+        for (const VehicleEntry &entry : vehicleTable()) {
+            GameLine &vehicle = found.vehicles[std::size_t(entry.index)];
+            if (vehicle.from == std::string::npos && words[0] == entry.key)
+                vehicle = line;
+        }
+        char *end = nullptr;
+        const long id = std::strtol(words[0].c_str(), &end, 10);
+        if (*end != '\0' || id < INT_MIN || id > INT_MAX)
+            continue;
+        vice += words.size() > 7 && isClassWord(words[7]);
+        const std::size_t thirds = words.size() > 3 && words[3] == "car"     ? 12
+                                   : words.size() > 3 && words[3] == "plane" ? 11
+                                   : words.size() > 3 && (words[3] == "boat" || words[3] == "heli")
+                                       ? 10
+                                       : 0;
+        third += words.size() > 6 && isClassWord(words[6]) && words.size() == thirds;
+    }
+    found.otherGame = sections && (!cars || (third > 0 && vice == 0));
+    return found;
 }
 
 Reference reference(std::string text, Selection selected)
 {
+    const Lines lines = linesIn(text);
+    if (lines.otherGame)
+        return {PatchResult::Status::OtherGame, -1, {}};
     std::map<std::size_t, std::pair<std::size_t, std::string>> splices; // from: (to, new line)
     for (const VehicleEntry &entry : vehicleTable()) {
         if (!selected.test(std::size_t(entry.index)))
             continue;
-        const Found found = lineOf(text, entry.key);
+        const GameLine &found = lines.vehicles[std::size_t(entry.index)];
         if (found.from == std::string::npos)
             return {PatchResult::Status::KeyMissing, entry.index, {}};
-        const std::string_view line =
-            std::string_view(text).substr(found.from, found.to - found.from);
-        if (!whole(line))
+        const std::string_view line = lineText(text, found);
+        const std::vector<std::string> words = wordsOf(line);
+        if (!found.whole || words.size() != std::size_t(FieldCount))
             return {PatchResult::Status::LineDiffers, entry.index, {}};
-        const std::string_view now = trim(field(line, TrafficClassField));
+        const std::string &now = words[TrafficClassField];
         if (now == entry.trafficClass)
             continue;
+        const std::vector<std::string> ours = wordsOf(entry.replacementLine);
         bool stockValues = true;
-        for (int f = 0; f < FieldCount; ++f) {
-            stockValues =
-                stockValues && (f == TrafficClassField ||
-                                trim(field(line, f)) == trim(field(entry.replacementLine, f)));
-        }
+        for (int f = 0; f < FieldCount; ++f)
+            stockValues = stockValues && (f == TrafficClassField || words[f] == ours[f]);
         std::string changed;
         if (line.size() == std::size_t(entry.spanLength) && stockValues) {
             changed = entry.replacementLine;
         } else {
-            const std::size_t classStart = commaBefore(line, TrafficClassField) + 1;
-            const std::size_t at = classStart + line.substr(classStart).find(now);
+            // The class word: the eighth run of bytes that are no blanks.
+            std::size_t at = 0;
+            for (int w = 0; w <= TrafficClassField; ++w) {
+                at = line.find(words[std::size_t(w)], at);
+                if (w < TrafficClassField)
+                    at += words[std::size_t(w)].size();
+            }
             changed = std::string(line.substr(0, at)) + std::string(entry.trafficClass) +
                       std::string(line.substr(at + now.size()));
             if (changed.size() > std::size_t(LongestLine))
@@ -205,7 +261,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         bool isTheVehicles = false;
         for (const VehicleEntry &entry : vehicleTable()) {
             const auto idOf = [](const QByteArray &line) {
-                return std::string(trim(field(line.toStdString(), 0)));
+                const std::vector<std::string> words = wordsOf(line.toStdString());
+                return words.empty() ? std::string() : words[0];
             };
             isTheVehicles |= selected.test(std::size_t(entry.index)) &&
                              idOf(before[i].text) == entry.key && idOf(after[i].text) == entry.key;

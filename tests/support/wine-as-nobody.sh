@@ -10,6 +10,8 @@
 set -euo pipefail
 program=$1 function=$2 stock=$3
 wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
+# shellcheck source=scripts/limit.sh
+. "$(dirname "$0")/../../scripts/limit.sh"
 
 skip() {
     echo "SKIP: $*"
@@ -28,7 +30,7 @@ as_nobody() {
         WINEDLLOVERRIDES=mscoree,mshtml= "$@"
 }
 cleanup() {
-    as_nobody "${wine%/*}/wineserver" -k 2>/dev/null || true
+    limit 30 "ending nobody's Wine server" as_nobody "${wine%/*}/wineserver" -k 2>/dev/null || true
     rm -rf "$base"
 }
 trap cleanup EXIT
@@ -53,11 +55,12 @@ chmod 0555 "$base/first/data" "$base/backup/data"
 # The prefix made first and Wine settled, as scripts/wine-run.sh does. The
 # test's log goes to a file of nobody's: Wine run so loses a program's own
 # standard output.
-as_nobody "$wine" wineboot --init </dev/null >/dev/null 2>&1
-as_nobody "${wine%/*}/wineserver" -w
+limit 300 "making nobody's Wine prefix" as_nobody "$wine" wineboot --init </dev/null >/dev/null 2>&1
+limit 300 "nobody's Wine prefix settling" as_nobody "${wine%/*}/wineserver" -w
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 status=0
-as_nobody VELMORA_FOLDERS_WITHOUT_RIGHTS="$(windows "$base")" "$wine" "$base/bin/${program##*/}" \
+limit "${VELMORA_WINE_LIMIT:-280}" "${program##*/} $function as nobody" \
+    as_nobody VELMORA_FOLDERS_WITHOUT_RIGHTS="$(windows "$base")" "$wine" "$base/bin/${program##*/}" \
     "$function" -o "$(windows "$base/home/output"),txt" </dev/null >/dev/null 2>&1 || status=$?
 cat "$base/home/output"
 [ "$status" = 0 ] || exit "$status"

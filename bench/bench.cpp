@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "form1.h"
 #include "gameprocess.h"
+#include "language.h"
 #include "plainwindows.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSettings>
 #include <QSize>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -191,7 +193,7 @@ BENCHMARK_CAPTURE(readAsTheAddDoes, 64MiB, LargeSize)
 // search and the first look are part of the start and the boxes show them.
 class Start {
 public:
-    Start(const char *mode, bool accessible)
+    Start(const char *mode, bool accessible, Language language = Language::Russian)
         : program(QFile::encodeName(QCoreApplication::applicationDirPath() +
                                     QStringLiteral("/velmora-startup"))),
           mode(mode)
@@ -203,6 +205,15 @@ public:
         testing::stockFileIn(
             data, testing::expectedAfterAdd(shapedFile(StockSize), testing::selectionOf({0, 2})));
         environment.insert(QStringLiteral("HOME"), home.path());
+        // The language chosen in the window, in the settings of that home;
+        // none for Russian, as at a first start.
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           home.filePath(QStringLiteral(".config")));
+        if (language != Language::Russian) {
+            QSettings(home.filePath(QStringLiteral(".config/Velmora/Velmora.conf")),
+                      QSettings::IniFormat)
+                .setValue(QStringLiteral("language"), languageCode(language));
+        }
         // No Wine prefix: the game is Steam's.
         environment.insert(QStringLiteral("WINEPREFIX"), home.filePath(QStringLiteral("no-wine")));
         if (accessible)
@@ -326,7 +337,7 @@ double median(std::vector<double> values)
 // Both starts in turn in every iteration, the first of the two alternating,
 // so that the shared machine's load moves both alike: Velmora's median time
 // over the plain one's, and its median peak memory beyond the plain one's.
-void sideBySide(benchmark::State &state, bool accessible)
+void sideBySide(benchmark::State &state, bool accessible, Language language)
 {
     if (accessible && !accessibilityAvailable(state))
         return;
@@ -344,7 +355,7 @@ void sideBySide(benchmark::State &state, bool accessible)
             return peak.has_value();
         }
     };
-    Runs ours{Start("velmora", accessible), {}, {}};
+    Runs ours{Start("velmora", accessible, language), {}, {}};
     Runs plain{Start("plain", accessible), {}, {}};
     for (auto _ : state) {
         const bool oursFirst = ours.times.size() % 2 == 0;
@@ -412,12 +423,22 @@ BENCHMARK_CAPTURE(wholeProcess, velmora_accessible, "velmora", true)
 BENCHMARK_CAPTURE(wholeProcess, plain_accessible, "plain", true)
     ->Name("Process/plain-controls-accessible")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sideBySide, plain, false)
+BENCHMARK_CAPTURE(sideBySide, plain, false, Language::Russian)
     ->Name("Process/side-by-side")
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(sideBySide, accessible, true)
+BENCHMARK_CAPTURE(sideBySide, accessible, true, Language::Russian)
     ->Name("Process/side-by-side-accessible")
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+// The same with English chosen in the window: its catalogue in place of
+// Qt's Russian.
+BENCHMARK_CAPTURE(sideBySide, english, false, Language::English)
+    ->Name("Process/side-by-side-english")
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sideBySide, english_accessible, true, Language::English)
+    ->Name("Process/side-by-side-english-accessible")
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 // velmora-cli's Add of every vehicle as a script runs it, a whole process

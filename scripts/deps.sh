@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
-    # lrelease and lupdate, and their CMake package (Qt6LinguistTools).
-    qt6-l10n-tools qt6-tools-dev
+    # The English catalogue: qt_add_translations, lupdate and lrelease.
+    qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     # Qt's Wayland platform, which the Linux download carries.
     qt6-wayland
     libbenchmark-dev

@@ -1,10 +1,17 @@
 #include "addmessages.h"
+#include "controltexts.h"
 #include "fixture.h"
+#include "infoboxes.h"
 #include "language.h"
+#include "vehicletexts.h"
+#include "windowtexts.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -26,9 +33,14 @@ private slots:
     void systemsTextSurvivesQtsRussian();
     void textOfEachRestore_data();
     void textOfEachRestore();
+    void englishTexts_data();
+    void englishTexts();
+    void noRussianLeftInEnglish();
 };
 
 Q_DECLARE_METATYPE(RestoreOutcome)
+using TextOf = std::function<QString()>;
+Q_DECLARE_METATYPE(TextOf)
 
 // The program runs with Qt's Russian loaded, which turns Qt's own English
 // texts into Russian ones: a message must not depend on them.
@@ -378,6 +390,164 @@ void TestAddMessages::textOfEachRestore()
     QFETCH(RestoreOutcome, outcome);
     QFETCH(QString, text);
     QCOMPARE(messageFor(outcome), text);
+}
+
+namespace {
+
+// English for the tests that need it, Russian again when they end, as the
+// other tests expect.
+auto englishUntilTheEnd()
+{
+    const bool installed = installLanguage(*QCoreApplication::instance(), Language::English);
+    return std::make_pair(installed, qScopeGuard([] {
+                              installLanguage(*QCoreApplication::instance(), Language::Russian);
+                          }));
+}
+
+bool hasCyrillic(const QString &text)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    return text.contains(cyrillic);
+}
+
+} // namespace
+
+// Each kind of text in English, read in full: the sentences whole, each
+// argument in its place, the game's names for the vehicles.
+void TestAddMessages::englishTexts_data()
+{
+    using Status = AddOutcome::Status;
+    QTest::addColumn<TextOf>("text");
+    QTest::addColumn<QString>("english");
+
+    ReportSlots added;
+    for (int i : {0, 3, 4, 7})
+        added[std::size_t(i)] = QStringLiteral("set at an Add in Russian");
+    QTest::newRow("the success report, with the names of now")
+        << TextOf([added] { return messageFor(AddOutcome{}, added); })
+        << QStringLiteral("Added to the game:\nStretch Mr. Whoopee\nAmbulance FBI Rancher");
+    QTest::newRow("Mod Loader's mods decide") << TextOf([] {
+        return messageFor(AddOutcome{.modLoader = {{QStringLiteral("C:\\mods\\Bus.ide")}, false}});
+    })
+                                              << QStringLiteral(
+                                                     "Added to the game:\n\n\nMod Loader: the game "
+                                                     "will take these vehicles "
+                                                     "from C:\\mods\\Bus.ide.");
+    QTest::newRow("a line missing, by the vehicle's name") << TextOf([] {
+        return messageFor(AddOutcome{.status = Status::LineMissing, .failedIndex = 5});
+    }) << QStringLiteral("Error! The file has no line for FBI Car.\nThe file is unchanged.");
+    QTest::newRow("two classes over the limit, each with its vehicles")
+        << TextOf([] {
+               return messageFor(
+                   AddOutcome{.status = Status::ClassesFull,
+                              .overLimit = {{"normal", 27, testing::selectionOf({1, 4})},
+                                            {"moped", 26, testing::selectionOf({6})}}});
+           })
+        << QStringLiteral("Error! The game keeps no more than 25 vehicles of one class, and class "
+                          "normal would have 27.\nUntick the vehicles of this class: Patriot, "
+                          "Ambulance.\nError! The game keeps no more than 25 vehicles of one "
+                          "class, and class moped would have 26.\nUntick the vehicles of this "
+                          "class: Pizza Boy.\nThe file is unchanged.");
+    QTest::newRow("not written, and the file gone after")
+        << TextOf([] {
+               return messageFor(AddOutcome{
+                   .status = Status::NotWritten,
+                   .write = {.failure = WriteFailure::NoSpace, .file = FileAfter::Missing},
+                   .file = QStringLiteral("/vc/data/default.ide")});
+           })
+        << QStringLiteral("Error! Could not write the file: the disk is full.\ndefault.ide is "
+                          "gone.\nThe original file is kept in the backup default.ide.velmora.bak: "
+                          "\"File\" > \"Restore original file\" brings it back.");
+    QTest::newRow("a restore, its groups in their order")
+        << TextOf([] {
+               RestoreOutcome outcome{.status = RestoreOutcome::Status::Restored};
+               outcome.vehicles.fill(LineRestore::Unchanged);
+               outcome.vehicles[2] = LineRestore::LineBack;
+               outcome.vehicles[6] = LineRestore::NotInBackup;
+               outcome.vehicles[3] = LineRestore::LineBack;
+               return messageFor(outcome);
+           })
+        << QStringLiteral("Original vehicle lines restored: Bus, Mr. Whoopee\n"
+                          "No lines in the backup (left as they are): Pizza Boy");
+    QTest::newRow("the restore's question for a gone file")
+        << TextOf([] { return restoreQuestion(QStringLiteral("/vc/data/default.ide")); })
+        << QStringLiteral("Bring default.ide back from the backup default.ide.velmora.bak that "
+                          "Velmora made before its first change?");
+    QTest::newRow("a box's tooltip")
+        << TextOf([] { return tipFor(BoxHint::InTraffic); })
+        << QStringLiteral("This vehicle is already in the city's traffic");
+    QTest::newRow("the running game's line")
+        << TextOf([] { return gameRunningTail(true); })
+        << QStringLiteral("\n\nThe game is running: the changes take effect once it is restarted.");
+    QTest::newRow("About") << TextOf(aboutText)
+                           << QStringLiteral("Velmora - a mod for GTA: Vice City\nPuts 8 vehicles "
+                                             "into the city's street traffic\nMade by the Velmora "
+                                             "team (velmora.team@example.org)");
+}
+
+void TestAddMessages::englishTexts()
+{
+    QFETCH(TextOf, text);
+    QFETCH(QString, english);
+    const auto russian = text();
+    const auto [installed, guard] = englishUntilTheEnd();
+    QVERIFY(installed);
+    QCOMPARE(text(), english);
+    QVERIFY(text() != russian);
+}
+
+// Every outcome of every kind, in English: none falls back on a Russian
+// text that was left out of the translation or built past tr().
+void TestAddMessages::noRussianLeftInEnglish()
+{
+    const auto [installed, guard] = englishUntilTheEnd();
+    QVERIFY(installed);
+    QStringList texts;
+    ReportSlots all;
+    all.fill(QStringLiteral("x"));
+    const QString file = QStringLiteral("/vc/data/default.ide");
+    const WriteResult afterTheWrite{.failure = WriteFailure::DiskError,
+                                    .file = FileAfter::Replaced};
+    texts << messageFor(AddOutcome{.write = afterTheWrite, .modLoader = {{file}, true}}, all);
+    for (int status = 0; status <= int(AddOutcome::Status::DefinitiveEdition); ++status) {
+        texts << messageFor(AddOutcome{.status = AddOutcome::Status(status),
+                                       .failedIndex = 1,
+                                       .overLimit = {{"normal", 26, testing::selectionOf({1})}},
+                                       .file = file});
+    }
+    texts << messageFor(AddOutcome{
+        .status = AddOutcome::Status::NotWritten, .backupNotWritten = true, .file = file});
+    for (int failure = 0; failure <= int(WriteFailure::Other); ++failure) {
+        for (int after = 0; after <= int(FileAfter::Unseen); ++after) {
+            texts << messageFor(
+                AddOutcome{.status = AddOutcome::Status::NotWritten,
+                           .write = {WriteFailure(failure), {}, 5, FileAfter(after)},
+                           .file = file});
+        }
+    }
+    for (int status = 0; status <= int(RestoreOutcome::Status::DefinitiveEdition); ++status) {
+        for (int what = 0; what <= int(LineRestore::TooLong); ++what) {
+            RestoreOutcome outcome{.status = RestoreOutcome::Status(status),
+                                   .write = afterTheWrite,
+                                   .modLoader = {{file}, false},
+                                   .file = file};
+            outcome.vehicles.fill(LineRestore(what));
+            texts << messageFor(outcome);
+        }
+    }
+    for (int hint = 0; hint <= int(BoxHint::CannotPatch); ++hint)
+        texts << tipFor(BoxHint(hint));
+    for (const VehicleEntry &entry : vehicleTable())
+        texts << captionOf(entry) << reportLabelOf(entry);
+    texts << restoreQuestion() << restoreQuestion(file) << missingFileHint(file)
+          << elevationQuestion() << copyLine(true, file) << gameRunningTail(true)
+          << modLoaderBoxHint() << noGameHint() << modLoaderNotRunningHint()
+          << definitiveEditionHint() << searchingHint() << elevationFailed() << helpTitle()
+          << helpText() << aboutTitle() << aboutText() << fileMenuTitle() << restoreItem()
+          << helpItem() << aboutItem() << browseButton() << addButton() << pathBoxName()
+          << yesButton() << noButton() << openDialogTitle();
+    for (const QString &text : std::as_const(texts))
+        QVERIFY2(!hasCyrillic(text), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestAddMessages)

@@ -4,12 +4,14 @@
 #include "fixture.h"
 #include "form1.h"
 #include "infoboxes.h"
+#include "language.h"
 #include "messagebox.h"
 #include "vehicletexts.h"
 #include "windowtesting.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +32,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +67,67 @@ QByteArray partlyPatched()
     text.replace("\tbus,\tbus,", "\tbus,");
     text.remove(text.indexOf("\n220,") + 1, stockLine(stockFixture(), vehicleEntry(7)).size() + 2);
     return text;
+}
+
+bool hasCyrillic(const QString &text)
+{
+    static const QRegularExpression cyrillic(QStringLiteral("\\p{Cyrillic}"));
+    return text.contains(cyrillic);
+}
+
+// Every text of a menu and its submenus but the language menu, which is in
+// both languages at once by design.
+void noteMenu(QMap<QString, QString> &texts, const QMenu *menu, const QString &where)
+{
+    texts.insert(where, menu->title());
+    int i = 0;
+    for (const QAction *action : menu->actions()) {
+        const QString item = where + QLatin1Char('/') + QString::number(i++);
+        if (action->menu() && action->menu()->objectName() == QLatin1String("language"))
+            continue;
+        if (action->menu())
+            noteMenu(texts, action->menu(), item);
+        else if (!action->isSeparator())
+            texts.insert(item, action->text());
+    }
+}
+
+// What the window shows and what it says to a screen reader, each text by
+// where it stands: the title, the menus, every control's caption, tooltip,
+// accessible name and description, the path box's placeholder. The path
+// itself is the player's.
+QMap<QString, QString> textsOf(const QMainWindow &window)
+{
+    QMap<QString, QString> texts;
+    texts.insert(QStringLiteral("title"), window.windowTitle());
+    int i = 0;
+    for (const QAction *action : window.menuBar()->actions())
+        noteMenu(texts, action->menu(), QStringLiteral("menu %1").arg(i++));
+    for (const QWidget *widget : window.centralWidget()->findChildren<QWidget *>()) {
+        const QString name = widget->objectName();
+        const auto note = [&](const char *what, const QString &text) {
+            if (!text.isEmpty())
+                texts.insert(name + QLatin1Char('.') + QLatin1String(what), text);
+        };
+        note("toolTip", widget->toolTip());
+        note("accessibleName", widget->accessibleName());
+        note("accessibleDescription", widget->accessibleDescription());
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            note("text", button->text());
+        if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+            note("placeholder", line->placeholderText());
+    }
+    return texts;
+}
+
+QStringList cyrillicIn(const QMap<QString, QString> &texts)
+{
+    QStringList found;
+    for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+        if (hasCyrillic(it.value()))
+            found << it.key() + QStringLiteral(": ") + it.value();
+    }
+    return found;
 }
 
 } // namespace
@@ -149,6 +215,16 @@ private slots:
     // Windows
     void windowsCopyIsPatched();
 
+    // The language
+    void switchesToEnglishAndBack_data();
+    void switchesToEnglishAndBack();
+    void choiceIsKeptForTheNextStart_data();
+    void choiceIsKeptForTheNextStart();
+    void boxesAndDialogsFollow_data();
+    void boxesAndDialogsFollow();
+    void pathShowsFromItsStart_data();
+    void pathShowsFromItsStart();
+
 private:
     // Presses Add and returns the box it showed, closed as the player would,
     // once all it started is over.
@@ -157,10 +233,17 @@ private:
     bool settle();
 
     std::unique_ptr<Form1> form;
+    QTemporaryDir settingsFolder;
 };
 
 void TestForm1::initTestCase()
 {
+    // The language chosen in these tests is never the player's: the
+    // settings go to a folder of the test's own.
+    QVERIFY(settingsFolder.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     filterOffscreenSizeHints();
     QVERIFY(setUpApplication(*qApp));
     // The windows of the tests come and go: none of them ends the program.
@@ -195,6 +278,9 @@ bool TestForm1::settle()
 void TestForm1::cleanup()
 {
     form.reset();
+    // Whatever a test chose, the next starts in Russian.
+    if (shownLanguage() != Language::Russian)
+        installLanguage(*qApp, Language::Russian);
 }
 
 // The start ---------------------------------------------------------------
@@ -401,18 +487,28 @@ void TestForm1::fitsTheWorkArea()
 void TestForm1::captionsShowWhole_data()
 {
     QTest::addColumn<QString>("fontFolder"); // the only fonts the child has; empty: the system's
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("scaling");
 
-    QTest::newRow("the system's fonts") << QString();
-    // As on a Steam Deck or a bare Linux: no Arial and none of its look-alikes.
-    QTest::newRow("DejaVu only") << QStringLiteral("/usr/share/fonts/truetype/dejavu");
+    for (const char *language : {"ru", "en"}) {
+        for (const char *scaling : {"1", "1.25", "1.5", "2"}) {
+            QTest::addRow("the system's fonts, %s, %s", language, scaling)
+                << QString() << language << scaling;
+        }
+        // As on a Steam Deck or a bare Linux: no Arial and none of its look-alikes.
+        QTest::addRow("DejaVu only, %s", language)
+            << QStringLiteral("/usr/share/fonts/truetype/dejavu") << language << "1";
+    }
 }
 
-// Every vehicle's caption shows whole, whatever fonts the system has: a
-// wider one than Arial's grows its box rather than cut the name, and stays
-// a sans serif.
+// Every vehicle's caption and every button's shows whole, in both languages
+// and at every scaling, whatever fonts the system has: a wider one than
+// Arial's grows a box rather than cut the name, and stays a sans serif.
 void TestForm1::captionsShowWhole()
 {
     QFETCH(QString, fontFolder);
+    QFETCH(QString, language);
+    QFETCH(QString, scaling);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QTemporaryDir dir;
     if (!fontFolder.isEmpty()) {
@@ -430,10 +526,11 @@ void TestForm1::captionsShowWhole()
                                .toUtf8()));
         environment.insert(QStringLiteral("FONTCONFIG_FILE"), config);
     }
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scaling);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-window-child"),
-                QStringList());
+                {language});
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
     QMap<QString, QStringList> shown;
@@ -442,6 +539,7 @@ void TestForm1::captionsShowWhole()
         shown[fields.takeFirst()] = fields;
     }
     QCOMPARE(shown.value(QStringLiteral("captions")), QStringList({"8", "0"}));
+    QCOMPARE(shown.value(QStringLiteral("buttons")), QStringList({"2", "0"}));
     if (!fontFolder.isEmpty())
         QCOMPARE(shown.value(QStringLiteral("captionFont")).value(0), QStringLiteral("DejaVuSans"));
 }
@@ -1868,6 +1966,274 @@ void TestForm1::reportNamesTheModLoaderFiles()
                                .arg(QDir::toNativeSeparators(cars));
     QCOMPARE(shown->text, report);
     QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({2})));
+}
+
+// The language --------------------------------------------------------------
+
+namespace {
+
+enum class WindowState { StockFile, PartlyPatched, NoGame, GoneFile, Searching };
+
+} // namespace
+
+void TestForm1::switchesToEnglishAndBack_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("a stock file") << int(WindowState::StockFile);
+    QTest::newRow("boxes with their tooltips") << int(WindowState::PartlyPatched);
+    QTest::newRow("no game found") << int(WindowState::NoGame);
+    QTest::newRow("a gone file's way back") << int(WindowState::GoneFile);
+    QTest::newRow("while the search lasts") << int(WindowState::Searching);
+}
+
+// The choice applies at once to every text the window shows, and comes back
+// byte for byte; it is kept for the next start.
+void TestForm1::switchesToEnglishAndBack()
+{
+    QFETCH(int, state);
+
+    QTemporaryDir dir;
+    const QString stock = stockFileIn(dir.path());
+    switch (WindowState(state)) {
+    case WindowState::StockFile:
+        child<QLineEdit>(*form, "Text1")->setText(stock);
+        break;
+    case WindowState::PartlyPatched:
+        QVERIFY(writeBytes(stock, partlyPatched()));
+        child<QLineEdit>(*form, "Text1")->setText(stock);
+        break;
+    case WindowState::NoGame:
+        form = std::make_unique<Form1>(StartPaths{defaultDefinitionsPath(), {}, false}, noGame);
+        break;
+    case WindowState::GoneFile:
+        QVERIFY(writeBytes(backupPathOf(stock), stockFixture()));
+        QVERIFY(QFile::remove(stock));
+        child<QLineEdit>(*form, "Text1")->setText(stock);
+        break;
+    case WindowState::Searching:
+        form = std::make_unique<Form1>(
+            [stock] {
+                QThread::msleep(1500);
+                return StartPaths{stock, {}};
+            },
+            noGame);
+        break;
+    }
+    if (WindowState(state) != WindowState::Searching)
+        QVERIFY(settle());
+    form->show();
+    const QMap<QString, QString> russian = textsOf(*form);
+    QVERIFY(cyrillicIn(russian).size() > 0);
+    if (WindowState(state) == WindowState::PartlyPatched)
+        QVERIFY(russian.contains(QStringLiteral("Check3_7.toolTip")));
+    if (WindowState(state) == WindowState::Searching)
+        QVERIFY(russian.contains(QStringLiteral("Text1.placeholder")));
+    if (WindowState(state) == WindowState::NoGame || WindowState(state) == WindowState::GoneFile)
+        QVERIFY(russian.contains(QStringLiteral("Text1.toolTip")));
+
+    auto *english = form->findChild<QAction *>(QStringLiteral("english"));
+    auto *russianItem = form->findChild<QAction *>(QStringLiteral("russian"));
+    QVERIFY(english && russianItem);
+    QVERIFY(russianItem->isChecked() && !english->isChecked());
+    english->trigger();
+    QTRY_COMPARE(child<QPushButton>(*form, "Command2")->text(), QStringLiteral("Add"));
+    const QMap<QString, QString> shown = textsOf(*form);
+    QCOMPARE(shown.keys(), russian.keys());
+    QVERIFY2(cyrillicIn(shown).isEmpty(), qPrintable(cyrillicIn(shown).join(u'\n')));
+    QCOMPARE(shown.value(QStringLiteral("Command2.text")), QStringLiteral("Add"));
+    QVERIFY(english->isChecked() && !russianItem->isChecked());
+    QCOMPARE(savedLanguage(), Language::English);
+    // The language menu reads the same in both, so that either finds it.
+    auto *languages = form->findChild<QMenu *>(QStringLiteral("language"));
+    QVERIFY(languages);
+    QCOMPARE(languages->title(), QStringLiteral("Язык / Language"));
+    QCOMPARE(russianItem->text(), QStringLiteral("Русский"));
+    QCOMPARE(english->text(), QStringLiteral("English"));
+
+    russianItem->trigger();
+    QTRY_COMPARE(textsOf(*form), russian);
+    QVERIFY(russianItem->isChecked() && !english->isChecked());
+    QCOMPARE(savedLanguage(), Language::Russian);
+    QVERIFY(settle());
+}
+
+void TestForm1::choiceIsKeptForTheNextStart_data()
+{
+    QTest::addColumn<QStringList>("chosen"); // in turn, in the menu
+    QTest::addColumn<QString>("addCaption"); // at the next start
+    QTest::newRow("nothing chosen") << QStringList() << QStringLiteral("Добавить");
+    QTest::newRow("English") << QStringList{"english"} << QStringLiteral("Add");
+    QTest::newRow("English, then Russian")
+        << QStringList{"english", "russian"} << QStringLiteral("Добавить");
+}
+
+// The next start, a process of its own reading the same settings, speaks
+// the language chosen last.
+void TestForm1::choiceIsKeptForTheNextStart()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, addCaption);
+
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+              QStringLiteral("Velmora"))
+        .clear();
+    for (const QString &item : chosen)
+        form->findChild<QAction *>(item)->trigger();
+    QProcess child;
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/velmora-window-child"),
+                {QStringLiteral("saved"), settingsFolder.path()});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+    QString shown;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("addCaption "))
+            shown = QString::fromUtf8(line.mid(11).trimmed());
+    }
+    QCOMPARE(shown, addCaption);
+}
+
+namespace {
+
+enum class Shown { Help, About, FailedAdd, Question, OpenDialog, PathBoxMenu };
+
+// Every text of a dialog a player reads: its title, labels and buttons,
+// and the headers of its lists.
+QStringList textsOfDialog(const QWidget &dialog)
+{
+    QStringList texts{dialog.windowTitle()};
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
+        texts << button->text() << button->toolTip();
+    for (const QHeaderView *header : dialog.findChildren<QHeaderView *>()) {
+        for (int i = 0; header->model() && i < header->model()->columnCount(); ++i)
+            texts << header->model()->headerData(i, header->orientation()).toString();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+} // namespace
+
+void TestForm1::boxesAndDialogsFollow_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::newRow("Help") << int(Shown::Help);
+    QTest::newRow("About") << int(Shown::About);
+    QTest::newRow("a failed Add") << int(Shown::FailedAdd);
+    QTest::newRow("the restore's question") << int(Shown::Question);
+    QTest::newRow("the open dialog") << int(Shown::OpenDialog);
+    QTest::newRow("Qt's own menu of the path box") << int(Shown::PathBoxMenu);
+}
+
+// What opens after the switch speaks the language chosen, Qt's own texts
+// included; after the switch back, Russian as before.
+void TestForm1::boxesAndDialogsFollow()
+{
+    QFETCH(int, shown);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    if (Shown(shown) == Shown::Question) {
+        QVERIFY(writeBytes(backupPathOf(path), stockFixture()));
+        text1->setText(path);
+        QVERIFY(settle());
+    }
+    const auto texts = [&]() -> QStringList {
+        // Offscreen, a closed box leaves no window active; made active, the
+        // window looks at its file again, and greys the restore meanwhile.
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()) || !settle())
+            return {};
+        text1->setFocus();
+        MessageBoxCatcher catcher;
+        switch (Shown(shown)) {
+        case Shown::Help:
+            QTest::keyClick(text1, Qt::Key_F1);
+            break;
+        case Shown::About:
+            QTest::keyClick(text1, Qt::Key_F2);
+            break;
+        case Shown::FailedAdd:
+            text1->setText(dir.filePath(QStringLiteral("nothing/default.ide")));
+            QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(*form, "Command2"), Qt::LeftButton);
+            box(*form, 0)->setChecked(false);
+            break;
+        case Shown::Question:
+            form->findChild<QAction *>(QStringLiteral("restore"))->trigger();
+            break;
+        case Shown::OpenDialog:
+            return textsOfDialog(*CommonDialog::createDialog(form.get(), QString(), dir.path()));
+        case Shown::PathBoxMenu: {
+            const std::unique_ptr<QMenu> menu(text1->createStandardContextMenu());
+            QStringList items;
+            for (const QAction *action : menu->actions())
+                items << action->text();
+            items.removeAll(QString());
+            return items;
+        }
+        }
+        if (!settle() || !catcher.shown)
+            return {};
+        return QStringList{catcher.shown->title, catcher.shown->text} + catcher.shown->buttonTexts;
+    };
+
+    const QStringList russian = texts();
+    QVERIFY(!russian.isEmpty());
+    QVERIFY(!cyrillicIn({{QString(), russian.join(u'\n')}}).isEmpty());
+    form->findChild<QAction *>(QStringLiteral("english"))->trigger();
+    QTRY_COMPARE(child<QPushButton>(*form, "Command2")->text(), QStringLiteral("Add"));
+    const QStringList english = texts();
+    QCOMPARE(english.size(), russian.size());
+    for (const QString &text : english)
+        QVERIFY2(!hasCyrillic(text), qPrintable(text));
+    form->findChild<QAction *>(QStringLiteral("russian"))->trigger();
+    QTRY_COMPARE(child<QPushButton>(*form, "Command2")->text(), QStringLiteral("Добавить"));
+    QCOMPARE(texts(), russian);
+}
+
+void TestForm1::pathShowsFromItsStart_data()
+{
+    QTest::addColumn<bool>("bySearch");
+    QTest::addColumn<bool>("browsed");
+    QTest::newRow("given at start") << false << false;
+    QTest::newRow("found by the search") << true << false;
+    QTest::newRow("chosen with Browse") << false << true;
+}
+
+// A path longer than the box shows its drive and first folders, not only
+// the file's name at its end.
+void TestForm1::pathShowsFromItsStart()
+{
+    QFETCH(bool, bySearch);
+    QFETCH(bool, browsed);
+
+    QTemporaryDir dir;
+    const QString folders = QStringLiteral(
+        "Steam Library/steamapps/common/Grand Theft Auto Vice City/Some Mods/Pack/data");
+    QVERIFY(QDir(dir.path()).mkpath(folders));
+    const QString path = QDir::toNativeSeparators(stockFileIn(dir.filePath(folders)));
+    if (browsed) {
+        form->setCommonDialog(std::make_unique<ScriptedDialog>(path));
+        QTest::mouseClick(child<QPushButton>(*form, "Command1"), Qt::LeftButton);
+    } else {
+        form = bySearch ? std::make_unique<Form1>(
+                              [path] {
+                                  return StartPaths{path, {}};
+                              },
+                              noGame)
+                        : std::make_unique<Form1>(StartPaths{path, {}}, noGame);
+        form->show();
+    }
+    QVERIFY(settle());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    QCOMPARE(text1->text(), path);
+    QVERIFY(QFontMetrics(text1->font()).horizontalAdvance(path) > text1->width());
+    QCOMPARE(text1->cursorPosition(), 0);
+    // What the box draws: its start, where the path's first characters stand.
+    QVERIFY(text1->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < text1->width() / 4);
 }
 
 QTEST_MAIN(TestForm1)

@@ -1,7 +1,10 @@
 #include "fixture.h"
+#include "language.h"
 #include "vehicletable.h"
 #include "vehicletexts.h"
 
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace velmora;
@@ -14,8 +17,8 @@ private slots:
     void indicesRunFromZeroToSeven();
     void replacementLines_data();
     void replacementLines();
-    void reportLabelsCarryTheirSeparator_data();
-    void reportLabelsCarryTheirSeparator();
+    void vehicleTexts_data();
+    void vehicleTexts();
     void keysOccurOnlyAtTheStartOfTheirOwnLine();
 };
 
@@ -74,26 +77,55 @@ void TestVehicleTable::replacementLines()
     QCOMPARE(actual.at(TrafficClassField), bytesOf(entry.trafficClass));
 }
 
-void TestVehicleTable::reportLabelsCarryTheirSeparator_data()
+// The captions and the report's names in both languages: Russian as players
+// have always seen them, English with the game's own names; the report's
+// separators the same in both.
+void TestVehicleTable::vehicleTexts_data()
 {
     QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("englishCaption");
+    QTest::addColumn<QString>("englishLabel");
 
-    QTest::newRow("0 has none") << 0 << QStringLiteral("Stretch");
-    QTest::newRow("1") << 1 << QStringLiteral(" Patriot");
-    QTest::newRow("2") << 2 << QStringLiteral(" Bus");
-    QTest::newRow("3 spelt out in full") << 3 << QStringLiteral(" Mr Whoopee");
-    QTest::newRow("4 starts the second line") << 4 << QStringLiteral("\nAmbulance");
-    QTest::newRow("5") << 5 << QStringLiteral(" Fbi Car");
-    QTest::newRow("6") << 6 << QStringLiteral(" Pizza boy");
-    QTest::newRow("7") << 7 << QStringLiteral(" Fbi Rancher");
+    auto row = [](const char *name, int index, const char *caption, const char *label,
+                  const char *englishCaption, const char *englishLabel) {
+        QTest::newRow(name) << index << QString::fromUtf8(caption) << QString::fromUtf8(label)
+                            << QString::fromUtf8(englishCaption) << QString::fromUtf8(englishLabel);
+    };
+    row("0, no separator", 0, "Лимузин (Stretch)", "Stretch", "Stretch", "Stretch");
+    row("1", 1, "Хаммер (Patriot)", " Patriot", "Patriot", " Patriot");
+    row("2", 2, "Автобус (Bus)", " Bus", "Bus", " Bus");
+    row("3, cut in the caption, whole in the report", 3, "Фургон мороженого (Mr Whoope)",
+        " Mr Whoopee", "Mr. Whoopee", " Mr. Whoopee");
+    row("4 starts the report's second line", 4, "Скорая помощь (Ambulance)", "\nAmbulance",
+        "Ambulance", "\nAmbulance");
+    row("5", 5, "Машина ФБР (FBI car)", " Fbi Car", "FBI Car", " FBI Car");
+    row("6, two spaces in the caption", 6, "Развозчик пиццы  (Pizza boy)", " Pizza boy",
+        "Pizza Boy", " Pizza Boy");
+    row("7", 7, "Джип ФБР (FBI rancher)", " Fbi Rancher", "FBI Rancher", " FBI Rancher");
 }
 
-void TestVehicleTable::reportLabelsCarryTheirSeparator()
+void TestVehicleTable::vehicleTexts()
 {
     QFETCH(int, index);
+    QFETCH(QString, caption);
     QFETCH(QString, label);
-    QCOMPARE(reportLabelOf(vehicleEntry(std::size_t(index))), label);
+    QFETCH(QString, englishCaption);
+    QFETCH(QString, englishLabel);
+
+    const VehicleEntry &entry = vehicleEntry(std::size_t(index));
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
+    QCOMPARE(captionOf(entry), caption);
+    QCOMPARE(reportLabelOf(entry), label);
+    QCOMPARE(vehicleName(entry), label.trimmed());
+
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::English));
+    const auto russianAgain =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QCOMPARE(captionOf(entry), englishCaption);
+    QCOMPARE(reportLabelOf(entry), englishLabel);
+    QCOMPARE(vehicleName(entry), englishLabel.trimmed());
 }
 
 void TestVehicleTable::keysOccurOnlyAtTheStartOfTheirOwnLine()
@@ -114,5 +146,5 @@ void TestVehicleTable::keysOccurOnlyAtTheStartOfTheirOwnLine()
     }
 }
 
-QTEST_APPLESS_MAIN(TestVehicleTable)
+QTEST_GUILESS_MAIN(TestVehicleTable)
 #include "tst_vehicletable.moc"

@@ -74,7 +74,7 @@ The original file is kept in the backup %2: &quot;File&quot; &gt; &quot;Restore 
     <message>
         <source>Неизвестно, что теперь в файле %1: подключите диск снова и проверьте файл в Velmora.
 Если файла %1 нет, «Файл» &gt; «Восстановить исходный файл» вернёт исходный из копии %2.</source>
-        <translation>There is no knowing what %1 holds now: connect the drive again and check the file in Velmora.
+        <translation>It is not known what %1 holds now: reconnect the drive and check the file in Velmora.
 If %1 is gone, &quot;File&quot; &gt; &quot;Restore original file&quot; brings the original back from the backup %2.</translation>
     </message>
     <message>
@@ -358,7 +358,7 @@ Exit codes:
     </message>
     <message>
         <source>Лишний аргумент: %1</source>
-        <translation>One argument too many: %1</translation>
+        <translation>Unexpected argument: %1</translation>
     </message>
     <message>
         <source>Не указана команда: status, add или restore.</source>

@@ -1,6 +1,7 @@
 // Shows Form1 on this process's screen (the platform and scale its
-// environment gives) and prints where it stands, one "name value" a line,
-// for the tests of a window on a small screen.
+// environment gives), in the language its argument names ("en", "saved
+// FOLDER"; Russian otherwise), and prints where it stands, one "name value" a line, for the
+// tests of a window on a small screen and of its captions.
 #include "application.h"
 #include "form1.h"
 
@@ -12,12 +13,25 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStyle>
 #include <QTextStream>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    velmora::setUpApplication(app);
+    // "saved FOLDER": the language kept in the settings in FOLDER, as a
+    // start reads it.
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool saved = arguments.value(1) == QLatin1String("saved");
+    if (saved) {
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, arguments.value(2));
+    }
+    velmora::setUpApplication(
+        app,
+        saved ? velmora::savedLanguage()
+              : velmora::languageFromCode(arguments.value(1)).value_or(velmora::Language::Russian));
     velmora::Form1 form(velmora::StartPaths{velmora::defaultDefinitionsPath(), {}},
                         [] { return false; });
     form.show();
@@ -42,7 +56,20 @@ int main(int argc, char *argv[])
     const QList<QCheckBox *> boxes = form.findChildren<QCheckBox *>();
     for (const QCheckBox *box : boxes)
         clipped += box->sizeHint().width() > box->width() ? 1 : 0;
+    // A button's caption within the room its frame leaves.
+    int cutButtons = 0;
+    const QList<QPushButton *> buttons = form.findChildren<QPushButton *>();
+    for (const QPushButton *button : buttons) {
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+        cutButtons += QFontMetrics(button->font()).horizontalAdvance(button->text()) + margin >
+                              button->width()
+                          ? 1
+                          : 0;
+    }
     out << "captions " << boxes.size() << ' ' << clipped << '\n'
+        << "buttons " << buttons.size() << ' ' << cutButtons << '\n'
+        << "addCaption " << form.findChild<QPushButton *>(QStringLiteral("Command2"))->text()
+        << '\n'
         << "captionFont " << QFontInfo(boxes.value(0)->font()).family().remove(QLatin1Char(' '))
         << '\n';
     return 0;

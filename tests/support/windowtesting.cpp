@@ -32,6 +32,8 @@ void MessageBoxCatcher::poll()
     ShownBox seen{box->windowTitle(), label->text().remove(ZeroWidthSpace), box->icon(),
                   int(box->buttons().size())};
     seen.shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
+    for (const QAbstractButton *button : box->buttons())
+        seen.buttonTexts << button->text();
     const QRect inBox(label->mapTo(box, QPoint()), label->size());
     seen.whole = box->rect().contains(inBox) &&
                  label->heightForWidth(label->width()) <= label->height() &&

@@ -30,6 +30,7 @@ struct ShownBox {
     int shownLines = 0; // as laid out on screen, wrapping included
     bool whole = false; // every line of it inside the box, and the box on the screen
     QString copied;     // what Ctrl+C put on the clipboard, where asked for
+    QStringList buttonTexts;
 };
 
 // Waits for the program's modal message boxes, notes what each shows and

@@ -379,8 +379,8 @@ limited_in_system 3 "a reader of a FIFO nobody writes" "$root" /bin/cat /never-w
 status=$?
 set -e
 [ "$status" -eq 124 ] || { cat "$scratch/hang.err" >&2; fail "the hung step ended with $status, not at its limit"; }
-grep -q 'step "a reader of a FIFO nobody writes"' "$scratch/hang.err" &&
-    grep -q '/bin/cat /never-written' "$scratch/hang.err" && grep -q 'waits in wait_for_partner\|fifo_open' "$scratch/hang.err" ||
+grep -q '"a reader of a FIFO nobody writes" was still running' "$scratch/hang.err" &&
+    grep -q '/bin/cat /never-written' "$scratch/hang.err" && grep -q 'wchan: wait_for_partner\|fifo_open' "$scratch/hang.err" ||
     { cat "$scratch/hang.err" >&2; fail "the hung step's report does not name it and where it waits"; }
 echo "hang: the hung step ended at its limit of 3 s, named, with where it waited"
 

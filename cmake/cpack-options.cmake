@@ -10,9 +10,11 @@ endif()
 # Wayland plugin; without it Qt falls back to XWayland.
 if(CPACK_GENERATOR STREQUAL "DEB")
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Velmora team <team@velmora.invalid>")
+    # The maintainer is CPACK_PACKAGE_CONTACT and the homepage the
+    # project's (CMakeLists.txt).
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_SECTION games)
+    # A tool for a game, not a game.
+    set(CPACK_DEBIAN_PACKAGE_SECTION utils)
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
     # Below the summary line, which cpack puts first.
     set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora changes the lines of eight vehicles in the game's

@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Tries the Linux downloads as players would, each in a clean Debian 12 of its
-# own (debootstrap's minbase, from the mirror this machine's apt uses) on an
-# X display of its own (Xvfb, its socket bound into the system):
-# - the .tar.gz, in a system with only what every desktop has (libX11, libxcb,
-#   libGL, libEGL, fontconfig, FreeType, D-Bus, a font): ldd finds every
-#   library of every ELF in it, and unpacked under a path with spaces and
-#   Cyrillic letters and started from another folder, its window finds the
-#   game on an SD card that Steam's libraryfolders.vdf lists, and adds the
-#   limousine to the game's file; on Wayland (a headless Weston) too it
-#   opens its window;
-# - the .deb, installed with apt-get and its dependencies alone: the same.
-# The base system is cached in ~/.cache/velmora (keyed by mirror and
-# debootstrap's version), as are the packages apt fetches. Run
-# scripts/package-linux.sh first (VELMORA_WINDOWS_BUILD=DIR as there).
+# Tries the Linux downloads as players and packagers would, each in clean
+# Debian systems of its own (debootstrap's minbase, scripts/debian-systems.sh)
+# on an X display of its own (Xvfb) or a Wayland compositor alone (a headless
+# Weston), their sockets bound into the system:
+# - the .tar.gz: no ELF in it needs more than glibc 2.31, GLIBCXX_3.4.28 and
+#   CXXABI_1.3.12 (objdump -T); then in Debian 11, 12 and 13, each with only
+#   what a desktop has (X11, libGL and libEGL, Wayland's client libraries,
+#   fontconfig, FreeType, HarfBuzz, D-Bus, a font): ldd finds every library
+#   of every ELF in it, none from the look-alikes LD_LIBRARY_PATH names (as
+#   Steam sets it); unpacked under a path with spaces and Cyrillic letters
+#   and started from another folder with that LD_LIBRARY_PATH, on X11 its
+#   window finds the game on an SD card that Steam's libraryfolders.vdf
+#   lists, and adds the limousine to the game's file; in Debian 13 on
+#   Wayland alone too it opens its window; --install-menu-entry writes an
+#   entry whose Exec line starts it, and --remove-menu-entry takes it out; in
+#   a system without the libraries its start says which are missing;
+# - the .deb: lintian finds no error (in Debian 12), its desktop entry and
+#   AppStream metainfo are valid, and in Debian 12 and 13 it installs with
+#   apt-get and its dependencies alone, starts, adds, and is removed.
+# Every step that could hang has a time limit, and one that runs out says
+# which it was and what its processes wait on (scripts/step-limit.sh).
+# Run scripts/package-linux.sh first (VELMORA_WINDOWS_BUILD=DIR as there).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/step-limit.sh
+. scripts/step-limit.sh
+# shellcheck source=scripts/debian-systems.sh
+. scripts/debian-systems.sh
 
-scripts/deps.sh debootstrap xvfb xdotool imagemagick util-linux weston
+scripts/deps.sh debootstrap xvfb xdotool imagemagick util-linux weston binutils desktop-file-utils \
+    appstream python3
 
 out=$(realpath -m "${VELMORA_WINDOWS_BUILD:-build/windows}")
 tars=("$out"/velmora-*-linux-x86_64.tar.gz)
@@ -28,52 +41,6 @@ if [ ${#tars[@]} -ne 1 ] || [ ${#debs[@]} -ne 1 ]; then
 fi
 fail() { echo "FAILED: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "debootstrap, chroot and the mounts need root"
-
-# The Debian mirror that apt here takes bookworm from, in either format of
-# its sources.
-mirror=$(
-    for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$list" ] && sed -E 's/#.*//; s/\[[^]]*\]//' "$list" |
-            awk '$1 == "deb" && $3 == "bookworm" { print $2 }'
-    done
-    # deb822: paragraphs of "Field: value" lines.
-    for sources in /etc/apt/sources.list.d/*.sources; do
-        sed '/^[[:space:]]*#/d; s/#.*//' "$sources" | awk -v RS= -F '\n' '{
-            types = suites = uris = enabled = ""
-            for (i = 1; i <= NF; i++) {
-                field = tolower($i); value = $i; sub(/^[^:]*:[ \t]*/, "", value)
-                if (field ~ /^types:/) types = " " value " "
-                else if (field ~ /^suites:/) suites = " " value " "
-                else if (field ~ /^uris:/) uris = value
-                else if (field ~ /^enabled:/) enabled = value
-            }
-            if (types ~ /[ \t]deb[ \t]/ && suites ~ /[ \t]bookworm[ \t]/ && enabled != "no") {
-                split(uris, uri, /[ \t]+/); print uri[1]
-            }
-        }'
-    done | head -n 1
-)
-[ -n "$mirror" ] || fail "no Debian 12 (bookworm) mirror in /etc/apt/sources.list or sources.list.d"
-echo "mirror: $mirror"
-
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/velmora
-mkdir -p "$cache/apt-archives-bookworm/partial"
-key=$(printf '%s\n' bookworm minbase "$mirror" "$(dpkg-query -W -f='${Version}' debootstrap)" |
-    sha256sum | cut -c1-12)
-base=$cache/debian-bookworm-minbase-$key.tar.gz
-(
-    flock 9
-    if [ ! -f "$base" ]; then
-        echo "== debootstrap --variant=minbase bookworm, cached as ${base/#$HOME/\~}"
-        made=$(mktemp -d)
-        debootstrap --variant=minbase bookworm "$made/root" "$mirror" >"$made/log" 2>&1 ||
-            { tail -n 30 "$made/log" >&2; rm -rf "$made"; fail "debootstrap failed"; }
-        rm -rf "$made/root/var/cache/apt/archives"/*.deb
-        tar -C "$made/root" -czf "$base.new" .
-        mv "$base.new" "$base"
-        rm -rf "$made"
-    fi
-) 9>"$base.lock"
 
 scratch=$(mktemp -d)
 xvfb=""
@@ -86,6 +53,48 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+echo "== the .tar.gz: the versions of glibc, libstdc++ and the C++ ABI its ELF files need"
+mkdir "$scratch/unpacked"
+tar -C "$scratch/unpacked" -xzf "${tars[0]}"
+elves=0
+: >"$scratch/versions"
+while IFS= read -r -d '' file; do
+    head -c 4 "$file" | grep -q ELF || continue
+    elves=$((elves + 1))
+    objdump -T "$file" | awk -v file="${file#"$scratch/unpacked/"}" '
+        $0 ~ /\*UND\*/ { for (i = 1; i <= NF; i++) if ($i ~ /^\(?(GLIBC|GLIBCXX|CXXABI)_[0-9.]+\)?$/) {
+            v = $i; gsub(/[()]/, "", v); print v, file } }' >>"$scratch/versions"
+done < <(find "$scratch/unpacked" -type f -print0)
+[ "$elves" -gt 0 ] || fail "no ELF files in ${tars[0]}"
+# Past its limit when it sorts after it as a version (sort -V).
+too_new=$(awk '{ print $1 }' "$scratch/versions" | sort -u | while read -r need; do
+    family=${need%_*}
+    case $family in GLIBC) limit=GLIBC_2.31 ;; GLIBCXX) limit=GLIBCXX_3.4.28 ;; CXXABI) limit=CXXABI_1.3.12 ;; esac
+    [ "$(printf '%s\n%s\n' "$need" "$limit" | sort -V | tail -n 1)" = "$limit" ] || echo "$need"
+done)
+if [ -n "$too_new" ]; then
+    for need in $too_new; do grep "^$need " "$scratch/versions" | sort -u | head -n 5 >&2; done
+    fail "ELF files need versions past GLIBC_2.31, GLIBCXX_3.4.28, CXXABI_1.3.12: $too_new"
+fi
+for family in GLIBC GLIBCXX CXXABI; do
+    printf '%s ' "$(awk '{ print $1 }' "$scratch/versions" | grep "^${family}_" | sort -V | tail -n 1)"
+done
+echo "are the newest that any of its $elves ELF files needs"
+
+echo "== the desktop entries and the AppStream metainfo"
+mkdir "$scratch/debfiles"
+dpkg-deb -x "${debs[0]}" "$scratch/debfiles"
+unpacked_name=$(basename "${tars[0]}" .tar.gz)
+desktop-file-validate "$scratch/debfiles/usr/share/applications/velmora.desktop" ||
+    fail "the .deb's desktop entry"
+desktop-file-validate "$scratch/unpacked/$unpacked_name/velmora.desktop" || fail "the folder's desktop entry"
+metainfo=("$scratch"/debfiles/usr/share/metainfo/*.metainfo.xml)
+[ ${#metainfo[@]} -eq 1 ] || fail "the .deb holds no AppStream metainfo"
+appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli validate ${metainfo[0]##*/}"
+readelf -d "$scratch/debfiles/usr/bin/velmora" | grep -q 'R.*PATH' && fail "the .deb's velmora has an RPATH or RUNPATH"
+readelf -d "$scratch/debfiles/usr/bin/velmora" | grep -q 'FLAGS.*NOW' || fail "the .deb's velmora is not linked with -z now"
+echo "the desktop entries and the metainfo are valid; the .deb's program has no RPATH and binds now"
 
 # shellcheck source=scripts/xvfb.sh
 . scripts/xvfb.sh
@@ -101,50 +110,46 @@ for _ in $(seq 100); do
     [ -S "$scratch/wayland/wayland-velmora" ] && break
     sleep 0.1
 done
-[ -S "$scratch/wayland/wayland-velmora" ] || { cat "$scratch/weston.log" >&2; fail "Weston did not start"; }
+if [ ! -S "$scratch/wayland/wayland-velmora" ]; then
+    cat "$scratch/weston.log" >&2
+    tell_stuck "Weston's start" "$weston"
+    fail "Weston did not start within 10 s"
+fi
 
-# A command in a system: in a mount namespace of its own, with /dev, /proc,
-# the X socket, the Wayland one's folder (as /run/wayland) and apt's package
-# cache bound in; gone with the command. Every step execs the next, so the
-# pid of "run_in_system ... &" is the program's.
-in_system() { (run_in_system "$@"); }
-run_in_system() {
+# A command in a system, with the X socket and the Wayland one's folder (as
+# /run/wayland) bound in.
+in_system() {
     local root=$1
     shift
-    exec unshare --mount --propagation private sh -c '
-        root=$1 cache=$2 wayland=$3; shift 3
-        mount --rbind /dev "$root/dev" && mount -t proc proc "$root/proc" &&
-            mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" &&
-            mount --bind "$wayland" "$root/run/wayland" &&
-            mount --bind "$cache" "$root/var/cache/apt/archives" || exit 1
-        exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"' \
-        sh "$root" "$cache/apt-archives-bookworm" "$scratch/wayland" "$@"
+    run_in_root "$root" -b /tmp/.X11-unix:/tmp/.X11-unix -b "$scratch/wayland:/run/wayland" "$@"
+}
+limited_in_system() {
+    local limit=$1 name=$2
+    shift 2
+    step_limit "$limit" "$name" bash -c '. "$0"; run_in_root "$@"' scripts/debian-systems.sh "$1" \
+        -b /tmp/.X11-unix:/tmp/.X11-unix -b "$scratch/wayland:/run/wayland" "${@:2}"
 }
 
-# A clean system from the cached base, with these packages added from the
-# mirror (one apt at a time uses the shared package cache).
+# A clean system of a suite, with these packages added from the mirror.
 new_system() {
-    local root=$scratch/$1
-    shift
-    mkdir -p "$root"
-    tar -C "$root" -xzf "$base"
-    mkdir -p "$root/tmp/.X11-unix" "$root/run/wayland"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
-    echo "deb $mirror bookworm main" >"$root/etc/apt/sources.list"
-    (
-        flock 9
-        in_system "$root" DEBIAN_FRONTEND=noninteractive apt-get -q update >"$root.apt.log" 2>&1 &&
-            in_system "$root" DEBIAN_FRONTEND=noninteractive apt-get -q install -y \
-                --no-install-recommends "$@" >>"$root.apt.log" 2>&1
-    ) 9>"$cache/apt-archives-bookworm.lock" || { tail -n 30 "$root.apt.log" >&2; fail "apt-get in $root"; }
+    local root=$scratch/$1 suite=$2
+    shift 2
+    echo "-- a clean $suite with: $*"
+    debian_unpack "$suite" "$root"
+    apt_in_root "$root" 600 "apt-get update in $root" update >"$root.apt.log" 2>&1 &&
+        { [ $# -eq 0 ] || apt_in_root "$root" 900 "apt-get install in $root" install -y \
+            --no-install-recommends "$@" >>"$root.apt.log" 2>&1; } ||
+        { tail -n 30 "$root.apt.log" >&2; fail "apt-get in $root"; }
 }
 
 # A Steam Deck's home: Steam in ~/.local/share/Steam, and the game on an SD
-# card that its libraryfolders.vdf lists, with the manifest Steam writes.
+# card that its libraryfolders.vdf lists, with the manifest Steam writes;
+# laid anew each time.
 sd_card='/run/media/deck/SD карта'
 game_file="$sd_card/steamapps/common/Grand Theft Auto Vice City/data/default.ide"
 lay_home() {
     local root=$1
+    rm -rf "$root/run/media/deck"
     mkdir -p "$root/home/deck/.local/share/Steam/steamapps" "$(dirname "$root$game_file")"
     cp tests/data/default.ide "$root$game_file"
     printf '"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"/home/deck/.local/share/Steam"\n\t}\n\t"1"\n\t{\n\t\t"path"\t\t"%s"\n\t\t"apps"\n\t\t{\n\t\t\t"12110"\t\t"2090000000"\n\t\t}\n\t}\n}\n' \
@@ -153,41 +158,47 @@ lay_home() {
         >"$root$sd_card/steamapps/appmanifest_12110.acf"
 }
 
-# Starts Velmora in a system from /home/deck, waits for its window, then as a
-# player would: Tab to the limousine's box, tick it, Tab to "Добавить", press
-# it; the game's file must then drive the limousine in traffic, with the copy
-# beside it. Screenshot in build/windows/linux-NAME.png.
+# Starts a program in a system from /home/deck on X11, waits for its
+# window, then as a player would: Tab to the limousine's box, tick it, Tab to
+# "Добавить", press it; the game's file must then drive the limousine in
+# traffic, with the copy beside it. Screenshot in build/windows/linux-NAME.png.
+# start_and_add NAME ROOT [VAR=VALUE...] PROGRAM [ARGUMENT...]
 start_and_add() {
-    local name=$1 root=$2 program=$3 pid window=""
+    local name=$1 root=$2 pid window=""
+    shift 2
     local file=$root$game_file
     lay_home "$root"
-    run_in_system "$root" HOME=/home/deck USER=deck LANG=C.UTF-8 DISPLAY="$display" \
-        /bin/sh -c 'cd "$HOME" && exec "$0"' "$program" >"$scratch/$name.log" 2>&1 &
+    in_system "$root" HOME=/home/deck USER=deck LANG=C.UTF-8 DISPLAY="$display" XDG_SESSION_TYPE=x11 \
+        /usr/bin/env "$@" >"$scratch/$name.log" 2>&1 &
     pid=$!
     pids+=("$pid")
     for _ in $(seq 60); do
-        window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Velmora$' 2>/dev/null | head -n 1) &&
-            [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || break
+        window=$(timeout 10 xdotool search --all --onlyvisible --pid "$pid" --name '^Velmora$' 2>/dev/null |
+            head -n 1) && [ -n "$window" ] && break
+        [ "$(proc_state "$pid" || echo Z)" != Z ] || break
         sleep 1
     done
     if [ -z "$window" ]; then
         cat "$scratch/$name.log" >&2
-        fail "$name: Velmora did not start"
+        [ "$(proc_state "$pid" || echo Z)" = Z ] || tell_stuck "$name: Velmora's start on X11" "$pid"
+        fail "$name: Velmora did not show its window within 60 s"
     fi
     echo "$name: window $window of process $pid titled Velmora is shown"
     # The path box is filled by a search off the window's thread.
     sleep 2
-    xdotool windowfocus --sync "$window"
-    xdotool key --delay 200 Tab Tab space Tab space
+    step_limit 30 "$name: xdotool" xdotool windowfocus --sync "$window" key --delay 200 Tab Tab space Tab space ||
+        fail "$name: xdotool could not type into the window"
     for _ in $(seq 30); do
         grep -q '^139, *stretch,.*richfamily' "$file" 2>/dev/null && break
         sleep 1
     done
     sleep 1
-    import -window root "$out/linux-$name.png"
-    grep -q '^139, *stretch,.*richfamily' "$file" ||
-        { cat "$scratch/$name.log" >&2; fail "$name: the limousine was not added (screenshot ${out#"$PWD"/}/linux-$name.png)"; }
+    timeout 30 import -window root "$out/linux-$name.png" || true
+    if ! grep -q '^139, *stretch,.*richfamily' "$file"; then
+        cat "$scratch/$name.log" >&2
+        tell_stuck "$name: the Add" "$pid"
+        fail "$name: the limousine was not added within 30 s (screenshot ${out#"$PWD"/}/linux-$name.png)"
+    fi
     cmp -s tests/data/default.ide "$file.velmora.bak" || fail "$name: no copy of the file as it was beside it"
     [ "$(diff tests/data/default.ide "$file" | grep -c '^>')" -eq 1 ] || fail "$name: more than one line changed"
     echo "$name: the game on the SD card was found and the limousine added" \
@@ -196,72 +207,206 @@ start_and_add() {
     wait "$pid" || true
 }
 
-echo "== the .tar.gz in a system with only what every desktop has"
-new_system tar libx11-6 libx11-xcb1 libxcb1 libgl1 libegl1 libfontconfig1 libfreetype6 \
-    libdbus-1-3 fonts-dejavu-core
-folder='/opt/Мои игры'
-mkdir -p "$scratch/tar$folder"
-tar -C "$scratch/tar$folder" -xzf "${tars[0]}"
-unpacked=$(basename "${tars[0]}" .tar.gz)
-bundle=$folder/$unpacked
-for file in AppRun velmora velmora.desktop velmora.png qt.conf; do
-    case $file in qt.conf) file=usr/bin/qt.conf ;; esac
-    [ -e "$scratch/tar$bundle/$file" ] || fail "the folder has no $file"
-done
-# Every ELF the folder holds, and what ldd makes of it there, with
-# LD_LIBRARY_PATH naming a folder of look-alikes (as Steam names its runtime's
-# libraries for what it starts): not one may be taken from there.
-mkdir -p "$scratch/tar/opt/look-alikes"
-cp "$scratch/tar$bundle"/usr/lib/* "$scratch/tar/opt/look-alikes/"
-in_system "$scratch/tar" LD_LIBRARY_PATH=/opt/look-alikes \
-    /usr/bin/find "$bundle" -type f -exec /bin/sh -c '
-    for file; do
-        head -c 4 "$file" | grep -q ELF || continue
-        found=$(ldd "$file" 2>&1)
-        if missing=$(echo "$found" | grep "not found"); then
-            echo "missing $file: $missing"
-        elif outside=$(echo "$found" | grep "=> /opt/look-alikes/"); then
-            echo "outside $file: $outside"
-        else
-            echo "found $file"
-        fi
-    done' sh {} + >"$scratch/ldd.log" 2>&1 || { cat "$scratch/ldd.log" >&2; fail "ldd in the system"; }
-grep '^missing' "$scratch/ldd.log" >&2 && fail "a library is missing from the folder"
-grep '^outside' "$scratch/ldd.log" >&2 && fail "LD_LIBRARY_PATH comes before the folder's own libraries"
-elves=$(grep -c '^found' "$scratch/ldd.log")
-[ "$elves" -gt 50 ] || { cat "$scratch/ldd.log" >&2; fail "ldd saw only $elves ELF files"; }
-echo "ldd: every library of the folder's $elves ELF files is found, none through LD_LIBRARY_PATH"
-start_and_add tar "$scratch/tar" "$bundle/velmora"
-# On Wayland, the window is the one whose title the program gives Weston's
-# xdg-shell (which only a loaded shell integration can give).
-run_in_system "$scratch/tar" HOME=/home/deck LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/wayland \
-    WAYLAND_DISPLAY=wayland-velmora QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
-    "$bundle/velmora" >"$scratch/wayland.log" 2>&1 &
-pid=$!
-pids+=("$pid")
-for _ in $(seq 30); do
-    grep -q 'xdg_toplevel@[0-9]*\.set_title("Velmora")' "$scratch/wayland.log" && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 1
-done
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Velmora")' "$scratch/wayland.log" ||
-    { grep -v '^\[' "$scratch/wayland.log" >&2; fail "on Wayland, no window titled Velmora"; }
-echo "wayland: process $pid opened its window titled Velmora through xdg-shell"
-kill "$pid"
-wait "$pid" || true
+# On Wayland alone (no X server in the system's reach), the window is the
+# one whose title the program gives Weston's xdg-shell, which only a loaded
+# shell integration can give; the session says Wayland as a desktop's does.
+start_on_wayland() {
+    local name=$1 root=$2 pid
+    shift 2
+    lay_home "$root"
+    in_system "$root" HOME=/home/deck USER=deck LANG=C.UTF-8 XDG_RUNTIME_DIR=/run/wayland \
+        XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-velmora WAYLAND_DEBUG=client \
+        /usr/bin/env "$@" >"$scratch/$name.log" 2>&1 &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 60); do
+        grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Velmora")' "$scratch/$name.log" && break
+        [ "$(proc_state "$pid" || echo Z)" != Z ] || break
+        sleep 1
+    done
+    if ! grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Velmora")' "$scratch/$name.log"; then
+        grep -v '^\[' "$scratch/$name.log" >&2
+        [ "$(proc_state "$pid" || echo Z)" = Z ] || tell_stuck "$name: Velmora's start on Wayland" "$pid"
+        fail "$name: on Wayland alone, no window titled Velmora within 60 s"
+    fi
+    echo "$name: on Wayland alone, process $pid opened its window titled Velmora through xdg-shell"
+    kill "$pid"
+    wait "$pid" || true
+}
 
-echo "== the .deb, installed with apt-get"
-new_system deb ca-certificates
-cp "${debs[0]}" "$scratch/deb/tmp/"
-deb=/tmp/$(basename "${debs[0]}")
-(
-    flock 9
-    in_system "$scratch/deb" DEBIAN_FRONTEND=noninteractive apt-get -q install -y \
-        --no-install-recommends "$deb" >"$scratch/deb.install.log" 2>&1
-) 9>"$cache/apt-archives-bookworm.lock" || { tail -n 30 "$scratch/deb.install.log" >&2; fail "apt-get install $deb"; }
-for file in /usr/bin/velmora /usr/share/applications/velmora.desktop \
-    /usr/share/icons/hicolor/256x256/apps/velmora.png; do
-    [ -e "$scratch/deb$file" ] || fail "the .deb did not install $file"
+desktop_packages=(libx11-6 libx11-xcb1 libxcb1 libgl1 libegl1 libwayland-client0 libwayland-cursor0
+    libwayland-egl1 libfontconfig1 libfreetype6 libharfbuzz0b libdbus-1-3 fonts-dejavu-core)
+folder='/opt/Мои игры'
+bundle=$folder/$unpacked_name
+decoys=/opt/steam-runtime/lib
+
+# The tarball in ROOT: unpacked under the folder, its libraries' look-alikes
+# (cut short, so that one loaded fails) where LD_LIBRARY_PATH will point.
+unpack_tarball() {
+    local root=$1 lib
+    mkdir -p "$root$folder" "$root$decoys"
+    tar -C "$root$folder" -xzf "${tars[0]}"
+    for lib in "$root$bundle"/usr/lib/*; do head -c 4096 "$lib" >"$root$decoys/${lib##*/}"; done
+}
+
+# Every ELF the folder holds, and what ldd makes of it there: every library
+# found, none through LD_LIBRARY_PATH.
+ldd_check() {
+    local name=$1 root=$2
+    limited_in_system 300 "$name: ldd on every ELF" "$root" LD_LIBRARY_PATH="$decoys" \
+        /usr/bin/find "$bundle" -type f -exec /bin/sh -c '
+        for file; do
+            head -c 4 "$file" | grep -q ELF || continue
+            found=$(ldd "$file" 2>&1)
+            if missing=$(echo "$found" | grep "not found"); then
+                echo "missing $file: $missing"
+            elif outside=$(echo "$found" | grep -e "=> $0/" -e "error while loading" -e "too short"); then
+                echo "outside $file: $outside"
+            else
+                echo "found $file"
+            fi
+        done' "$decoys" {} + >"$scratch/$name.ldd.log" 2>&1 ||
+        { cat "$scratch/$name.ldd.log" >&2; fail "$name: ldd in the system"; }
+    grep '^missing' "$scratch/$name.ldd.log" >&2 && fail "$name: a library is missing from the folder"
+    grep '^outside' "$scratch/$name.ldd.log" >&2 && fail "$name: LD_LIBRARY_PATH comes before the folder's own libraries"
+    grep -q '^found' "$scratch/$name.ldd.log" || { cat "$scratch/$name.ldd.log" >&2; fail "$name: ldd saw no ELF"; }
+    echo "$name: every library of the folder's $(grep -c '^found' "$scratch/$name.ldd.log") ELF files is found, none through LD_LIBRARY_PATH"
+}
+
+for suite in bullseye bookworm trixie; do
+    echo "== the .tar.gz in a clean $suite with only what a desktop has"
+    root=$scratch/tar-$suite
+    new_system "tar-$suite" "$suite" "${desktop_packages[@]}"
+    unpack_tarball "$root"
+    for file in AppRun velmora velmora.desktop velmora.png usr/bin/qt.conf; do
+        [ -e "$root$bundle/$file" ] || fail "the folder has no $file"
+    done
+    ldd_check "tar-$suite" "$root"
+    # Every installed program has its start at the folder's top.
+    for program in "$root$bundle"/usr/bin/*; do
+        head -c 4 "$program" | grep -q ELF || continue
+        [ -x "$root$bundle/${program##*/}" ] || fail "the folder has no start for usr/bin/${program##*/}"
+    done
+    if [ -e "$root$bundle/usr/bin/velmora-cli" ]; then
+        version=$(limited_in_system 60 "tar-$suite: velmora-cli --version" "$root" HOME=/home/deck \
+            LANG=C.UTF-8 LD_LIBRARY_PATH="$decoys" "$bundle/velmora-cli" --version 2>&1) ||
+            fail "tar-$suite: velmora-cli --version: $version"
+        [[ $version == *"$(echo "$unpacked_name" | cut -d- -f2)"* ]] ||
+            fail "tar-$suite: velmora-cli --version says \"$version\""
+        echo "tar-$suite: velmora-cli starts from the folder's top: $version"
+    fi
+    start_and_add "tar-$suite" "$root" LD_LIBRARY_PATH="$decoys" "$bundle/velmora"
+    if [ "$suite" = trixie ]; then
+        start_on_wayland "tar-$suite-wayland" "$root" LD_LIBRARY_PATH="$decoys" "$bundle/velmora"
+    fi
+    if [ "$suite" = bookworm ]; then
+        echo "-- the menu entry"
+        limited_in_system 60 "velmora --install-menu-entry" "$root" HOME=/home/deck \
+            "$bundle/velmora" --install-menu-entry || fail "velmora --install-menu-entry"
+        entry=$root/home/deck/.local/share/applications/velmora.desktop
+        icon=$root/home/deck/.local/share/icons/hicolor/256x256/apps/velmora.png
+        [ -f "$entry" ] && [ -f "$icon" ] || fail "--install-menu-entry wrote no entry or no icon"
+        desktop-file-validate "$entry" || fail "the menu entry is not a valid desktop entry"
+        grep -qxF "Icon=/home/deck/.local/share/icons/hicolor/256x256/apps/velmora.png" "$entry" ||
+            fail "the menu entry's Icon is not the icon's absolute path: $(grep ^Icon= "$entry")"
+        # The Exec line as a launcher reads it: the file's escapes, then the
+        # quoting of its arguments.
+        mapfile -t command < <(python3 - "$entry" <<'PY'
+import sys
+line = next(l for l in open(sys.argv[1], encoding="utf-8") if l.startswith("Exec="))[5:].rstrip("\n")
+text, i = "", 0
+while i < len(line):
+    if line[i] == "\\" and i + 1 < len(line):
+        text += {"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}.get(line[i + 1], "\\" + line[i + 1])
+        i += 2
+    else:
+        text += line[i]
+        i += 1
+args, arg, quoted, i, started = [], "", False, 0, False
+while i < len(text):
+    c = text[i]
+    if quoted and c == "\\" and i + 1 < len(text) and text[i + 1] in '"`$\\':
+        arg += text[i + 1]; i += 2; continue
+    if c == '"':
+        quoted, started = not quoted, True
+    elif c == " " and not quoted:
+        if started: args.append(arg)
+        arg, started = "", False
+    else:
+        arg += c; started = True
+    i += 1
+if started: args.append(arg)
+print("\n".join(a.replace("%%", "%") for a in args))
+PY
+        )
+        [ "${command[0]:-}" = "$bundle/velmora" ] || fail "the menu entry's Exec line starts ${command[*]:-nothing}"
+        start_and_add "menu-entry" "$root" "${command[@]}"
+        limited_in_system 60 "velmora --remove-menu-entry" "$root" HOME=/home/deck \
+            "$bundle/velmora" --remove-menu-entry || fail "velmora --remove-menu-entry"
+        [ ! -e "$entry" ] && [ ! -e "$icon" ] || fail "--remove-menu-entry left the entry or the icon"
+        echo "menu entry: written with its icon, its Exec line started Velmora, and removed"
+    fi
 done
-start_and_add deb "$scratch/deb" velmora
-echo "== the Linux downloads run in a clean Debian 12"
+
+echo "== the .tar.gz where a library is missing: its start says which"
+root=$scratch/bare
+debian_unpack bookworm "$root"
+unpack_tarball "$root"
+set +e
+limited_in_system 60 "velmora's start without the desktop's libraries" "$root" HOME=/home/deck \
+    DISPLAY="$display" "$bundle/velmora" >"$scratch/bare.out" 2>"$scratch/bare.err"
+status=$?
+set -e
+[ "$status" -eq 1 ] || { cat "$scratch/bare.err" >&2; fail "the start without libraries ended with $status, not 1"; }
+# What the system's loader finds missing for the program and its X11
+# platform, with a display there.
+missing=$(in_system "$root" /bin/sh -c 'for elf; do LD_TRACE_LOADED_OBJECTS=1 /lib64/ld-linux-x86-64.so.2 "$elf"; done' sh \
+    "$bundle/usr/bin/velmora" "$bundle/usr/plugins/platforms/libqxcb.so" 2>/dev/null |
+    sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found$/\1/p' | sort -u | paste -sd, - | sed 's/,/, /g')
+[ -n "$missing" ] || fail "the bare system lacks no library of velmora"
+expected="Velmora не может запуститься: нужны библиотеки $missing, а в системе их нет.
+Velmora cannot start: it needs the libraries $missing, and this system does not have them."
+[ "$(cat "$scratch/bare.err")" = "$expected" ] ||
+    { diff <(echo "$expected") "$scratch/bare.err" >&2; fail "the start's words on stderr"; }
+[ "$(cat "$root/home/deck/.cache/velmora/start.log")" = "$expected" ] || fail "the start's words in start.log"
+echo "bare: the start named the missing libraries ($missing) on stderr and in ~/.cache/velmora/start.log"
+
+# A step that hangs in a system (a reader of a FIFO nobody writes) must end
+# at its limit and say which step it was and where its process waits.
+mkfifo "$root/never-written"
+set +e
+limited_in_system 3 "a reader of a FIFO nobody writes" "$root" /bin/cat /never-written 2>"$scratch/hang.err"
+status=$?
+set -e
+[ "$status" -eq 124 ] || { cat "$scratch/hang.err" >&2; fail "the hung step ended with $status, not at its limit"; }
+grep -q '"a reader of a FIFO nobody writes" was still running' "$scratch/hang.err" &&
+    grep -q '/bin/cat /never-written' "$scratch/hang.err" && grep -q 'wchan: wait_for_partner\|fifo_open' "$scratch/hang.err" ||
+    { cat "$scratch/hang.err" >&2; fail "the hung step's report does not name it and where it waits"; }
+echo "hang: the hung step ended at its limit of 3 s, named, with where it waited"
+
+deb=/tmp/$(basename "${debs[0]}")
+for suite in bookworm trixie; do
+    echo "== the .deb in a clean $suite, installed with apt-get"
+    root=$scratch/deb-$suite
+    if [ "$suite" = bookworm ]; then new_system "deb-$suite" "$suite" lintian; else new_system "deb-$suite" "$suite"; fi
+    cp "${debs[0]}" "$root/tmp/"
+    if [ "$suite" = bookworm ]; then
+        limited_in_system 600 "lintian" "$root" LANG=C.UTF-8 lintian --fail-on error --display-info "$deb" \
+            >"$scratch/lintian.log" 2>&1 || { cat "$scratch/lintian.log" >&2; fail "lintian finds errors in the .deb"; }
+        grep '^[EW]:' "$scratch/lintian.log" || true
+        echo "lintian: no error ($(grep -c '^W:' "$scratch/lintian.log" || true) warnings)"
+    fi
+    apt_in_root "$root" 900 "apt-get install $deb in $suite" install -y --no-install-recommends "$deb" \
+        >"$root.install.log" 2>&1 || { tail -n 30 "$root.install.log" >&2; fail "apt-get install $deb in $suite"; }
+    for file in /usr/bin/velmora /usr/bin/velmora-cli /usr/share/applications/velmora.desktop \
+        /usr/share/icons/hicolor/256x256/apps/velmora.png /usr/share/doc/velmora/copyright \
+        /usr/share/doc/velmora/changelog.gz; do
+        [ -e "$root$file" ] || fail "the .deb did not install $file"
+    done
+    start_and_add "deb-$suite" "$root" velmora
+    apt_in_root "$root" 600 "apt-get remove velmora in $suite" remove -y velmora >"$root.remove.log" 2>&1 ||
+        { tail -n 30 "$root.remove.log" >&2; fail "apt-get remove velmora in $suite"; }
+    [ ! -e "$root/usr/bin/velmora" ] || fail "apt-get remove left /usr/bin/velmora in $suite"
+    echo "deb-$suite: installed, started, added and removed"
+done
+echo "== the Linux downloads run in clean Debian 11, 12 and 13"

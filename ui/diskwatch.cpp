@@ -47,6 +47,7 @@ struct DiskWatch::Wanted {
     QMutex mutex;
     QStringList files;
     bool queued = false;
+    bool asked = false;
 };
 
 // Lives on the watching thread, and its watcher with it: made there, so
@@ -73,17 +74,13 @@ private:
     QFileSystemWatcher *made = nullptr;
 };
 
-DiskWatch::DiskWatch(QObject *parent)
-    : QObject(parent), relay(new Relay), wanted(std::make_shared<Wanted>())
-{
-    connect(relay, &Relay::changed, this, &DiskWatch::changed);
-    relay->moveToThread(&watchingThread());
-}
+DiskWatch::DiskWatch(QObject *parent) : QObject(parent), wanted(std::make_shared<Wanted>()) {}
 
 DiskWatch::~DiskWatch()
 {
     // Ends on its own thread, once whatever look it is caught in ends.
-    relay->deleteLater();
+    if (relay)
+        relay->deleteLater();
 }
 
 void DiskWatch::watch(const QStringList &files)
@@ -91,8 +88,41 @@ void DiskWatch::watch(const QStringList &files)
     {
         const QMutexLocker lock(&wanted->mutex);
         wanted->files = files;
+        wanted->asked = true;
+    }
+    if (!held)
+        post();
+}
+
+void DiskWatch::hold()
+{
+    held = true;
+}
+
+void DiskWatch::release()
+{
+    held = false;
+    bool asked = false;
+    {
+        const QMutexLocker lock(&wanted->mutex);
+        asked = wanted->asked;
+    }
+    if (asked)
+        post();
+}
+
+void DiskWatch::post()
+{
+    {
+        const QMutexLocker lock(&wanted->mutex);
         if (std::exchange(wanted->queued, true))
             return;
+    }
+    // The thread and the watcher only once there is something to watch.
+    if (!relay) {
+        relay = new Relay;
+        connect(relay, &Relay::changed, this, &DiskWatch::changed);
+        relay->moveToThread(&watchingThread());
     }
     Relay *const says = relay;
     QMetaObject::invokeMethod(says, [says, wanted = wanted] {

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Makes the system the Linux .tar.gz is built in: a Debian 11 (bullseye)
+# minbase with its own compiler (GCC 10), CMake 3.25 and Qt 6.4.2 (qtbase
+# and qtwayland, just the parts Velmora uses) built there from Debian 12's
+# own source packages with Debian's patches, so that what the download holds
+# needs no glibc, libstdc++ or C++ ABI newer than Debian 11's (2.31, 3.4.28,
+# 1.3.12). Kept in ~/.cache/velmora by a key of everything that changes what
+# is built; a finished one is reused. Prints the system's folder as its last
+# line: CMake in /opt/cmake, Qt in /opt/qt6.
+#
+# lrelease and lupdate are Debian 12's own (qt6-l10n-tools, the same Qt
+# 6.4.2) rather than built here: their .qm output holds no code, and they
+# run in the system through this machine's own loader from a read-only view
+# of it at /run/host (scripts/package-linux.sh binds it), found through
+# Qt6LinguistTools in /opt/qt6 as a project expects.
+#
+# Usage: scripts/build-qt-linux.sh (as root: debootstrap and chroot)
+set -euo pipefail
+project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/step-limit.sh
+. "$project/scripts/step-limit.sh"
+# shellcheck source=scripts/debian-systems.sh
+. "$project/scripts/debian-systems.sh"
+
+[ "$(id -u)" -eq 0 ] || { echo "debootstrap and chroot need root" >&2; exit 1; }
+suite=bullseye
+qt_version=6.4.2
+# The source packages, at the versions Debian 12 has (those the Windows
+# build and the host's tools come from too).
+sources=(qt6-base=6.4.2+dfsg-10 qt6-wayland=6.4.2-1 cmake=3.25.1-1)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+
+# What Qt's X11 and Wayland platforms, fontconfig, FreeType, HarfBuzz and
+# D-Bus are built against: the system's own, which the download takes from
+# the player's system (scripts/package-linux.sh says why for each).
+packages=(
+    g++ make ninja-build cmake pkg-config perl file
+    libgl-dev libegl-dev libfontconfig1-dev libfreetype6-dev libharfbuzz-dev libdbus-1-dev zlib1g-dev
+    libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev libxcb1-dev libxcb-glx0-dev
+    libxcb-icccm4-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-randr0-dev libxcb-render-util0-dev
+    libxcb-render0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-sync-dev libxcb-xfixes0-dev
+    libxcb-xinerama0-dev libxcb-xkb-dev libxcb-util-dev libwayland-dev libxcursor1
+)
+# Every option that changes what is built; part of the key.
+qtbase_options=(
+    -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Release
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_dbus=ON -DFEATURE_accessibility=ON
+    -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_xkbcommon=ON -DFEATURE_xcb_sm=OFF
+    -DFEATURE_system_xcb_xinput=OFF
+    -DFEATURE_opengl=ON -DFEATURE_egl=ON -DFEATURE_vulkan=OFF
+    -DFEATURE_fontconfig=ON -DFEATURE_system_freetype=ON -DFEATURE_system_harfbuzz=ON
+    -DFEATURE_system_zlib=ON
+    -DFEATURE_png=ON -DFEATURE_system_png=OFF -DFEATURE_ico=ON -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    -DFEATURE_system_pcre2=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
+    -DFEATURE_system_textmarkdownreader=OFF
+    -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_zstd=OFF -DFEATURE_brotli=OFF
+    -DFEATURE_gtk3=OFF -DFEATURE_libudev=OFF -DFEATURE_evdev=OFF -DFEATURE_libinput=OFF
+    -DFEATURE_tslib=OFF -DFEATURE_mtdev=OFF -DFEATURE_eglfs=OFF -DFEATURE_linuxfb=OFF
+    -DFEATURE_vnc=OFF -DFEATURE_journald=OFF -DFEATURE_openssl=OFF
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF
+    -DFEATURE_xml=OFF -DFEATURE_testlib=OFF
+)
+qtwayland_options=(
+    -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
+    -DFEATURE_wayland_client=ON -DFEATURE_wayland_server=OFF
+)
+cmake_options=(
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_USE_OPENSSL=OFF
+    -DBUILD_CursesDialog=OFF -DBUILD_QtDialog=OFF -DCMAKE_USE_SYSTEM_LIBRARIES=OFF
+)
+debian_base "$suite"
+key=$(printf '%s\n' "$base" "${sources[@]}" "${packages[@]}" "${qtbase_options[@]}" \
+    "${qtwayland_options[@]}" "${cmake_options[@]}" 2 | sha256sum | cut -c1-12)
+root=$velmora_cache/$suite-qt-$qt_version-$key
+
+exec 8>"$root.lock"
+if ! flock -n 8; then
+    echo "== Linux build system: another build holds $root, waiting for it" >&2
+    flock 8
+fi
+if [ -f "$root/.complete" ]; then
+    echo "Linux build system ($suite, Qt $qt_version): reusing $root" >&2
+    echo "$root"
+    exit 0
+fi
+
+"$project/scripts/deps.sh" dpkg-dev qt6-l10n-tools qt6-tools-dev qt6-translations-l10n >&2
+
+echo "== Linux build system: $suite with its build tools" >&2
+rm -rf "$root"
+debian_unpack "$suite" "$root"
+apt_in_root "$root" 600 "apt-get update in the $suite build system" update >"$root.log" 2>&1 ||
+    { tail -n 30 "$root.log" >&2; exit 1; }
+apt_in_root "$root" 1200 "apt-get install in the $suite build system" install -y --no-install-recommends \
+    "${packages[@]}" >>"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
+
+# The sources, through a sources list of our own made from this machine's
+# binary sources (as scripts/build-qt-windows.sh does).
+work=$root/build
+mkdir -p "$work/apt/lists/partial" "$work/apt/sources.list.d"
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list" >>"$work/apt/sources.list"
+done
+for sources_file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$sources_file" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$sources_file" >"$work/apt/sources.list.d/$(basename "$sources_file")"
+done
+touch "$work/apt/sources.list"
+apt_options=(
+    -o "Dir::Etc::SourceList=$work/apt/sources.list"
+    -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
+    -o "Dir::State::Lists=$work/apt/lists"
+    -o "Debug::NoLocking=1"
+)
+echo "== Linux build system: fetching ${sources[*]}" >&2
+step_limit 600 "apt-get update for the sources" apt-get "${apt_options[@]}" update >>"$root.log" 2>&1 ||
+    { tail -n 30 "$root.log" >&2; exit 1; }
+(cd "$work" && step_limit 900 "apt-get source" apt-get "${apt_options[@]}" source --only-source "${sources[@]}") \
+    >>"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
+rm -rf "$work/apt"
+dir_of() { find "$work" -maxdepth 1 -type d -name "$1-*" -printf '/build/%f\n' | head -n 1; }
+qtbase=$(dir_of qt6-base)
+qtwayland=$(dir_of qt6-wayland)
+cmake_source=$(dir_of cmake)
+[ -n "$qtbase" ] && [ -n "$qtwayland" ] && [ -n "$cmake_source" ] ||
+    { echo "a source package did not unpack in $work" >&2; exit 1; }
+
+# A step in the build system, its output in the log, time-limited.
+in_build() {
+    local limit=$1 name=$2
+    shift 2
+    echo "== Linux build system: $name (log in $root.log)" >&2
+    local start=$SECONDS
+    step_limit "$limit" "$name" bash -c '. "$0"; run_in_root "$@"' "$project/scripts/debian-systems.sh" \
+        "$root" "$@" >>"$root.log" 2>&1 || { tail -n 40 "$root.log" >&2; exit 1; }
+    echo "   $name: $((SECONDS - start)) s" >&2
+}
+in_build 3600 "CMake $cmake_source" sh -c 'src=$1; shift; cmake -S "$src" -B /build/cmake-build -G Ninja \
+    -DCMAKE_INSTALL_PREFIX=/opt/cmake "$@" && ninja -C /build/cmake-build -j "$0" install' \
+    "$jobs" "$cmake_source" "${cmake_options[@]}"
+in_build 7200 "qtbase" sh -c 'src=$1; shift; /opt/cmake/bin/cmake -S "$src" -B /build/qtbase-build -G Ninja \
+    -DCMAKE_INSTALL_PREFIX=/opt/qt6 "$@" && ninja -C /build/qtbase-build -j "$0" install' \
+    "$jobs" "$qtbase" "${qtbase_options[@]}"
+in_build 3600 "qtwayland" sh -c 'src=$1; shift; /opt/cmake/bin/cmake -S "$src" -B /build/qtwayland-build -G Ninja \
+    -DCMAKE_PREFIX_PATH=/opt/qt6 -DCMAKE_INSTALL_PREFIX=/opt/qt6 "$@" &&
+    ninja -C /build/qtwayland-build -j "$0" install' "$jobs" "$qtwayland" "${qtwayland_options[@]}"
+
+# Each source package's copyright, for the notices of the download.
+mkdir -p "$root/opt/qt6/share/doc"
+for source in "$qtbase" "$qtwayland"; do
+    name=$(basename "$source")
+    cp "$root$source/debian/copyright" "$root/opt/qt6/share/doc/${name%%-[0-9]*}.copyright"
+done
+printf '%s\n' "${sources[@]}" | grep '^qt6' >"$root/opt/qt6/share/doc/SOURCES.txt"
+
+# Debian 12's Linguist tools, each run by Debian 12's loader from /run/host.
+host_loader=$(readlink -f /lib64/ld-linux-x86-64.so.2)
+linguist=$root/opt/qt6/lib/cmake/Qt6LinguistTools
+rm -rf "$linguist"
+cp -r /usr/lib/x86_64-linux-gnu/cmake/Qt6LinguistTools "$linguist"
+sed -i 's|${_IMPORT_PREFIX}/lib/qt6/|/opt/host-linguist/|g' "$linguist"/*Targets-*.cmake
+grep -ho '/opt/host-linguist/[^"]*' "$linguist"/*Targets-*.cmake | sort -u | while read -r wrapper; do
+    tool=/usr/lib/qt6/${wrapper#/opt/host-linguist/}
+    [ -x "$tool" ] || { echo "no $tool here (qt6-l10n-tools)" >&2; exit 1; }
+    mkdir -p "$(dirname "$root$wrapper")"
+    cat >"$root$wrapper" <<SCRIPT
+#!/bin/sh
+exec /run/host$host_loader --library-path /run/host/usr/lib/x86_64-linux-gnu /run/host$tool "\$@"
+SCRIPT
+    chmod 755 "$root$wrapper"
+done
+install -D -m 644 /usr/share/qt6/translations/qtbase_ru.qm "$root/opt/qt6/translations/qtbase_ru.qm"
+
+rm -rf "$root/build"
+touch "$root/.complete"
+echo "== Linux build system ready: $root" >&2
+echo "$root"

@@ -735,27 +735,11 @@ void TestCli::windowsCopyIsPatched()
 #ifndef Q_OS_WIN
     QSKIP("VirtualStore is Windows'");
 #else
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString programFiles = environment.value(QStringLiteral("ProgramFiles"));
-    const QString localAppData = environment.value(QStringLiteral("LOCALAPPDATA"));
-    if (programFiles.isEmpty() || localAppData.isEmpty())
-        QSKIP("this system names no Program Files or local application data folder");
-    const QString game =
-        QStringLiteral("Velmora CLI test game %1").arg(QCoreApplication::applicationPid());
-    const QString real =
-        QDir::fromNativeSeparators(programFiles) + '/' + game + "/data/default.ide";
-    const QString copy = QDir::fromNativeSeparators(localAppData) + "/VirtualStore/" +
-                         QDir::fromNativeSeparators(programFiles).mid(3) + '/' + game +
-                         "/data/default.ide";
-    const auto cleanUp = qScopeGuard([&] {
-        QDir(QFileInfo(real).absolutePath() + "/..").removeRecursively();
-        QDir(QFileInfo(copy).absolutePath() + "/..").removeRecursively();
-    });
-    QVERIFY(QDir().mkpath(QFileInfo(real).absolutePath()));
-    QVERIFY(QDir().mkpath(QFileInfo(copy).absolutePath()));
-    if (!writeBytes(real, stockFixture()))
-        QSKIP("Program Files is not writable here, as on Windows without an administrator");
-    QVERIFY(writeBytes(copy, stockFixture()));
+    const VirtualStoreGame game(QStringLiteral("Velmora CLI test game"));
+    if (!game.skipReason.isEmpty())
+        QSKIP(qPrintable(game.skipReason));
+    const QString &real = game.real;
+    const QString &copy = game.copy;
     const QString copyLine = QStringLiteral("\nИзменена копия файла, которую читает игра: ") +
                              QDir::toNativeSeparators(copy);
 

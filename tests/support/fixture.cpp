@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QtEndian>
 #include <algorithm>
 
@@ -246,6 +247,39 @@ QByteArray peHeader(quint32 addressOfEntryPoint, quint64 imageBase, quint16 magi
 QByteArray gameExeHeader(quint32 entryAddress)
 {
     return peHeader(entryAddress - 0x400000);
+}
+
+VirtualStoreGame::VirtualStoreGame(const QString &name)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString programFiles =
+        QDir::fromNativeSeparators(environment.value(QStringLiteral("ProgramFiles")));
+    const QString localAppData =
+        QDir::fromNativeSeparators(environment.value(QStringLiteral("LOCALAPPDATA")));
+    if (programFiles.isEmpty() || localAppData.isEmpty()) {
+        skipReason = QStringLiteral("this system names no Program Files or local application "
+                                    "data folder");
+        return;
+    }
+    const QString game = QStringLiteral("%1 %2").arg(name).arg(QCoreApplication::applicationPid());
+    real = programFiles + '/' + game + "/data/default.ide";
+    // VirtualStore mirrors the path without its drive.
+    copy = localAppData + "/VirtualStore/" + programFiles.mid(3) + '/' + game + "/data/default.ide";
+    if (!QDir().mkpath(QFileInfo(real).absolutePath()) || !writeBytes(real, stockFixture())) {
+        skipReason = QStringLiteral("Program Files is not writable here, as on Windows without "
+                                    "an administrator");
+        return;
+    }
+    if (!QDir().mkpath(QFileInfo(copy).absolutePath()) || !writeBytes(copy, stockFixture()))
+        skipReason = QStringLiteral("VirtualStore's copy could not be made");
+}
+
+VirtualStoreGame::~VirtualStoreGame()
+{
+    for (const QString &file : {real, copy}) {
+        if (!file.isEmpty())
+            QDir(QFileInfo(file).absolutePath() + "/..").removeRecursively();
+    }
 }
 
 } // namespace velmora::testing

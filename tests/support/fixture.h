@@ -66,6 +66,23 @@ QTemporaryDir memoryBackedDir();
 QByteArray readBytes(const QString &path);
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
+// A game under Program Files whose file an old program once edited, and
+// Windows' copy of it in VirtualStore, which is what the game then reads;
+// both hold the stock file, and both go with this. Where the system has no
+// such folders, or Program Files cannot be written (Windows without an
+// administrator), skipReason says why and nothing is made.
+class VirtualStoreGame {
+public:
+    explicit VirtualStoreGame(const QString &name);
+    ~VirtualStoreGame();
+    VirtualStoreGame(const VirtualStoreGame &) = delete;
+    VirtualStoreGame &operator=(const VirtualStoreGame &) = delete;
+
+    QString real;
+    QString copy;
+    QString skipReason;
+};
+
 // Whether the tests run with root's rights, which read and write whatever
 // the permission bits say: a permission case then needs the child as nobody.
 // Never on Windows.

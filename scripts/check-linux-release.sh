@@ -375,8 +375,11 @@ echo "bare: the start named the missing libraries ($missing) on stderr and in ~/
 # at its limit and say which step it was and where its process waits.
 mkfifo "$root/never-written"
 set +e
-limited_in_system 3 "a reader of a FIFO nobody writes" "$root" /bin/cat /never-written 2>"$scratch/hang.err"
+# The limit's report goes where the check's own errors go: here, to the file.
+exec {check_errors}>&"$limit_out" {limit_out}>"$scratch/hang.err"
+limited_in_system 3 "a reader of a FIFO nobody writes" "$root" /bin/cat /never-written 2>>"$scratch/hang.err"
 status=$?
+exec {limit_out}>&- {limit_out}>&"$check_errors" {check_errors}>&-
 set -e
 [ "$status" -eq 124 ] || { cat "$scratch/hang.err" >&2; fail "the hung step ended with $status, not at its limit"; }
 grep -q '"a reader of a FIFO nobody writes" was still running' "$scratch/hang.err" &&

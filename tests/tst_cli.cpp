@@ -783,8 +783,17 @@ void TestCli::gameRunsWhileAdding()
     const QString game = folder.filePath(QStringLiteral("gta-vc.exe"));
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + child, game));
     QProcess running;
+    // Its "ready" may already wait to be read once the start is seen, and
+    // then no more output comes.
+    running.setProcessChannelMode(QProcess::MergedChannels);
     running.start(game, {QStringLiteral("sleep")});
-    QVERIFY(running.waitForStarted(30000) && running.waitForReadyRead(30000));
+    QByteArray said;
+    while (running.waitForStarted(30000) && !said.contains("ready") &&
+           (running.bytesAvailable() > 0 || running.waitForReadyRead(30000)))
+        said += running.readAll();
+    QVERIFY2(said.contains("ready"),
+             qPrintable(QStringLiteral("the game's stand-in did not start: %1; it said: %2")
+                            .arg(running.errorString(), QString::fromLocal8Bit(said))));
     const auto stop = qScopeGuard([&running] {
         running.kill();
         running.waitForFinished(30000);

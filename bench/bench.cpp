@@ -7,11 +7,11 @@
 // velmora-cli's Add as a whole process against a QtCore program's same
 // flushed write. Compare the pairs within one run: the machine's noise moves
 // both alike.
-#include "addoperation.h"
+#include "find/gameprocess.h"
 #include "fixture.h"
 #include "form1.h"
-#include "gameprocess.h"
 #include "language.h"
+#include "operations/addoperation.h"
 #include "plainwindows.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The floor of velmora-cli's Add: a QtCore program that starts, takes the
 // file's lock, reads it whole and writes it back unchanged through the same
 // flushed, atomic replace, and ends. Usage: velmora-cli-floor PATH
-#include "safefile.h"
+#include "write/safefile.h"
 
 #include <QCoreApplication>
 

@@ -3,9 +3,9 @@
 // game looked for, the boxes set from its file); "plain" shows a window of
 // the same stock controls with nothing of ours. velmora-bench times both.
 #include "application.h"
+#include "find/gamefinder.h"
+#include "find/gameprocess.h"
 #include "form1.h"
-#include "gamefinder.h"
-#include "gameprocess.h"
 #include "plainwindows.h"
 
 #include <QApplication>

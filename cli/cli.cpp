@@ -1,13 +1,13 @@
 #include "cli.h"
 
 #include "addmessages.h"
-#include "boxrule.h"
 #include "clitexts.h"
-#include "definitionspath.h"
-#include "modloader.h"
-#include "safefile.h"
+#include "find/modloader.h"
+#include "operations/boxrule.h"
+#include "operations/definitionspath.h"
 #include "vehicletexts.h"
 #include "windowtexts.h"
+#include "write/safefile.h"
 
 #include <QDir>
 #include <QFileInfo>

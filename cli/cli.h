@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gamefile.h"
-#include "gamefinder.h"
+#include "find/gamefinder.h"
 #include "language.h"
+#include "operations/gamefile.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>

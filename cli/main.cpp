@@ -1,5 +1,5 @@
 #include "cli.h"
-#include "gameprocess.h"
+#include "find/gameprocess.h"
 
 #include <QCoreApplication>
 #include <cstdio>

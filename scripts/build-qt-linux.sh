@@ -17,10 +17,10 @@
 # Usage: scripts/build-qt-linux.sh (as root: debootstrap and chroot)
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/step-limit.sh
-. "$project/scripts/step-limit.sh"
-# shellcheck source=scripts/debian-systems.sh
-. "$project/scripts/debian-systems.sh"
+# shellcheck source=scripts/lib/step-limit.sh
+. "$project/scripts/lib/step-limit.sh"
+# shellcheck source=scripts/lib/debian-systems.sh
+. "$project/scripts/lib/debian-systems.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "debootstrap and chroot need root" >&2; exit 1; }
 suite=bullseye
@@ -133,7 +133,7 @@ in_build() {
     shift 2
     echo "== Linux build system: $name (log in $root.log)" >&2
     local start=$SECONDS
-    step_limit "$limit" "$name" bash -c '. "$0"; run_in_root "$@"' "$project/scripts/debian-systems.sh" \
+    step_limit "$limit" "$name" bash -c '. "$0"; run_in_root "$@"' "$project/scripts/lib/debian-systems.sh" \
         "$root" "$@" >>"$root.log" 2>&1 || { tail -n 40 "$root.log" >&2; exit 1; }
     echo "   $name: $((SECONDS - start)) s" >&2
 }

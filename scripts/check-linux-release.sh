@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Tries the Linux downloads as players and packagers would, each in clean
-# Debian systems of its own (debootstrap's minbase, scripts/debian-systems.sh)
+# Debian systems of its own (debootstrap's minbase, scripts/lib/debian-systems.sh)
 # on an X display of its own (Xvfb) or a Wayland compositor alone (a headless
 # Weston), their sockets bound into the system:
 # - the .tar.gz: no ELF in it needs more than glibc 2.31, GLIBCXX_3.4.28 and
@@ -19,15 +19,15 @@
 #   AppStream metainfo are valid, and in Debian 12 and 13 it installs with
 #   apt-get and its dependencies alone, starts, adds, and is removed.
 # Every step that could hang has a time limit, and one that runs out says
-# which it was and what its processes wait on (scripts/step-limit.sh).
+# which it was and what its processes wait on (scripts/lib/step-limit.sh).
 # Run scripts/package-linux.sh first (VELMORA_WINDOWS_BUILD=DIR as there).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/step-limit.sh
-. scripts/step-limit.sh
-# shellcheck source=scripts/debian-systems.sh
-. scripts/debian-systems.sh
+# shellcheck source=scripts/lib/step-limit.sh
+. scripts/lib/step-limit.sh
+# shellcheck source=scripts/lib/debian-systems.sh
+. scripts/lib/debian-systems.sh
 
 scripts/deps.sh debootstrap xvfb xdotool imagemagick util-linux weston binutils desktop-file-utils \
     appstream python3
@@ -96,8 +96,8 @@ readelf -d "$scratch/debfiles/usr/bin/velmora" | grep -q 'R.*PATH' && fail "the 
 readelf -d "$scratch/debfiles/usr/bin/velmora" | grep -q 'FLAGS.*NOW' || fail "the .deb's velmora is not linked with -z now"
 echo "the desktop entries and the metainfo are valid; the .deb's program has no RPATH and binds now"
 
-# shellcheck source=scripts/xvfb.sh
-. scripts/xvfb.sh
+# shellcheck source=scripts/lib/xvfb.sh
+. scripts/lib/xvfb.sh
 start_xvfb "$scratch"
 display=$DISPLAY
 # A Wayland compositor with no screen; its socket's folder is bound into each
@@ -126,7 +126,7 @@ in_system() {
 limited_in_system() {
     local limit=$1 name=$2
     shift 2
-    step_limit "$limit" "$name" bash -c '. "$0"; run_in_root "$@"' scripts/debian-systems.sh "$1" \
+    step_limit "$limit" "$name" bash -c '. "$0"; run_in_root "$@"' scripts/lib/debian-systems.sh "$1" \
         -b /tmp/.X11-unix:/tmp/.X11-unix -b "$scratch/wayland:/run/wayland" "${@:2}"
 }
 

@@ -18,14 +18,14 @@
 # A window counts only if it belongs to the process started for it.
 # Screenshots go to build/windows/start-*.png. Run scripts/package-windows.sh
 # first (VELMORA_WINDOWS_BUILD=DIR as there, for another folder).
-# Every Wine and X step has a time limit (scripts/limit.sh): one that hangs,
+# Every Wine and X step has a time limit (scripts/lib/limit.sh): one that hangs,
 # on a dead mount elsewhere on the machine say, fails the check with its name
 # and what it waits on.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/limit.sh
-. scripts/limit.sh
+# shellcheck source=scripts/lib/limit.sh
+. scripts/lib/limit.sh
 
 scripts/deps.sh wine64 xvfb xdotool unzip imagemagick procps python3-fusepy fuse3
 
@@ -67,8 +67,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=scripts/xvfb.sh
-. scripts/xvfb.sh
+# shellcheck source=scripts/lib/xvfb.sh
+. scripts/lib/xvfb.sh
 start_xvfb "$scratch"
 
 limit 300 "making the Wine prefix" "${wine[@]}" wineboot --init </dev/null >/dev/null 2>&1
@@ -375,7 +375,7 @@ dead_drive() {
     (
         exec 2>"$scratch/dead.log"
         unset limit_out
-        . scripts/limit.sh
+        . scripts/lib/limit.sh
         limit 30 "setup /S into the dead drive" "${wine[@]}" "$installer" /S "/D=$(windows_path "$scratch/dead")\Velmora" \
             </dev/null >/dev/null 2>&1
     ) || status=$?

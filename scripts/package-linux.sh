@@ -24,10 +24,10 @@ project=$PWD
 build=${VELMORA_LINUX_BUILD:-build/linux}
 tarball_build=$(realpath -m "${VELMORA_TARBALL_BUILD:-build/linux-tarball}")
 out=${VELMORA_WINDOWS_BUILD:-build/windows}
-# shellcheck source=scripts/step-limit.sh
-. scripts/step-limit.sh
-# shellcheck source=scripts/debian-systems.sh
-. scripts/debian-systems.sh
+# shellcheck source=scripts/lib/step-limit.sh
+. scripts/lib/step-limit.sh
+# shellcheck source=scripts/lib/debian-systems.sh
+. scripts/lib/debian-systems.sh
 
 scripts/deps.sh patchelf dpkg-dev qt6-wayland binutils
 
@@ -63,7 +63,7 @@ mkdir -p "$tarball_build"
 appdir=$tarball_build/appdir/$name
 echo "== the tarball: building in Debian 11 ($root)"
 step_limit 3600 "building the tarball's program in Debian 11" \
-    bash -c '. "$0"; run_in_root "$@"' scripts/debian-systems.sh "$root" \
+    bash -c '. "$0"; run_in_root "$@"' scripts/lib/debian-systems.sh "$root" \
     -b "$project:/src" -b "$tarball_build:/build" -b "/:/run/host" \
     SOURCE_DATE_EPOCH="$epoch" QT_RCC_SOURCE_DATE_OVERRIDE="$epoch" HOME=/build LANG=C.UTF-8 \
     sh -c 'set -e

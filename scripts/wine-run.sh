@@ -8,8 +8,8 @@
 # long, saying what it waits on; the prefix's making always has a limit.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/limit.sh
-. "$project/scripts/limit.sh"
+# shellcheck source=scripts/lib/limit.sh
+. "$project/scripts/lib/limit.sh"
 wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
 export WINEPREFIX=${WINEPREFIX:-$project/build/windows/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}

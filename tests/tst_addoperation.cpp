@@ -1,9 +1,9 @@
 #include "addmessages.h"
-#include "addoperation.h"
-#include "backuprecord.h"
-#include "definitionspath.h"
 #include "fixture.h"
+#include "operations/addoperation.h"
+#include "operations/definitionspath.h"
 #include "vehicletexts.h"
+#include "write/backuprecord.h"
 
 #include <QDir>
 #include <QFile>

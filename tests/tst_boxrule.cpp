@@ -1,5 +1,5 @@
-#include "boxrule.h"
 #include "fixture.h"
+#include "operations/boxrule.h"
 
 #include <QTest>
 

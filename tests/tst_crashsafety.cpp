@@ -1,5 +1,5 @@
-#include "backuprecord.h"
 #include "fixture.h"
+#include "write/backuprecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
-#include "definitionspath.h"
 #include "fixture.h"
+#include "operations/definitionspath.h"
 
 #include <QDir>
 #include <QFileInfo>

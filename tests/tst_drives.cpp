@@ -3,9 +3,9 @@
 // another program writing in place while Adds run; and the backup's name
 // taken by what is not a file.
 #include "addmessages.h"
-#include "addoperation.h"
 #include "fixture.h"
 #include "language.h"
+#include "operations/addoperation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "gameedition.h"
+#include "gamedata/gameedition.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
+#include "find/gamefinder.h"
 #include "fixture.h"
-#include "gamefile.h"
-#include "gamefinder.h"
+#include "operations/gamefile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "gameprocess.h"
+#include "find/gameprocess.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# scripts/limit.sh, the checks' time limit, on steps that really hang: a
+# scripts/lib/limit.sh, the checks' time limit, on steps that really hang: a
 # process opening a FIFO nobody writes, one reading a FUSE drive whose driver
 # is stopped (as a dead mount elsewhere on the machine leaves NSIS under
 # Wine), a daemon a step left behind, and a step waiting on a server that
@@ -9,8 +9,8 @@
 # Exits 77 (skipped) only where nothing of it can be tried.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=scripts/limit.sh
-. "$here/../scripts/limit.sh"
+# shellcheck source=scripts/lib/limit.sh
+. "$here/../scripts/lib/limit.sh"
 
 [ -r /proc/self/syscall ] || { echo "SKIP: /proc/PID/syscall is not readable here"; exit 77; }
 
@@ -47,7 +47,7 @@ run_hung() {
     (
         exec 2>"$scratch/err"
         unset limit_out
-        . "$here/../scripts/limit.sh"
+        . "$here/../scripts/lib/limit.sh"
         limit 2 "$name" "$@" <"${step_input:-/dev/null}" >/dev/null 2>&1
     ) || status=$?
     report=$(cat "$scratch/err")

@@ -1,9 +1,9 @@
 #include "addmessages.h"
-#include "addoperation.h"
+#include "find/gamefinder.h"
+#include "find/modloader.h"
 #include "fixture.h"
-#include "gamefinder.h"
 #include "language.h"
-#include "modloader.h"
+#include "operations/addoperation.h"
 
 #include <QCoreApplication>
 #include <QDir>

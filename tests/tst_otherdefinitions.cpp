@@ -1,8 +1,8 @@
 #include "addmessages.h"
-#include "addoperation.h"
 #include "fixture.h"
+#include "gamedata/otherdefinitions.h"
 #include "language.h"
-#include "otherdefinitions.h"
+#include "operations/addoperation.h"
 
 #include <QCoreApplication>
 #include <QDir>

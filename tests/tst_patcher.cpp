@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "patcher.h"
+#include "gamedata/patcher.h"
 
 #include <QTest>
 

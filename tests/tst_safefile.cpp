@@ -1,7 +1,7 @@
-#include "addoperation.h"
-#include "backuprecord.h"
 #include "fixture.h"
-#include "safefile.h"
+#include "operations/addoperation.h"
+#include "write/backuprecord.h"
+#include "write/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>

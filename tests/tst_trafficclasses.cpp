@@ -1,5 +1,5 @@
 #include "fixture.h"
-#include "trafficclasses.h"
+#include "gamedata/trafficclasses.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "fixture.h"
+#include "gamedata/vehicletable.h"
 #include "language.h"
-#include "vehicletable.h"
 #include "vehicletexts.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
+#include "find/windowsrights.h"
 #include "fixture.h"
-#include "windowsrights.h"
 
 #include <QDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addoperation.h"
+#include "operations/addoperation.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vehicletable.h"
+#include "gamedata/vehicletable.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "boxrule.h"
+#include "operations/boxrule.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "elevation.h"
 
 #include "addmessages.h"
+#include "find/windowsrights.h"
 #include "messagebox.h"
-#include "windowsrights.h"
 #include "windowtexts.h"
 
 namespace velmora {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "diskwatch.h"
-#include "gamefile.h"
-#include "gamefinder.h"
+#include "find/gamefinder.h"
+#include "operations/gamefile.h"
 
 #include <QFuture>
 #include <QObject>

@@ -2,11 +2,11 @@
 
 #include "addmessages.h"
 #include "commondialog.h"
-#include "definitionspath.h"
 #include "elevation.h"
+#include "find/windowsrights.h"
 #include "infoboxes.h"
 #include "messagebox.h"
-#include "windowsrights.h"
+#include "operations/definitionspath.h"
 #include "windowtexts.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 
 #include "addmessages.h"
 #include "filework.h"
+#include "find/gamefinder.h"
 #include "form1controls.h"
-#include "gamefinder.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "boxrule.h"
+#include "gamedata/vehicletable.h"
 #include "language.h"
-#include "vehicletable.h"
+#include "operations/boxrule.h"
 
 #include <QMargins>
 #include <QObject>

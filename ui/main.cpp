@@ -1,7 +1,7 @@
 #include "application.h"
+#include "find/gameprocess.h"
+#include "find/windowsrights.h"
 #include "form1.h"
-#include "gameprocess.h"
-#include "windowsrights.h"
 
 #include <QApplication>
 #include <memory>

@@ -6,7 +6,7 @@
 // into a copy of the text, last line first.
 // Then the invariants of a patch, and of a restore from the text as it was
 // and the other way round.
-#include "patcher.h"
+#include "gamedata/patcher.h"
 
 #include <QList>
 #include <algorithm>

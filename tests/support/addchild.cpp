@@ -17,7 +17,7 @@
 //   --lock-wait MS        how long to wait for another Add's lock
 // Prints "STATUS FAILURE\tSYSTEM TEXT" (the outcome's enum values as numbers);
 // exits 0 on success, 1 on failure, 4 when the system does not allow the setup.
-#include "addoperation.h"
+#include "operations/addoperation.h"
 
 #include <QCoreApplication>
 #include <QFile>

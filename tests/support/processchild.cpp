@@ -7,7 +7,7 @@
 //           (on Windows: whose handle stays open), prints that copy's id
 //           once it has exited, and waits as sleep does
 //   exit    exits at once
-#include "gameprocess.h"
+#include "find/gameprocess.h"
 
 #include <QCoreApplication>
 #include <chrono>

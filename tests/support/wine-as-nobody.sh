@@ -10,8 +10,8 @@
 set -euo pipefail
 program=$1 function=$2 stock=$3
 wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
-# shellcheck source=scripts/limit.sh
-. "$(dirname "$0")/../../scripts/limit.sh"
+# shellcheck source=scripts/lib/limit.sh
+. "$(dirname "$0")/../../scripts/lib/limit.sh"
 
 skip() {
     echo "SKIP: $*"

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "gamedata/patcher.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace velmora {
+
+// Mod Loader, the most used way to mod the game, loads the mods in the
+// game's modloader folder, and with them their default.ide: one such file
+// replaces the game's data/default.ide, two or more are merged over it, a
+// mod's line winning wherever it differs from the game's.
+struct ModLoaderSetup {
+    bool installed = false; // modloader.asi in the game's folder or in its scripts folder
+    // Settings Velmora does not follow (ExcludeAllMods, IncludeMods, a parent
+    // profile, ...) may load fewer of the mods below, or leave files out.
+    bool unsure = false;
+    QStringList activeMods; // folder names under modloader, as listed, sorted
+    // The active mods' default.ide, relative to the game's folder as listed.
+    QStringList definitionsFiles;
+    // The active mods' default.dat and gta_vc.dat, merged with the game's.
+    QStringList dataFiles;
+
+    bool replaces() const { return definitionsFiles.size() == 1; }
+};
+
+// What Mod Loader does in a game folder: files are the folder's files (paths
+// relative to it, '/' between names, as a listing gives them, names in any
+// case), ini the text of modloader/modloader.ini (none: the ini Mod Loader
+// ships). Nothing is read from a disk.
+ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QString> &ini);
+
+// For each vehicle, the files of setup that decide its line in the game once
+// the game's own file holds gameText: the replacing file decides every
+// vehicle; of merged ones, each that has a line for the vehicle whose class
+// is not gameText's (a damaged line counts, its class unknown). contents
+// holds each file's bytes by its path in setup; a file missing there counts
+// as deciding every vehicle.
+std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
+                                                    const QByteArray &gameText,
+                                                    const QMap<QString, QByteArray> &contents);
+// The same, with the game's file's vehicle classes known already.
+std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
+                                                    const VehicleClasses &game,
+                                                    const QMap<QString, QByteArray> &contents);
+
+// The game folder of the game's own file, <game>/data/default.ide in any
+// case; empty for any other file (a mod's own default.ide among them).
+QString gameFolderOf(const QString &definitionsFile);
+
+// The files of a game folder that Mod Loader's rules look at, relative to it:
+// modloader.asi in it and in its scripts folder, and every file in the mods'
+// folders under modloader (those whose name starts with "." passed over), at
+// most limit of them; cut says there were more. The default limit is far
+// above the largest mod collections: a listing stops there rather than walk
+// a whole disk linked in.
+struct GameListing {
+    QStringList files;
+    bool cut = false;
+};
+GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit = 50000);
+
+// Mod Loader runs only on the 1.0 exe: on the others it loads no mod, and
+// the game reads its own files. Where Velmora cannot tell the exe, it
+// follows the mods as on 1.0.
+
+// What Mod Loader loads in gameFolder, as its files are now: nothing where
+// the game's exe is one it does not run on.
+ModLoaderSetup modLoaderSetupOf(const QString &gameFolder);
+
+// The mod's default.ide that the game surely reads in place of its own file
+// definitionsFile, as a full path; empty where there is none or Velmora is
+// unsure.
+QString modLoaderReplacement(const QString &definitionsFile);
+
+// Whether, for the game's own file definitionsFile, Mod Loader is installed
+// with mods' default.ide files but loads none of them: the game's exe is
+// not one it runs on.
+bool modLoaderNotRunning(const QString &definitionsFile);
+
+// What a report says of Mod Loader after a write: the mods' files, full
+// native paths, that decide some of the vehicles in the game instead of the
+// file written; unsure where they only may.
+struct ModLoaderFiles {
+    QStringList files;
+    bool unsure = false;
+};
+
+// For the game's own file definitionsFile, which now holds text: the mods'
+// files that decide the vehicles. Reads the game folder.
+ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArray &text,
+                                 Selection vehicles);
+// The same, with the vehicles' classes in the file known already.
+ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const VehicleClasses &classes,
+                                 Selection vehicles);
+
+} // namespace velmora

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "gamedata/vehicletable.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace velmora {
+
+// How the game's loader reads a definitions (IDE) file, for every part of
+// Velmora that looks at one: the patcher, the restore, the class counts,
+// Mod Loader's merge and the game's other IDE files.
+//
+// A line ends at LF, CR LF or a lone CR (the game itself runs lines split by
+// a lone CR together, but a file so saved is broken for it whatever Velmora
+// does, and every editor shows those lines as lines). The game reads 255
+// bytes of a line at a time: a longer one reads as several. It makes a blank
+// of every comma and every byte below a space, its char being signed (so
+// bytes past ASCII too), reads no further than a NUL, and takes the words
+// between blanks. A line whose first word starts with "#" is a comment. A
+// section opens with a line that starts with its word, outside any section,
+// and ends with a line that starts with "end"; the loader compares only a
+// line's first letters, in that case.
+
+// The classes Vice City's loader puts a model into, in its order; "ignore"
+// puts it into none. ("bicycle" is San Andreas's.) A name the loader does
+// not know is not counted: it then files the model under whatever class it
+// held before, which the file does not say.
+inline constexpr std::array<std::string_view, 11> GameClasses{
+    "normal", "poorfamily", "richfamily", "executive",   "worker",    "big",
+    "taxi",   "moped",      "motorbike",  "leisureboat", "workerboat"};
+
+// Models per class, in GameClasses' order.
+using ClassTally = std::array<int, GameClasses.size()>;
+
+// The class's place in GameClasses, the comparison exact as the engine's;
+// -1 for a word that is none of them ("ignore" among those).
+int classIndexOf(QByteArrayView word);
+
+// The word of line at from or after it, from moved past it; empty at the
+// line's end (its end, or a NUL).
+QByteArrayView nextWord(QByteArrayView line, qsizetype &from);
+
+// Where a vehicle's line stands in a text, line break excluded.
+struct LineSpan {
+    qsizetype from = -1, length = 0;
+    bool whole = true; // false: a piece of a line longer than the game reads at a time
+    bool found() const { return from >= 0; }
+};
+
+// What one pass over a definitions text finds.
+struct DefinitionsScan {
+    // Each vehicle's line: the first in a "cars" section whose first word is
+    // its id.
+    std::array<LineSpan, VehicleCount> vehicles{};
+    // Every "cars" line with a number for its id, by the class word the
+    // loader reads, its eighth.
+    ClassTally classes{};
+    bool sections = false; // some section of a definitions file opened
+    bool cars = false;     // a "cars" section among them
+    // Lines of a "cars" section in Vice City's shape (its class eighth, after
+    // the anims) and in GTA III's (no anims, the class seventh).
+    int viceCityLines = 0, thirdLines = 0;
+
+    // Whether the text is a definitions file of another game: GTA III's,
+    // whose vehicle lines lack Vice City's anims, or San Andreas's, which
+    // keeps its vehicles in another file and has no "cars" section.
+    bool otherGame() const { return sections && (!cars || (thirdLines > 0 && viceCityLines == 0)); }
+};
+
+// Reads a definitions text in pieces, for a file read a part at a time.
+class DefinitionsReader {
+public:
+    // Reads the lines of text, which follows what was read before; where
+    // atEnd is false, an unfinished last line is left for the next call,
+    // which starts with it. Returns how many bytes were read.
+    qsizetype read(QByteArrayView text, bool atEnd);
+    const DefinitionsScan &scan() const { return found; }
+
+private:
+    void readLine(QByteArrayView line, qsizetype from, bool whole);
+
+    DefinitionsScan found;
+    enum class Section { None, Cars, Other } section = Section::None;
+    qsizetype offset = 0;    // of the next call's text in the whole
+    bool continuing = false; // the next text goes on with a line too long to be whole
+    std::size_t unfound = VehicleCount;
+};
+
+// One pass over a whole text.
+DefinitionsScan scanDefinitions(QByteArrayView text);
+
+// The words of a vehicle's line, which has exactly FieldCount of them.
+using Fields = std::array<QByteArrayView, FieldCount>;
+std::optional<Fields> fieldsOf(QByteArrayView line);
+
+// Each vehicle's class as its line in a text holds it: none without a line,
+// empty for a line that is not a whole vehicle line.
+using VehicleClasses = std::array<std::optional<QByteArray>, VehicleCount>;
+VehicleClasses vehicleClassesOf(QByteArrayView text, const DefinitionsScan &scan);
+VehicleClasses vehicleClassesIn(QByteArrayView text);
+
+} // namespace velmora

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "gamedata/definitionlines.h"
+#include "gamedata/patcher.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace velmora {
+
+// The game reads its vehicles from more files than data\default.ide: every
+// IDE file that data\default.dat names, then every one that data\gta_vc.dat
+// names, in their order. A later "cars" line with a vehicle's id sets that
+// vehicle again, and every "cars" line of every file adds a model to its
+// class.
+
+// The game's dat files, relative to its folder, in the order it reads them.
+inline constexpr std::array<const char *, 2> DatFiles{"data/default.dat", "data/gta_vc.dat"};
+
+// The IDE files a dat file's text names, in its order, as the game takes
+// them: every line that starts with "IDE", the path from its fifth byte to
+// its end, read as the loader reads lines (commas and bytes below a space
+// or past ASCII are blanks to it), blanks around it trimmed. Lines starting
+// with "#" are comments. The path is as written: backslashes, any case,
+// relative to the game's folder.
+QStringList ideFilesIn(QByteArrayView datText);
+
+// The IDE files of a dat file that Mod Loader merges with the mods' files of
+// its name: the game's, then each mod's that the game's lacks (a path in any
+// case, either slash), in the mods' order.
+QStringList mergedIdeFiles(const QStringList &game, const QList<QStringList> &mods);
+
+// Whether an IDE path from a dat file names the game's own data\default.ide,
+// the file an Add writes (or the mod's file Mod Loader reads in its place).
+bool isOwnDefinitions(const QString &ideFile);
+
+// What the game's other IDE files hold for an Add or a restore of its own.
+struct OtherDefinitions {
+    ClassTally classes{}; // every "cars" line of every other IDE file the game reads
+    // The files read after the own one with a "cars" line for some of the
+    // vehicles, each with those vehicles, in the game's order: the game
+    // takes a vehicle from the last of them.
+    QList<std::pair<QString, Selection>> later;
+    bool unreadable = false; // some file the game reads could not be read
+};
+
+// The game's other IDE files in ideFiles' order, each as scanOf finds it
+// (nothing: not there, or unreadable). A file named twice is read twice,
+// as the game reads it.
+using ScanOf = std::function<std::optional<DefinitionsScan>(const QString &ideFile)>;
+OtherDefinitions otherDefinitionsOf(const QStringList &ideFiles, const ScanOf &scanOf);
+
+// The files of others that set some of vehicles after the own file, each
+// once, in the game's order.
+QStringList laterFilesFor(const OtherDefinitions &others, Selection vehicles);
+
+// The game folder that reads definitionsFile: the folder of its data folder
+// for the game's own file, the folder above modloader for a mod's; empty for
+// any other file.
+QString gameFolderReading(const QString &definitionsFile);
+
+// The file at a path relative to gameFolder as the game opens it on Windows:
+// either slash, names in any case. Empty where there is none.
+QString fileInGame(const QString &gameFolder, const QString &relative);
+
+// The IDE files the game in gameFolder reads, from its dat files (each read
+// up to a bound far above any real one), merged with the mods' dat files
+// where Mod Loader runs.
+QStringList gameIdeFiles(const QString &gameFolder);
+
+// Reads the other IDE files of the game that reads definitionsFile, each in
+// parts of a bounded size: nothing for a file of no game folder.
+OtherDefinitions otherDefinitionsFor(const QString &definitionsFile);
+
+} // namespace velmora

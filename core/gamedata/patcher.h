@@ -1,0 +1,94 @@
+#pragma once
+
+#include "gamedata/definitionlines.h"
+#include "gamedata/vehicletable.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <array>
+#include <bitset>
+
+namespace velmora {
+
+// Which vehicle entries an Add applies, by entry index.
+using Selection = std::bitset<VehicleCount>;
+
+// What a vehicle's definition line in a file is, for one entry.
+enum class LineState {
+    Missing,   // no line defines the vehicle
+    InTraffic, // its class already is the entry's: nothing to do
+    Stock,     // the stock line, of its length: replaced by the entry's line
+    Modded,    // 13 fields otherwise: only its class is replaced
+    Unusable,  // anything else (fields missing or extra, a line damaged by an old tool)
+    OtherGame, // the file is another game's (see DefinitionsScan::otherGame)
+};
+
+struct PatchResult {
+    enum class Status {
+        Patched,     // every selected entry is in the text now
+        KeyMissing,  // a selected vehicle has no line
+        LineDiffers, // a selected vehicle's line cannot be patched
+        OtherGame,   // the text is another game's definitions file: nothing is patched
+    };
+
+    Status status = Status::Patched;
+    QByteArray text;      // the patched text; empty unless Patched
+    bool changed = false; // whether the text differs from the original
+    int failedIndex = -1; // the entry that stopped the patch, when not Patched
+    // Every vehicle's line as the original had it, selected or not.
+    std::array<LineState, VehicleCount> states{};
+    // The models of each class in the original and in the patched text
+    // (the original's where nothing was patched), and each vehicle's class
+    // in the patched one: counted in the one pass that finds the lines.
+    ClassTally classesBefore{}, classesAfter{};
+    VehicleClasses classes;
+};
+
+// A vehicle's line is the first line of a "cars" section whose first word is
+// the key, read as the game reads it (see definitionlines.h). No other line
+// is ever touched. The line must have 13 words; then a line whose class is
+// the entry's already is left alone, the stock line (its length, and the
+// entry's values in every other field) is replaced by the entry's line, and
+// any other has only its class word replaced, keeping every other byte: a
+// mod's values and a player's spacing stay. A line that is or would grow
+// past what the game reads at a time is unusable. A selected vehicle whose
+// line is missing or unusable stops the whole patch (the first by index
+// decides which), so the text is either patched throughout or not at all.
+// Another game's file is patched in no line.
+PatchResult patchDefinitions(const QByteArray &original, Selection selected);
+
+// The state of every vehicle's line in the text, by entry index.
+std::array<LineState, VehicleCount> lineStates(const QByteArray &text);
+
+// What a restore does to one vehicle's line, the backup's line against the
+// file's, both found as the patcher finds them.
+enum class LineRestore {
+    Unchanged,     // nothing to undo: the backup's class, or a line in neither
+    LineBack,      // the file's line is what an Add makes of the backup's: it goes back whole
+    ClassBack,     // changed since by someone else: only the backup's class goes back
+    OtherClass,    // another program set another class since: it stays
+    NotInBackup,   // the file has a line for the vehicle, the backup none
+    CutInBackup,   // the backup's line is not a whole vehicle line (cut or damaged)
+    NotInFile,     // the file has no line for the vehicle
+    DamagedInFile, // the file's line is not a whole vehicle line
+    TooLong,       // the backup's class would grow the line past what the game reads
+};
+
+struct RestoreResult {
+    QByteArray text;        // current with the lines put back
+    bool changed = false;   // whether text differs from current
+    bool otherGame = false; // current is another game's file: nothing was put back
+    std::array<LineRestore, VehicleCount> vehicles{};
+};
+
+// Undoes, vehicle by vehicle, only what an Add changed since backup was
+// taken, and leaves every other line of current as it is: a line exactly as
+// the Add wrote it gets the backup's line back byte for byte; a line changed
+// since (by a mod or by hand) that still holds the class an Add writes gets
+// only the backup's class, its other fields and spacing staying. A class that
+// is neither the backup's nor the Add's was set by another program, and
+// stays. A vehicle whose line either text lacks or holds damaged is left as
+// it is.
+RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup);
+
+} // namespace velmora

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "find/modloader.h"
+#include "gamedata/otherdefinitions.h"
+#include "gamedata/patcher.h"
+#include "gamedata/trafficclasses.h"
+#include "write/safefile.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace velmora {
+
+// How an Add ended. The window turns it into the text it shows.
+struct AddOutcome {
+    enum class Status {
+        Added,        // the file holds every selected vehicle now
+        FileNotFound, // no readable regular file at the path
+        LineMissing,  // failedIndex names a selected entry that has no line in the file
+        LineDiffers,  // failedIndex names the entry whose line cannot be patched
+        NotWritten,   // write says why, and what the file holds now
+        ClassesFull,  // overLimit names the classes the Add would push past the game's limit
+        OtherGame,    // the file is another game's definitions file
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
+    };
+
+    Status status = Status::Added;
+    int failedIndex = -1;
+    // With Added, a failure here came after the new bytes were whole on the
+    // disk (write.file is Replaced).
+    WriteResult write;
+    bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
+    // Every vehicle's line as the file had it before the Add, selected or not.
+    std::array<LineState, VehicleCount> states{};
+    // With ClassesFull: each class the Add would grow past the limit, with
+    // the models it would have and the ticked vehicles that go into it.
+    QList<ClassCount> overLimit;
+    // With Added: the classes past the limit already, which the Add did not
+    // grow, with the models they have in every file the game reads.
+    QList<ClassCount> pastTheLimit;
+    // With Added: the game's IDE files, as its dat files name them, read
+    // after this one and holding lines of some of the selected vehicles.
+    QStringList laterFiles;
+    // With Added, where Mod Loader makes the game read some of the selected
+    // vehicles from its mods instead.
+    ModLoaderFiles modLoader;
+    QString file; // the file itself, links resolved, once found
+
+    bool succeeded() const { return status == Status::Added; }
+};
+
+// How a restore from the backup ended.
+struct RestoreOutcome {
+    enum class Status {
+        Restored,          // vehicles says, for each vehicle, what came back
+        NothingToRestore,  // nothing of Velmora's left to undo (vehicles may name lines the
+                           // backup lacks, or classes other programs set)
+        NothingRestorable, // lines differ, but vehicles names why none could come back
+        FileNotFound,
+        FileUnreadable, // a file is there, but it cannot be read
+        FileEmpty,      // the file holds nothing: nothing to restore lines into
+        NoBackup,       // the file has no backup, or it cannot be read
+        BackupEmpty,    // the backup holds nothing
+        BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
+        BackupDamaged,  // the backup is not what its record says Velmora saved
+        NotWritten,     // write says why, and what the file holds now
+        BroughtBack,    // the path named no file: the backup is the file again
+        NotBroughtBack, // the path names no file still: write says why; the backup is whole
+        OtherGame,      // the file is another game's definitions file
+        // The path lies in the Definitive Edition, which has no such file.
+        DefinitiveEdition,
+    };
+
+    Status status = Status::Restored;
+    // What became of each vehicle's line (for the first three).
+    std::array<LineRestore, VehicleCount> vehicles{};
+    // With Restored or BroughtBack, a failure here came after the bytes
+    // were whole on the disk (write.file is Replaced).
+    WriteResult write;
+    // With Restored, where Mod Loader makes the game read some of the
+    // vehicles put back from its mods instead.
+    ModLoaderFiles modLoader;
+    // With Restored: the game's IDE files read after this one that hold
+    // lines of some of the vehicles put back.
+    QStringList laterFiles;
+    QString file; // the file itself, links resolved, once found
+
+    // The file holds what the restore meant to put back (or needed nothing).
+    bool succeeded() const
+    {
+        return status == Status::Restored || status == Status::NothingToRestore ||
+               status == Status::BroughtBack;
+    }
+    Selection vehiclesWith(LineRestore what) const
+    {
+        Selection these;
+        for (std::size_t i = 0; i < VehicleCount; ++i)
+            these.set(i, vehicles[i] == what);
+        return these;
+    }
+};
+
+struct AddOptions {
+    std::chrono::milliseconds lockWait = DefaultLockWait;
+    ReplaceHooks hooks;
+};
+
+// Where the copy of a file as it was before Velmora first changed it lies:
+// beside it, its name plus ".velmora.bak".
+QString backupPathOf(const QString &file);
+// Whether Velmora's backup of the file at path lies beside it, a regular
+// file; also where the path names no file at all (the way back, see
+// restoreVehicles).
+bool hasBackup(const QString &path);
+// Whether path names nothing at all, not even a link that points nowhere.
+bool namesNothing(const QString &path);
+// Why a backup's bytes are no way back (BackupEmpty, BackupNoLines): an
+// Add's copy of a game file is neither empty nor without every vehicle's
+// line. Nothing where they are one.
+std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy);
+// The same for the backup at its path, read as copy: also BackupDamaged
+// where its record (see backuprecord.h) says other bytes. A backup without
+// a record is judged by its bytes alone.
+std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy);
+// Whether the backup of the file at path, which names no file, is a whole
+// copy to bring it back from: what the path box may promise.
+bool wayBackFor(const QString &path);
+
+// Reads the definitions file at path under the lock, applies the selected
+// entries and replaces the file, unless it is another game's file or the
+// Add grows a class past what the game keeps, counted over every IDE file
+// the game reads. The first Add that changes a file first
+// writes its backup (never overwritten after that); where it cannot, the
+// file is not touched, and an Add that fails removes the backup it made.
+// Added only once the new content is safely on disk; on any failure the
+// file is left as it was.
+AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions &options = {});
+
+// Undoes, from the backup of the file at path, what Velmora changed in each
+// vehicle's line (see restoreLines), through the same locked, safe replace.
+// Where the path names no file but the backup lies beside it (a drive that
+// died mid-write may leave that), the backup becomes the file again, whole
+// and flushed, under the lock. The backup stays.
+RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options = {});
+
+} // namespace velmora

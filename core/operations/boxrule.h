@@ -1,0 +1,74 @@
+#pragma once
+
+#include "gamedata/patcher.h"
+
+#include <array>
+#include <optional>
+
+namespace velmora {
+
+// What a vehicle's check box says of the file beside its tick.
+enum class BoxHint {
+    None,
+    InTraffic,   // the vehicle drives in the city already
+    NoLine,      // the file has no line for it
+    CannotPatch, // its line is not one Velmora can change
+    OtherGame    // the file is another game's
+};
+
+struct BoxState {
+    bool ticked = false;
+    bool enabled = true;
+    BoxHint hint = BoxHint::None;
+    bool operator==(const BoxState &) const = default;
+};
+
+using Boxes = std::array<BoxState, VehicleCount>;
+
+// The boxes once the window looks at a file: states are its vehicles' lines,
+// or nothing where the path names no readable file; sameFile says whether it
+// is the file the boxes showed before. A vehicle in traffic is ticked and
+// greyed, as after an Add. A greyed tick was Velmora's, not the player's: it
+// goes with the vehicle, and with the file when another one is shown. The
+// player's own ticks stay.
+Boxes boxesForFile(const Boxes &now,
+                   const std::optional<std::array<LineState, VehicleCount>> &states, bool sameFile);
+
+// The boxes after an Add of added reached the file: what it added is in
+// traffic; a box the player changed while it ran keeps the change.
+Boxes boxesAfterAdd(const Boxes &now, Selection added);
+
+// The path box says one thing at a time.
+enum class PathHint {
+    None,
+    WayBack,            // the named file is gone, and the copy beside it can bring it back
+    DefinitiveEdition,  // the box names a file of the Definitive Edition
+    NoGame,             // no game was found at start
+    ModLoader,          // the box holds the mod's file that the game reads instead
+    ModLoaderNotRunning // the box holds a mod's file, but Mod Loader does not run
+};
+
+// What the path box's hint depends on.
+struct PathHintInputs {
+    // The last look found the named file gone and judged the copy beside it
+    // a way back; boxStillNamesIt: the box still says what that look was for.
+    bool wayBack = false;
+    bool boxStillNamesIt = false;
+    // The last look found the box's text in the Definitive Edition, and the
+    // box still says it.
+    bool boxNamesDefinitiveEdition = false;
+    // No game was found at start, and the box has named no file since.
+    bool noGame = false;
+    // The box holds the start's Mod Loader file.
+    bool boxNamesModFile = false;
+    // The start found that file's Mod Loader installed but not running.
+    bool modLoaderNotRunning = false;
+};
+
+// The most pressing first: a gone file's way back while the box names it;
+// else the Definitive Edition while the box names it; else that no game was
+// found; else the Mod Loader tip, which speaks of the file the start found,
+// not of what is typed over it.
+PathHint pathHintFor(const PathHintInputs &inputs);
+
+} // namespace velmora

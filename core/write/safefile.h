@@ -1,0 +1,133 @@
+#pragma once
+
+#include "write/fileerrors.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmora {
+
+// The stock file is about 70 KB: anything far larger is no definitions file.
+// Well above 64 MiB all the same, which a heavily modded file may reach.
+inline constexpr qint64 MaximumFileSize = qint64(512) * 1024 * 1024;
+
+// How long an Add waits for another Velmora to finish with the same file.
+inline constexpr std::chrono::milliseconds DefaultLockWait{10000};
+
+// So that a test can act as another program would, at a fixed moment.
+struct ReplaceHooks {
+    std::function<void()> beforeReplace; // after the last check, just before the rename
+    std::function<void()> lockOpened;    // the lock's file opened, not yet locked
+};
+
+// Other Velmoras kept out of a folder's files, whichever system and temporary
+// folder each has: a lock the system holds on a file in that folder, which
+// goes when its holder ends, however it ends (see docs/writes.md).
+class FolderLock {
+public:
+    enum class Status {
+        Locked,
+        Busy,    // another Velmora kept it for the whole wait
+        Refused, // the folder or the drive gives no lock: why says
+    };
+    static Status take(const QString &folder, std::chrono::milliseconds wait, FolderLock &lock,
+                       WriteResult &why, const ReplaceHooks &hooks = {});
+
+    FolderLock();
+    FolderLock(FolderLock &&) noexcept;
+    FolderLock &operator=(FolderLock &&) noexcept;
+    ~FolderLock(); // lets go, leaving nothing of the lock behind
+
+    struct Held;
+
+private:
+    std::unique_ptr<Held> held;
+};
+
+// A file read whole under its folder's lock.
+class LockedFile {
+public:
+    enum class Status {
+        Opened,
+        NotAFile, // nothing there, or a file that cannot be read
+        Busy,     // another Velmora kept it locked for the whole wait
+        // Not a file Velmora reads (a folder, a FIFO, a link loop, too large,
+        // UTF-16 text), no lock to be had, or the drive does not answer:
+        // refused says why.
+        Refused,
+    };
+
+    // Reads path whole under the lock, only if it is a regular file (a FIFO
+    // or a device is never opened). Links are followed: the target is replaced.
+    // Removes what killed Velmoras left in the folder.
+    static Status open(const QString &path, std::chrono::milliseconds wait, LockedFile &file,
+                       WriteResult *refused = nullptr, const ReplaceHooks &hooks = {});
+
+    LockedFile();
+    LockedFile(LockedFile &&) noexcept;
+    LockedFile &operator=(LockedFile &&) noexcept;
+    ~LockedFile(); // lets the lock go
+
+    const QString &target() const { return path; } // the file itself, links resolved
+    const QByteArray &content() const { return bytes; }
+
+    // Replaces the whole content (see docs/writes.md): a temporary beside it,
+    // flushed and checked, given the file's mode bits and (where the process
+    // may) owner, renamed over the file if it still holds what was read. Refuses,
+    // changing nothing, a read-only file or one changed since. Once per opening.
+    // A failure from the rename on says what the path holds now.
+    WriteResult replace(QByteArrayView newContent, const ReplaceHooks &hooks = {});
+    // Lets the lock go: what is left to do reads no file of the folder's.
+    void release() { lock = {}; }
+
+    struct State { // which file was read, and what any write to it changes
+        quint64 device = 0, index = 0;
+        qint64 size = -1, modified = 0, changed = 0; // changed: POSIX's change time
+        quint32 mode = 0, owner = 0, group = 0;
+        bool operator==(const State &) const = default;
+    };
+
+private:
+    QString path, folder;
+    QByteArray bytes;
+    State read;
+    bool readOnly = false;
+    bool replaced = false;
+    FolderLock lock;
+};
+
+// Bytes as a new file at path by the same write, with the read and write
+// bits and owner of likeFile if given. Never replaces anything: fails with Other.
+// Call it under the folder's lock.
+WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QString &likeFile = {});
+
+// What path holds after a write that failed with failure once it reached
+// the disk: before, or made (the bytes meant), whole, or none, or neither
+// (damaged), or what cannot be seen (a drive that went away is never
+// believed). Read from the drive, not from the system's memory of it.
+FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView made,
+                    const WriteResult &failure);
+
+// Removes a file this program made, so that the removal lasts a power cut.
+void removeMadeFile(const QString &path);
+// A regular file of at most MaximumFileSize read whole, without the lock.
+std::optional<QByteArray> readWholeFile(const QString &path);
+// Whether path holds exactly bytes, read back from the drive.
+bool holdsExactly(const QString &path, QByteArrayView bytes);
+// What is at path where it is no regular file to read: a folder, a FIFO, a
+// link loop, a file too large, or one that does not answer. None where
+// nothing is there or where it is a file to read.
+std::optional<WriteResult> whatIsThere(const QString &path);
+// Whether path names nothing at all, not even a link that points nowhere,
+// by calls that tell a drive that does not answer from a free name.
+bool nothingAt(const QString &path);
+// UTF-16 or UTF-32 text, by its byte order mark or its pattern of NUL bytes:
+// the unit's bits (16, 32), or 0 for single-byte text.
+int wideTextUnit(QByteArrayView bytes);
+
+} // namespace velmora

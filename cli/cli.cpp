@@ -3,7 +3,6 @@
 #include "addmessages.h"
 #include "clitexts.h"
 #include "find/modloader.h"
-#include "operations/boxrule.h"
 #include "operations/definitionspath.h"
 #include "vehicletexts.h"
 #include "windowtexts.h"
@@ -54,36 +53,38 @@ bool isOption(const QString &argument, const char *name)
            (argument.startsWith(option) && argument.at(option.size()) == QLatin1Char('='));
 }
 
-// A vehicle's state as the window's box for it shows it.
-const char *stateName(BoxHint hint)
+// A vehicle's state, named from its line in the file.
+const char *stateName(LineState state)
 {
-    switch (hint) {
-    case BoxHint::InTraffic:
+    switch (state) {
+    case LineState::InTraffic:
         return "in-traffic";
-    case BoxHint::NoLine:
+    case LineState::Missing:
         return "missing";
-    case BoxHint::CannotPatch:
+    case LineState::Unusable:
         return "unusable";
-    case BoxHint::OtherGame:
+    case LineState::OtherGame:
         return "other-game";
-    case BoxHint::None:
+    case LineState::Stock:
+    case LineState::Modded:
         break;
     }
     return "can-add";
 }
 
-QString stateLine(BoxHint hint, const QString &vehicle)
+QString stateLine(LineState state, const QString &vehicle)
 {
-    switch (hint) {
-    case BoxHint::InTraffic:
+    switch (state) {
+    case LineState::InTraffic:
         return inTrafficLine(vehicle);
-    case BoxHint::NoLine:
+    case LineState::Missing:
         return noLineLine(vehicle);
-    case BoxHint::CannotPatch:
+    case LineState::Unusable:
         return cannotPatchLine(vehicle);
-    case BoxHint::OtherGame:
+    case LineState::OtherGame:
         return otherGameLine(vehicle);
-    case BoxHint::None:
+    case LineState::Stock:
+    case LineState::Modded:
         break;
     }
     return canAddLine(vehicle);
@@ -142,12 +143,11 @@ QString jsonOf(const Report &report)
 {
     QStringList vehicles;
     if (report.states) {
-        const Boxes boxes = boxesForFile({}, report.states, false);
         for (const VehicleEntry &entry : vehicleTable()) {
-            const BoxState &box = boxes.at(std::size_t(entry.index));
+            const LineState state = report.states->at(std::size_t(entry.index));
             vehicles << QStringLiteral("{\"name\":%1,\"label\":%2,\"state\":\"%3\"}")
                             .arg(jsonString(modelNameOf(entry)), jsonString(vehicleName(entry)),
-                                 QLatin1String(stateName(box.hint)));
+                                 QLatin1String(stateName(state)));
         }
     }
     return QStringLiteral("{\"file\":%1,\"vehicles\":[%2],\"message\":%3,\"modLoader\":%4,"
@@ -212,9 +212,10 @@ Report status(const QString &text, const System &system)
 QString statusText(const Report &report)
 {
     QStringList lines{statusFileLine(report.file)};
-    const Boxes boxes = boxesForFile({}, report.states, false);
-    for (const VehicleEntry &entry : vehicleTable())
-        lines << stateLine(boxes.at(std::size_t(entry.index)).hint, vehicleName(entry));
+    if (report.states) {
+        for (const VehicleEntry &entry : vehicleTable())
+            lines << stateLine(report.states->at(std::size_t(entry.index)), vehicleName(entry));
+    }
     if (!report.modLoader.isEmpty())
         lines << statusModLoaderLine(report.modLoader.join(QStringLiteral(", ")),
                                      report.modLoaderUnsure);

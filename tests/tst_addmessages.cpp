@@ -523,7 +523,7 @@ void TestAddMessages::englishTexts_data()
         << QStringLiteral("Bring default.ide back from the backup default.ide.velmora.bak that "
                           "Velmora made before its first change?");
     QTest::newRow("a box's tooltip")
-        << TextOf([] { return tipFor(BoxHint::InTraffic); })
+        << TextOf([] { return tipFor(LineState::InTraffic); })
         << QStringLiteral("This vehicle is already in the city's traffic");
     QTest::newRow("the running game's line")
         << TextOf([] { return gameRunningTail(true); })
@@ -584,8 +584,8 @@ void TestAddMessages::noRussianLeftInEnglish()
             texts << messageFor(outcome);
         }
     }
-    for (int hint = 0; hint <= int(BoxHint::CannotPatch); ++hint)
-        texts << tipFor(BoxHint(hint));
+    for (int line = 0; line <= int(LineState::OtherGame); ++line)
+        texts << tipFor(LineState(line));
     for (const VehicleEntry &entry : vehicleTable())
         texts << captionOf(entry) << reportLabelOf(entry);
     texts << restoreQuestion() << restoreQuestion(file) << missingFileHint(file)

@@ -1,5 +1,5 @@
+#include "boxrule.h"
 #include "fixture.h"
-#include "operations/boxrule.h"
 
 #include <QTest>
 
@@ -22,12 +22,12 @@ States allStock()
 
 BoxState ticked()
 {
-    return {true, true, BoxHint::None};
+    return {true, true, std::nullopt};
 }
 
 BoxState inTraffic()
 {
-    return {true, false, BoxHint::InTraffic};
+    return {true, false, LineState::InTraffic};
 }
 
 } // namespace
@@ -52,9 +52,13 @@ void TestBoxRule::boxesFollowTheFile_data()
     QTest::addColumn<Boxes>("expected");
 
     Boxes fresh{};
+    // A file read: every box has its line, a stock one where nothing else.
+    Boxes stock{};
+    for (BoxState &box : stock)
+        box.line = LineState::Stock;
     States busInTraffic = allStock();
     busInTraffic[2] = LineState::InTraffic;
-    Boxes busGreyed = fresh;
+    Boxes busGreyed = stock;
     busGreyed[2] = inTraffic();
     QTest::newRow("a vehicle in traffic is ticked and greyed")
         << fresh << std::optional(busInTraffic) << false << busGreyed;
@@ -62,12 +66,12 @@ void TestBoxRule::boxesFollowTheFile_data()
     Boxes playersTick = fresh;
     playersTick[0] = ticked();
     Boxes playersTickAndBus = busGreyed;
-    playersTickAndBus[0] = ticked();
+    playersTickAndBus[0] = {true, true, LineState::Stock};
     QTest::newRow("the player's tick stays")
         << playersTick << std::optional(busInTraffic) << true << playersTickAndBus;
 
     QTest::newRow("a greyed tick goes with its vehicle (after a restore)")
-        << busGreyed << std::optional(allStock()) << true << fresh;
+        << busGreyed << std::optional(allStock()) << true << stock;
 
     Boxes afterOtherFile = fresh;
     afterOtherFile[0] = ticked();
@@ -80,9 +84,10 @@ void TestBoxRule::boxesFollowTheFile_data()
     odd[5] = LineState::Missing;
     odd[7] = LineState::Unusable;
     odd[3] = LineState::Modded;
-    Boxes hinted = fresh;
-    hinted[5].hint = BoxHint::NoLine;
-    hinted[7].hint = BoxHint::CannotPatch;
+    Boxes hinted = stock;
+    hinted[5].line = LineState::Missing;
+    hinted[7].line = LineState::Unusable;
+    hinted[3].line = LineState::Modded;
     QTest::newRow("lines that cannot be changed say why, box still free")
         << fresh << std::optional(odd) << false << hinted;
 
@@ -94,7 +99,7 @@ void TestBoxRule::boxesFollowTheFile_data()
     otherGame.fill(LineState::OtherGame);
     Boxes otherGameBoxes = afterOtherFile;
     for (BoxState &box : otherGameBoxes)
-        box.hint = BoxHint::OtherGame;
+        box.line = LineState::OtherGame;
     QTest::newRow("another game's file")
         << greyedAndTicked << std::optional(otherGame) << false << otherGameBoxes;
 }
@@ -134,7 +139,7 @@ void TestBoxRule::anAddGreysWhatItAdded_data()
         << changedMeanwhile << Selection().set(0) << busStillTicked;
 
     Boxes hinted = limousineTicked;
-    hinted[6] = {false, true, BoxHint::NoLine};
+    hinted[6] = {false, true, LineState::Missing};
     hinted[3] = inTraffic();
     Boxes hintedAfter = hinted;
     hintedAfter[0] = inTraffic();

@@ -60,4 +60,11 @@ QString openDialogTitle()
     return ControlTexts::tr("Открыть ");
 }
 
+// The file's own name in every language, not translated: the part in
+// brackets is the pattern the dialog matches.
+QString openDialogFilter()
+{
+    return QStringLiteral("Default.ide (default.ide)");
+}
+
 } // namespace velmora

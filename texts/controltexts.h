@@ -22,5 +22,7 @@ QString noButton();
 
 // The open dialog's title.
 QString openDialogTitle();
+// Its one filter: the game's file, by name.
+QString openDialogFilter();
 
 } // namespace velmora

@@ -17,19 +17,22 @@ QString title()
     return QStringLiteral("Velmora");
 }
 
-QString tipFor(BoxHint hint)
+QString tipFor(std::optional<LineState> line)
 {
-    switch (hint) {
-    case BoxHint::InTraffic:
+    if (!line)
+        return {};
+    switch (*line) {
+    case LineState::InTraffic:
         return WindowTexts::tr("Эта машина уже ездит по городу");
-    case BoxHint::NoLine:
+    case LineState::Missing:
         return WindowTexts::tr("В файле нет строки этой машины");
-    case BoxHint::CannotPatch:
+    case LineState::Unusable:
         return WindowTexts::tr("Строка этой машины в файле отличается от стандартной: "
                                "её нельзя изменить");
-    case BoxHint::OtherGame:
+    case LineState::OtherGame:
         return WindowTexts::tr("Этот файл не от GTA: Vice City");
-    case BoxHint::None:
+    case LineState::Stock:
+    case LineState::Modded:
         break;
     }
     return {};

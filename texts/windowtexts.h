@@ -1,8 +1,9 @@
 #pragma once
 
-#include "operations/boxrule.h"
+#include "gamedata/patcher.h"
 
 #include <QString>
+#include <optional>
 
 namespace velmora {
 
@@ -12,8 +13,9 @@ namespace velmora {
 // The title of the window and of its boxes.
 QString title();
 
-// Why a box's vehicle cannot be added, or that it needs no adding.
-QString tipFor(BoxHint hint);
+// Why a vehicle with this line cannot be added, or that it needs no adding;
+// nothing for a line an Add can change, or where no file is shown.
+QString tipFor(std::optional<LineState> line);
 
 // The path box's tooltip where no game was found.
 QString noGameHint();

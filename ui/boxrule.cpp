@@ -1,28 +1,6 @@
-#include "operations/boxrule.h"
+#include "boxrule.h"
 
 namespace velmora {
-
-namespace {
-
-BoxHint hintFor(LineState state)
-{
-    switch (state) {
-    case LineState::InTraffic:
-        return BoxHint::InTraffic;
-    case LineState::Missing:
-        return BoxHint::NoLine;
-    case LineState::Unusable:
-        return BoxHint::CannotPatch;
-    case LineState::OtherGame:
-        return BoxHint::OtherGame;
-    case LineState::Stock:
-    case LineState::Modded:
-        break;
-    }
-    return BoxHint::None;
-}
-
-} // namespace
 
 Boxes boxesForFile(const Boxes &now,
                    const std::optional<std::array<LineState, VehicleCount>> &states, bool sameFile)
@@ -33,7 +11,7 @@ Boxes boxesForFile(const Boxes &now,
         if (!sameFile && !box.enabled)
             box = {};
         if (!states) {
-            box.hint = BoxHint::None;
+            box.line.reset();
             continue;
         }
         const LineState state = (*states)[i];
@@ -41,7 +19,7 @@ Boxes boxesForFile(const Boxes &now,
         if (inTraffic || !box.enabled)
             box.ticked = inTraffic;
         box.enabled = !inTraffic;
-        box.hint = hintFor(state);
+        box.line = state;
     }
     return boxes;
 }
@@ -51,7 +29,7 @@ Boxes boxesAfterAdd(const Boxes &now, Selection added)
     Boxes boxes = now;
     for (std::size_t i = 0; i < VehicleCount; ++i) {
         if (added.test(i))
-            boxes[i] = {true, false, BoxHint::InTraffic};
+            boxes[i] = {true, false, LineState::InTraffic};
     }
     return boxes;
 }

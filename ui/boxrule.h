@@ -7,19 +7,12 @@
 
 namespace velmora {
 
-// What a vehicle's check box says of the file beside its tick.
-enum class BoxHint {
-    None,
-    InTraffic,   // the vehicle drives in the city already
-    NoLine,      // the file has no line for it
-    CannotPatch, // its line is not one Velmora can change
-    OtherGame    // the file is another game's
-};
-
+// A vehicle's check box: its tick, whether it is free, and the line the
+// last look found for it (its tooltip); no line where no file is shown.
 struct BoxState {
     bool ticked = false;
     bool enabled = true;
-    BoxHint hint = BoxHint::None;
+    std::optional<LineState> line;
     bool operator==(const BoxState &) const = default;
 };
 

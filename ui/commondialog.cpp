@@ -17,7 +17,7 @@ QString CommonDialog::dialogTitle()
 
 QString CommonDialog::filter()
 {
-    return QStringLiteral("Default.ide (default.ide)");
+    return openDialogFilter();
 }
 
 std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const QString &currentPath,

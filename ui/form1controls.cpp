@@ -286,7 +286,7 @@ void Form1Controls::retranslate()
                     box->height());
     }
     for (std::size_t i = 0; i < VehicleCount; ++i)
-        Check3[i]->setToolTip(tipFor(hints[i]));
+        Check3[i]->setToolTip(tipFor(lines[i]));
 }
 
 void Form1Controls::showPath(const QString &path)
@@ -299,7 +299,7 @@ Boxes Form1Controls::boxes() const
 {
     Boxes boxes;
     for (std::size_t i = 0; i < VehicleCount; ++i)
-        boxes[i] = {Check3[i]->isChecked(), Check3[i]->isEnabled(), hints[i]};
+        boxes[i] = {Check3[i]->isChecked(), Check3[i]->isEnabled(), lines[i]};
     return boxes;
 }
 
@@ -308,8 +308,8 @@ void Form1Controls::showBoxes(const Boxes &boxes)
     for (std::size_t i = 0; i < VehicleCount; ++i) {
         Check3[i]->setChecked(boxes[i].ticked);
         Check3[i]->setEnabled(boxes[i].enabled);
-        Check3[i]->setToolTip(tipFor(boxes[i].hint));
-        hints[i] = boxes[i].hint;
+        Check3[i]->setToolTip(tipFor(boxes[i].line));
+        lines[i] = boxes[i].line;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "boxrule.h"
 #include "gamedata/vehicletable.h"
 #include "language.h"
-#include "operations/boxrule.h"
 
 #include <QMargins>
 #include <QObject>
@@ -41,8 +41,8 @@ struct Form1Controls {
     QAction *russian = nullptr;
     QAction *english = nullptr;
 
-    // Why each box's vehicle cannot be added, as its tooltip says.
-    std::array<BoxHint, VehicleCount> hints{};
+    // Each box's line as the last look found it, which its tooltip speaks of.
+    std::array<std::optional<LineState>, VehicleCount> lines{};
     qreal scale = 1.0;
 
     // The window's name, title, icon and fixed border, and its controls.

@@ -1,16 +1,24 @@
 #include "diskwatch.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <utility>
 
 namespace velmora {
 
 namespace {
+
+// A drive whose driver dies, or a watch the system has no room for, tells
+// the watcher nothing: the files are looked at this often as well, so that
+// a change shows within a second, the window's look included.
+constexpr int LookEveryMilliseconds = 500;
 
 // One thread for every watch, lasting as long as the process: a thread
 // caught in a dead drive's look could never be waited for at the end.
@@ -47,7 +55,6 @@ struct DiskWatch::Wanted {
     QMutex mutex;
     QStringList files;
     bool queued = false;
-    bool asked = false;
 };
 
 // Lives on the watching thread, and its watcher with it: made there, so
@@ -63,15 +70,67 @@ public:
             made = new QFileSystemWatcher(this);
             connect(made, &QFileSystemWatcher::fileChanged, this, &Relay::changed);
             connect(made, &QFileSystemWatcher::directoryChanged, this, &Relay::changed);
+            auto *every = new QTimer(this);
+            connect(every, &QTimer::timeout, this, &Relay::lookAtFiles);
+            every->start(LookEveryMilliseconds);
         }
         return *made;
+    }
+
+    // These files from now on, each as it is now: the look just made saw
+    // them so. Whether any is new.
+    bool follow(const QStringList &files)
+    {
+        QHash<QString, Seen> now;
+        bool added = false;
+        for (const QString &file : files) {
+            added = added || !seen.contains(file);
+            now.insert(file, seenNow(file));
+        }
+        seen = std::move(now);
+        return added;
     }
 
 signals:
     void changed();
 
 private:
+    // What a look at a file tells of a change: a file rewritten in place, or
+    // replaced, has another time; one on a dead drive is not there.
+    struct Seen {
+        bool there = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime metadataChanged;
+        bool operator==(const Seen &) const = default;
+    };
+
+    static Seen seenNow(const QString &file)
+    {
+        const QFileInfo info(file);
+        if (!info.exists())
+            return {};
+        return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+    }
+
+    // A file the watcher follows tells of its own changes at once; of
+    // those only a dead drive's is left to find, which leaves it gone.
+    void lookAtFiles()
+    {
+        const QStringList watched = made->files();
+        bool differs = false;
+        for (auto file = seen.begin(); file != seen.end(); ++file) {
+            const Seen now = seenNow(file.key());
+            differs = differs || (watched.contains(file.key()) ? now.there != file->there
+                                                               : now != file.value());
+            file.value() = now;
+        }
+        if (differs)
+            emit changed();
+    }
+
     QFileSystemWatcher *made = nullptr;
+    QHash<QString, Seen> seen;
 };
 
 DiskWatch::DiskWatch(QObject *parent) : QObject(parent), wanted(std::make_shared<Wanted>()) {}
@@ -88,27 +147,8 @@ void DiskWatch::watch(const QStringList &files)
     {
         const QMutexLocker lock(&wanted->mutex);
         wanted->files = files;
-        wanted->asked = true;
     }
-    if (!held)
-        post();
-}
-
-void DiskWatch::hold()
-{
-    held = true;
-}
-
-void DiskWatch::release()
-{
-    held = false;
-    bool asked = false;
-    {
-        const QMutexLocker lock(&wanted->mutex);
-        asked = wanted->asked;
-    }
-    if (asked)
-        post();
+    post();
 }
 
 void DiskWatch::post()
@@ -134,10 +174,12 @@ void DiskWatch::post()
             wanted->queued = false;
         }
         QSet<QString> paths;
+        QStringList followed;
         for (const QString &file : files) {
             if (file.isEmpty())
                 continue;
-            paths.insert(QFileInfo(file).absoluteFilePath());
+            followed << QFileInfo(file).absoluteFilePath();
+            paths.insert(followed.constLast());
             const QString folder = nearestFolder(file);
             if (!folder.isEmpty())
                 paths.insert(folder);
@@ -159,9 +201,11 @@ void DiskWatch::post()
             if (!watched.contains(path) && QFileInfo::exists(path))
                 added << path;
         }
+        if (!added.isEmpty())
+            on->addPaths(added);
         // What changed between the look and the watch would go unseen:
-        // another look follows a path newly watched.
-        if (!added.isEmpty() && on->addPaths(added).size() < added.size())
+        // another look follows a file newly followed.
+        if (says->follow(followed))
             emit says->changed();
     });
 }

@@ -21,10 +21,6 @@ public:
     // the nearest folder above it that is there), in place of what it
     // watched before. Returns at once.
     void watch(const QStringList &files);
-    // Until release(), only the newest watch asked for is kept, and nothing
-    // is set up: the window's start does not wait for the watching thread.
-    void hold();
-    void release();
 
 signals:
     // Something watched changed, or a path began to be watched, and may
@@ -39,7 +35,6 @@ private:
     // On the watching thread, with the watcher; deleted there.
     Relay *relay = nullptr;
     std::shared_ptr<Wanted> wanted;
-    bool held = false;
 };
 
 } // namespace velmora

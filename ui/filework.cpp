@@ -1,6 +1,8 @@
 #include "filework.h"
 
 #include "background.h"
+#include "operations/addoperation.h"
+#include "write/backuprecord.h"
 
 #include <utility>
 
@@ -187,13 +189,19 @@ void FileWork::startLook()
         });
 }
 
-// The file the box names, and the file its links lead to, as the look left
-// them: a file that goes, comes back or changes shows in its folder.
+// The file the box names, the file its links lead to, and the copy beside
+// it with its record, as the look left them: the boxes, the path box's
+// promise and the restore item follow all of them.
 void FileWork::watch(const Look &look)
 {
     QStringList files{look.path};
     if (!look.file.isEmpty() && look.file != look.path)
         files << look.file;
+    // Beside the path, not its link's target, as the look judges it.
+    if (!look.path.isEmpty()) {
+        const QString backup = backupPathOf(look.path);
+        files << backup << recordPathOf(backup);
+    }
     disk.watch(files);
 }
 

@@ -67,10 +67,6 @@ public:
     // wrote): the box's file is looked at again once nothing else runs,
     // never while the player types.
     void lookAgain();
-    // The watch of the file looked at waits until the release: what the
-    // window's start waits for stays as short as it can.
-    void holdWatch() { disk.hold(); }
-    void releaseWatch() { disk.release(); }
     // An Add of what ticked gives, taken once the boxes show the file the
     // box names (after the search, the typing pause and the look).
     void add(std::function<Selection()> ticked);

@@ -24,7 +24,6 @@ namespace velmora {
 namespace {
 
 constexpr int BusyCursorDelayMilliseconds = 100;
-constexpr int WatchAfterFirstFrameMilliseconds = 100;
 
 } // namespace
 
@@ -32,7 +31,6 @@ Form1::Form1(GameLookup gameRuns, QWidget *parent)
     : QMainWindow(parent), work(std::move(gameRuns)),
       CommonDialog1(std::make_unique<CommonDialog>())
 {
-    work.holdWatch();
 }
 
 Form1::Form1(const StartPaths &paths, GameLookup gameRuns, QWidget *parent)
@@ -168,11 +166,6 @@ bool Form1::event(QEvent *event)
     // A look on its way is fresh enough.
     if (event->type() == QEvent::WindowActivate && work.state() == FileWork::State::Idle)
         work.lookAgain();
-    // Set up a moment after the first frame, not in the round of events
-    // that paints it: the look that follows the watch catches what changed
-    // since the first look, well within a second.
-    if (event->type() == QEvent::Paint && std::exchange(watchHeld, false))
-        QTimer::singleShot(WatchAfterFirstFrameMilliseconds, this, [this] { work.releaseWatch(); });
     return QMainWindow::event(event);
 }
 

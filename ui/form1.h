@@ -106,8 +106,6 @@ private:
     QPointer<QWidget> focusAfterWrite;
     // A wait cursor only for what lasts: a quick look does not flicker it.
     QTimer busyCursorDelay;
-    // The file is watched from just after the first frame.
-    bool watchHeld = true;
 };
 
 } // namespace velmora

@@ -38,6 +38,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -53,6 +58,14 @@ namespace {
 const GameLookup noGame = [] { return false; };
 
 // The stock fixture as default.ide in a folder of its own under dir.
+// Names the inotify limit (under /proc/sys/user) that a child of
+// followsTheCopyAndItsRecord runs with, at 0.
+constexpr const char *InotifyLimit = "VELMORA_INOTIFY_LIMIT";
+
+// A change another program makes shows within a second; the rest is room
+// for a loaded machine.
+constexpr int Soon = 3000;
+
 QString stockFileInFolder(const QTemporaryDir &dir, const char *folder)
 {
     QDir().mkpath(dir.filePath(QLatin1String(folder)));
@@ -210,6 +223,9 @@ private slots:
     void answersOnASlowDrive();
     void staleLookIsNeverShown();
     void followsWhatAnotherProgramDoes();
+    void followsTheCopyAndItsRecord_data();
+    void followsTheCopyAndItsRecord();
+    void deadDriveIsShownGone();
     void activationLooksAgain();
 
     // Windows
@@ -238,6 +254,13 @@ private:
 
 void TestForm1::initTestCase()
 {
+    // A child that runs with no inotify watch or instance left (see
+    // followsTheCopyAndItsRecord): the limit of its own user namespace.
+    if (const QString limit = qEnvironmentVariable(InotifyLimit); !limit.isEmpty()) {
+        QFile setting(QStringLiteral("/proc/sys/user/") + limit);
+        QVERIFY2(setting.open(QIODevice::WriteOnly) && setting.write("0") == 1,
+                 qPrintable(setting.errorString()));
+    }
     // The language chosen in these tests is never the player's: the
     // settings go to a folder of the test's own.
     QVERIFY(settingsFolder.isValid());
@@ -1728,6 +1751,130 @@ void TestForm1::followsWhatAnotherProgramDoes()
     QVERIFY(settle());
     QVERIFY(!restore->isEnabled());
     QCOMPARE(text1->toolTip(), QString());
+}
+
+void TestForm1::followsTheCopyAndItsRecord_data()
+{
+    // The inotify limit set to 0 in a user namespace of the row's own, where
+    // the window must look at the files instead of being told.
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("watched") << QString();
+    QTest::newRow("no inotify watch left") << QStringLiteral("max_inotify_watches");
+    QTest::newRow("no inotify instance left") << QStringLiteral("max_inotify_instances");
+}
+
+// The boxes, the path box's promise and the restore item follow the file,
+// its copy and the copy's record, as another program changes them in place.
+void TestForm1::followsTheCopyAndItsRecord()
+{
+    QFETCH(QString, limit);
+    if (!limit.isEmpty() && qEnvironmentVariable(InotifyLimit) != limit) {
+#ifndef Q_OS_LINUX
+        QSKIP("inotify's limits are Linux's");
+#else
+        // The row again, in a child whose user namespace has the limit at 0.
+        if (QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty())
+            QSKIP("no unshare here (util-linux)");
+        const QStringList inNamespace{QStringLiteral("--user"), QStringLiteral("--map-root-user")};
+        if (QProcess::execute(QStringLiteral("unshare"), inNamespace + QStringList{"true"}) != 0)
+            QSKIP("this system gives no user namespace");
+        QProcess row;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(InotifyLimit), limit);
+        row.setProcessEnvironment(environment);
+        row.setProcessChannelMode(QProcess::MergedChannels);
+        row.start(QStringLiteral("unshare"),
+                  inNamespace + QStringList{QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("followsTheCopyAndItsRecord:") +
+                                                QString::fromLatin1(QTest::currentDataTag())});
+        const bool ended = row.waitForFinished(120000);
+        if (!ended)
+            row.kill();
+        row.waitForFinished();
+        const QByteArray said = row.readAll();
+        QVERIFY2(ended && row.exitStatus() == QProcess::NormalExit && row.exitCode() == 0,
+                 said.constData());
+        QVERIFY2(said.contains(" 0 failed, 0 skipped"), said.constData());
+        return;
+#endif
+    }
+#ifdef Q_OS_LINUX
+    // The limit is real: the system refuses what the watcher would ask.
+    if (!limit.isEmpty()) {
+        const int watcher = inotify_init1(IN_CLOEXEC);
+        if (limit == QLatin1String("max_inotify_instances")) {
+            QVERIFY(watcher < 0 && errno == EMFILE);
+        } else {
+            QVERIFY(watcher >= 0);
+            QVERIFY(inotify_add_watch(watcher, "/", IN_MODIFY) < 0 && errno == ENOSPC);
+            close(watcher);
+        }
+    }
+#endif
+    QTemporaryDir dir;
+    const QString path = stockFileInFolder(dir, "data");
+    const QString aside = dir.filePath(QStringLiteral("aside.ide"));
+    const QString backup = backupPathOf(path);
+    const QString record = backup + QStringLiteral(".sha256");
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    auto *restore = form->findChild<QAction *>(QStringLiteral("restore"));
+    text1->setText(QDir::toNativeSeparators(path));
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QVERIFY(pressAdd());
+    QVERIFY(settle());
+    QVERIFY(!box(*form, 0)->isEnabled());
+    const QByteArray copy = readBytes(backup);
+    const QByteArray recorded = readBytes(record);
+    QVERIFY(!copy.isEmpty() && !recorded.isEmpty());
+
+    // Rewritten in place: the limousine's line is the stock one again.
+    QVERIFY(writeBytes(path, copy));
+    QTRY_VERIFY_WITH_TIMEOUT(box(*form, 0)->isEnabled(), Soon);
+
+    QVERIFY(QFile::rename(path, aside));
+    const QString wayBack = QStringLiteral(
+        "Файла default.ide нет, но рядом лежит его копия default.ide.velmora.bak, сделанная "
+        "Velmora: «Файл» > «Восстановить исходный файл» вернёт его.");
+    QTRY_COMPARE_WITH_TIMEOUT(text1->toolTip(), wayBack, Soon);
+
+    // Each damage in place takes the promise back, and the copy made whole
+    // again brings it back.
+    const QList<std::pair<QString, QByteArray>> damages{{backup, copy.left(copy.size() / 2)},
+                                                        {record, QByteArray()}};
+    for (const auto &[file, damaged] : damages) {
+        const QByteArray whole = readBytes(file);
+        QVERIFY(writeBytes(file, damaged));
+        QTRY_COMPARE_WITH_TIMEOUT(text1->toolTip(), QString(), Soon);
+        QVERIFY(writeBytes(file, whole));
+        QTRY_COMPARE_WITH_TIMEOUT(text1->toolTip(), wayBack, Soon);
+    }
+    QVERIFY(settle());
+    QVERIFY(restore->isEnabled());
+
+    QVERIFY(QFile::remove(backup));
+    QTRY_VERIFY_WITH_TIMEOUT(!restore->isEnabled() && text1->toolTip().isEmpty(), Soon);
+}
+
+// A drive whose driver dies tells nobody: the window sees the file gone all
+// the same, the boxes freed.
+void TestForm1::deadDriveIsShownGone()
+{
+    QTemporaryDir source;
+    stockFileIn(source.path(), partlyPatched());
+    SlowDrive drive(source.path(), 0);
+    if (!drive.why.isEmpty())
+        QSKIP(qPrintable(drive.why));
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(drive.path() + QStringLiteral("/default.ide"));
+    // The watch is set up on a thread of its own, and a look follows it.
+    QTest::qWait(500);
+    QVERIFY(settle());
+    QVERIFY(!box(*form, 0)->isEnabled() && box(*form, 0)->isChecked());
+
+    drive.killDriver();
+    QTRY_VERIFY_WITH_TIMEOUT(box(*form, 0)->isEnabled(), Soon);
+    QVERIFY(settle());
+    QVERIFY(!box(*form, 0)->isChecked());
 }
 
 // A share that another computer writes tells this one nothing: the window

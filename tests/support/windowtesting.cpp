@@ -120,6 +120,12 @@ void SlowDrive::setDelay(double seconds)
     writeBytes(control.filePath(QStringLiteral("delay")), QByteArray::number(seconds));
 }
 
+void SlowDrive::killDriver()
+{
+    fs.kill();
+    fs.waitForFinished();
+}
+
 bool SlowDrive::mounted() const
 {
     QFile mounts(QStringLiteral("/proc/self/mounts"));

@@ -120,6 +120,9 @@ public:
     // Every call from now on takes this long; 0 for a drive as quick as
     // the folder it mirrors.
     void setDelay(double seconds);
+    // Its driver dies: every call fails from now on, as on a stick pulled
+    // out or a driver that crashed, and nothing tells a watch so.
+    void killDriver();
 
     QString why;
 

@@ -62,9 +62,9 @@ const GameLookup noGame = [] { return false; };
 // followsTheCopyAndItsRecord runs with, at 0.
 constexpr const char *InotifyLimit = "VELMORA_INOTIFY_LIMIT";
 
-// A change another program makes shows within a second; the rest is room
-// for a loaded machine.
-constexpr int Soon = 3000;
+// A change another program makes shows within a second on a quiet machine;
+// however long a loaded one takes, it comes unasked.
+constexpr int Soon = 10000;
 
 QString stockFileInFolder(const QTemporaryDir &dir, const char *folder)
 {

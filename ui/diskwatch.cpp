@@ -68,8 +68,8 @@ public:
     {
         if (!made) {
             made = new QFileSystemWatcher(this);
-            connect(made, &QFileSystemWatcher::fileChanged, this, &Relay::told);
-            connect(made, &QFileSystemWatcher::directoryChanged, this, &Relay::told);
+            connect(made, &QFileSystemWatcher::fileChanged, this, &Relay::changed);
+            connect(made, &QFileSystemWatcher::directoryChanged, this, &Relay::changed);
             auto *every = new QTimer(this);
             connect(every, &QTimer::timeout, this, &Relay::lookAtFiles);
             every->start(LookEveryMilliseconds);
@@ -113,21 +113,16 @@ private:
         return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
     }
 
-    // What the watcher tells of, the look that follows sees: the files as
-    // they are now are no news to the next look at them.
-    void told()
-    {
-        for (auto file = seen.begin(); file != seen.end(); ++file)
-            file.value() = seenNow(file.key());
-        emit changed();
-    }
-
+    // A file the watcher follows tells of its own changes at once; of
+    // those only a dead drive's is left to find, which leaves it gone.
     void lookAtFiles()
     {
+        const QStringList watched = made->files();
         bool differs = false;
         for (auto file = seen.begin(); file != seen.end(); ++file) {
             const Seen now = seenNow(file.key());
-            differs = differs || now != file.value();
+            differs = differs || (watched.contains(file.key()) ? now.there != file->there
+                                                               : now != file.value());
             file.value() = now;
         }
         if (differs)

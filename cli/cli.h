@@ -42,6 +42,7 @@ struct Request {
     std::optional<QString> path; // none: the game found as at start
     Selection vehicles;
     bool json = false;
+    bool trustCopy = false;           // restore: put back a copy no record vouches for
     std::optional<Language> language; // none: the window's choice
     Error error = Error::None;
     QString errorArgument;

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "language.h"
 #include "operations/addoperation.h"
+#include "write/backuprecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -447,6 +448,7 @@ void TestDrives::driverFailsAtItsNthWrite_data()
     QTest::newRow("exFAT, a restore, killed") << QStringLiteral("exfat") << true << kill;
     QTest::newRow("NTFS, an Add, killed") << QStringLiteral("ntfs") << false << kill;
     QTest::newRow("NTFS, a restore, killed") << QStringLiteral("ntfs") << true << kill;
+    QTest::newRow("NTFS, an Add, a failed write") << QStringLiteral("ntfs") << false << eio;
     // fusefat killed is not steady enough to mount again at once: FAT32 is
     // made real by its failed write, whose damage is the FAT case.
     QTest::newRow("exFAT, an Add, a failed write") << QStringLiteral("exfat") << false << eio;
@@ -497,7 +499,7 @@ void TestDrives::driverFailsAtItsNthWrite()
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeBytes(path, old));
         if (restore)
-            QVERIFY(writeBytes(backupPathOf(path), stock));
+            QVERIFY(writeBackup(backupPathOf(path), stock));
         QVERIFY(drive.unmount());
     };
 
@@ -576,7 +578,17 @@ void TestDrives::driverFailsAtItsNthWrite()
                 QVERIFY2(copyWhole || (!saidUnchanged && copyRefusedAt(backup, copy)),
                          qPrintable(seen +
                                     QStringLiteral(" / the backup has %1 bytes").arg(copy.size())));
+                // Never a copy without its record: a failed first Add
+                // removes the copy first, and a kill leaves at most a record.
+                QVERIFY2(QFileInfo::exists(recordPathOf(backup)),
+                         qPrintable(seen + QStringLiteral(" / a copy without its record")));
             }
+            // A report names the copy as the way back only where a whole
+            // one is on the disk.
+            const bool namesRestore =
+                report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»"));
+            if (namesRestore)
+                QVERIFY2(copyWhole, qPrintable(seen + QStringLiteral(" / no whole copy")));
             if (report.succeeded && killed && !there && answeredThroughout) {
                 // Killed at the unmount, after the operation had ended:
                 // ntfs-3g had answered the rename and its flush, and loses
@@ -595,9 +607,8 @@ void TestDrives::driverFailsAtItsNthWrite()
                 // Gone, or not to be seen: never said to be unchanged, and
                 // the way back named.
                 QVERIFY2(!report.text.contains(QStringLiteral("не изменён")), qPrintable(seen));
-                QVERIFY2(
-                    report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»")),
-                    qPrintable(seen));
+                QVERIFY2(namesRestore || report.text.contains(QStringLiteral("Целой копии")),
+                         qPrintable(seen));
                 if (report.file == FileAfter::Missing)
                     QVERIFY2(!there, qPrintable(seen));
             }
@@ -605,7 +616,14 @@ void TestDrives::driverFailsAtItsNthWrite()
             gotNew += there && now == made;
             gone += !there;
             damaged += there && now != old && now != made;
-            if (!there) {
+            if (there && namesRestore) {
+                // Sent to the restore: doing what the report says brings
+                // the file back as it was before Velmora, damaged or not.
+                const RestoreOutcome back = restoreVehicles(path);
+                QVERIFY2(back.succeeded(),
+                         qPrintable(seen + QStringLiteral(" / ") + messageFor(back)));
+                QVERIFY2(readBytes(path) == stock, qPrintable(seen));
+            } else if (!there) {
                 const RestoreOutcome back = restoreVehicles(path);
                 const QString told = seen + QStringLiteral(" / ") + messageFor(back);
                 if (QFileInfo::exists(backup) && copyWhole) {

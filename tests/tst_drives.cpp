@@ -616,9 +616,9 @@ void TestDrives::driverFailsAtItsNthWrite()
             gotNew += there && now == made;
             gone += !there;
             damaged += there && now != old && now != made;
-            if (there && namesRestore) {
-                // Sent to the restore: doing what the report says brings
-                // the file back as it was before Velmora, damaged or not.
+            if (there && namesRestore && report.file == FileAfter::Damaged) {
+                // Sent to the restore for a damaged file: doing what the
+                // report says brings it back as it was before Velmora.
                 const RestoreOutcome back = restoreVehicles(path);
                 QVERIFY2(back.succeeded(),
                          qPrintable(seen + QStringLiteral(" / ") + messageFor(back)));

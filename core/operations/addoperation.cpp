@@ -32,10 +32,12 @@ std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)
     return std::nullopt;
 }
 
-std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy,
-                                                    WriteResult *why)
+namespace {
+
+// Why a copy is no way back, once its record has judged it.
+std::optional<RestoreOutcome::Status> refusalFor(CopyCheck check, const QByteArray &copy)
 {
-    switch (checkCopy(backup, copy, why)) {
+    switch (check) {
     case CopyCheck::Damaged:
         return RestoreOutcome::Status::BackupDamaged;
     case CopyCheck::RecordDamaged:
@@ -47,6 +49,14 @@ std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const
         break;
     }
     return copyRefused(copy);
+}
+
+} // namespace
+
+std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy,
+                                                    WriteResult *why)
+{
+    return refusalFor(checkCopy(backup, copy, why), copy);
 }
 
 namespace {
@@ -113,27 +123,11 @@ bool damagedAgainst(QByteArrayView file, QByteArrayView copy)
 std::optional<RestoreOutcome> refusedAsTheFile(const QString &backup, const QByteArray &copy,
                                                const AddOptions &options, const QString &file)
 {
-    using Status = RestoreOutcome::Status;
     WriteResult why;
     const CopyCheck check = checkCopy(backup, copy, &why);
-    std::optional<Status> refused;
-    switch (check) {
-    case CopyCheck::Damaged:
-        refused = Status::BackupDamaged;
-        break;
-    case CopyCheck::RecordDamaged:
-        refused = Status::RecordDamaged;
-        break;
-    case CopyCheck::Unread:
-        refused = Status::BackupUnread;
-        break;
-    case CopyCheck::Whole:
-    case CopyCheck::NoRecord:
-        refused = copyRefused(copy);
-        break;
-    }
+    std::optional<RestoreOutcome::Status> refused = refusalFor(check, copy);
     if (!refused && check == CopyCheck::NoRecord && !options.trustCopy)
-        refused = Status::CopyUnvouched;
+        refused = RestoreOutcome::Status::CopyUnvouched;
     if (!refused)
         return std::nullopt;
     return RestoreOutcome{.status = *refused, .write = why, .file = file};
@@ -156,7 +150,7 @@ WholeBack wholeBackFor(const QString &path)
     if (!copy || (!gone && !damagedAgainst(*content, *copy)))
         return {};
     const CopyCheck check = checkCopy(backup, *copy);
-    if ((check != CopyCheck::Whole && check != CopyCheck::NoRecord) || copyRefused(*copy))
+    if (refusalFor(check, *copy))
         return {};
     return {.kind = gone ? WholeBack::Kind::Missing : WholeBack::Kind::Damaged,
             .vouched = check == CopyCheck::Whole};
@@ -226,10 +220,7 @@ WriteResult saveBackup(const QString &backup, const QByteArray &bytes, const QSt
 bool isWholeCopy(const QString &backup)
 {
     const std::optional<QByteArray> copy = readWholeFile(backup);
-    if (!copy)
-        return false;
-    const CopyCheck check = checkCopy(backup, *copy);
-    return (check == CopyCheck::Whole || check == CopyCheck::NoRecord) && !copyRefused(*copy);
+    return copy && !copyRefusedAt(backup, *copy);
 }
 
 } // namespace

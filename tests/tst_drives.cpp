@@ -241,6 +241,8 @@ private slots:
     void inPlaceWriterNeverLeavesACutFile_data();
     void inPlaceWriterNeverLeavesACutFile();
     void driverGoneIsNamed();
+    void damagedFileComesBackOnTheDrive_data();
+    void damagedFileComesBackOnTheDrive();
     void driverFailsAtItsNthWrite_data();
     void driverFailsAtItsNthWrite();
     void backupNameTaken_data();
@@ -434,6 +436,53 @@ void TestDrives::driverGoneIsNamed()
     QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(addVehicles(path, allEntries()).succeeded());
     QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak"}));
+#endif
+}
+
+void TestDrives::damagedFileComesBackOnTheDrive_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("emptied"); // else cut inside the Stretch line
+    for (const char *kind : {"exfat", "ntfs", "fat"}) {
+        QTest::addRow("%s, emptied", kind) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s, cut", kind) << QString::fromLatin1(kind) << false;
+    }
+}
+
+// What fsck leaves of a file a failed write tore (emptied, or cut), beside
+// the whole copy and its record an Add made: the restore puts the copy back
+// whole, and after a remount the drive holds it and nothing else of ours.
+void TestDrives::damagedFileComesBackOnTheDrive()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("loop devices and FUSE drivers are Linux's");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, emptied);
+    if (geteuid() != 0)
+        QSKIP("mounting a loop device needs root");
+    Drive drive(kind);
+    if (!drive.reason.isEmpty())
+        QSKIP(qPrintable(drive.reason));
+    const QString path = stockFileIn(drive.mountPoint);
+    QVERIFY(addVehicles(path, allEntries()).succeeded());
+    const QByteArray added = readBytes(path);
+    // Made anew: fusefat cannot cut a file short in place.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(writeBytes(path, emptied ? QByteArray() : added.left(added.indexOf("\n139,") + 20)));
+    QVERIFY(drive.unmount() && drive.mount());
+
+    const RestoreOutcome outcome = restoreVehicles(path);
+    QVERIFY2(outcome.status == RestoreOutcome::Status::Repaired, qPrintable(messageFor(outcome)));
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Файл default.ide повреждён, и Velmora вернула его из копии "
+                            "default.ide.velmora.bak: он такой, каким был до первого изменения "
+                            "Velmora."));
+
+    QVERIFY(drive.unmount() && drive.mount());
+    QCOMPARE(readBytes(path), stockFixture());
+    QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak",
+                                                       "default.ide.velmora.bak.sha256"}));
 #endif
 }
 

@@ -498,8 +498,10 @@ void TestDrives::driverFailsAtItsNthWrite_data()
     QTest::newRow("NTFS, an Add, killed") << QStringLiteral("ntfs") << false << kill;
     QTest::newRow("NTFS, a restore, killed") << QStringLiteral("ntfs") << true << kill;
     QTest::newRow("NTFS, an Add, a failed write") << QStringLiteral("ntfs") << false << eio;
-    // fusefat killed is not steady enough to mount again at once: FAT32 is
-    // made real by its failed write, whose damage is the FAT case.
+    // fusefat killed during an Add: a failed first Add must leave no copy
+    // without its record there too. (Its restore, killed, does not mount
+    // again steadily enough: FAT32's restore is made real by its failed write.)
+    QTest::newRow("FAT32, an Add, killed") << QStringLiteral("fat") << false << kill;
     QTest::newRow("exFAT, an Add, a failed write") << QStringLiteral("exfat") << false << eio;
     QTest::newRow("exFAT, a restore, a failed write") << QStringLiteral("exfat") << true << eio;
     QTest::newRow("FAT32, an Add, a failed write") << QStringLiteral("fat") << false << eio;
@@ -583,10 +585,18 @@ void TestDrives::driverFailsAtItsNthWrite()
             const QString at = QStringLiteral("%1 at write %2: ").arg(fault).arg(n);
             layOut();
             QProcess tracer;
-            QVERIFY(drive.mountTraced(
-                tracer,
-                {QStringLiteral("-o"), log, QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:%2:when=%3").arg(drive.writeCall(), fault).arg(n)}));
+            if (!drive.mountTraced(tracer, {QStringLiteral("-o"), log, QStringLiteral("-e"),
+                                            QStringLiteral("inject=%1:%2:when=%3")
+                                                .arg(drive.writeCall(), fault)
+                                                .arg(n)})) {
+                // fusefat writes while it mounts: killed there, it never
+                // served the operation, and nothing of ours is on the drive.
+                QVERIFY2(killed, qPrintable(at));
+                endDriver();
+                QVERIFY(tracer.waitForFinished(30000));
+                QVERIFY(drive.unmount());
+                continue;
+            }
             Report report;
             std::atomic<bool> done = false;
             std::thread operation([&] {

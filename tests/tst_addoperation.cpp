@@ -1366,8 +1366,9 @@ void TestAddOperation::damagedFileComesBackWhole_data()
         {"cut inside the Stretch line", cutAt([](const QByteArray &text) {
              return text.indexOf("\n" + bytesOf(vehicleEntry(0).key) + ",") + 20;
          })},
-        {"cut before its cars section",
-         cutAt([](const QByteArray &text) { return text.indexOf("\ncars") + 1; })},
+        // Its peds section's "end" gone, and the cars section after it.
+        {"cut before its peds section ends",
+         cutAt([](const QByteArray &text) { return text.indexOf("\ncars") - 4; })},
         {"zero-filled",
          [](const QString &path) { writeBytes(path, QByteArray(readBytes(path).size(), '\0')); }},
         {"a zero tail over its end",

@@ -68,8 +68,14 @@ constexpr std::array<QLatin1StringView, 8> SectionWords{
     QLatin1StringView("path"), QLatin1StringView("2dfx")};
 
 // How many times each section opens and is closed again in a text, as the
-// loader reads it: a cut file leaves its last one open, or lacks those after.
-std::array<int, SectionWords.size()> closedSections(QByteArrayView text)
+// loader reads it, and whether the last is left open: a cut file leaves its
+// last one open, or lacks those after.
+struct Sections {
+    std::array<int, SectionWords.size()> closed{};
+    bool leftOpen = false;
+};
+
+Sections sectionsOf(QByteArrayView text)
 {
     std::array<int, SectionWords.size()> closed{};
     constexpr std::size_t None = SectionWords.size();
@@ -96,12 +102,12 @@ std::array<int, SectionWords.size()> closedSections(QByteArrayView text)
             }
         }
     }
-    return closed;
+    return {closed, open != None};
 }
 
 // Whether the file is no longer the game's file the copy was: empty, zero
-// bytes or other control bytes in it (the game's files are plain text), or
-// a section the copy closes that the file no longer does.
+// bytes or other control bytes in it (the game's files are plain text), a
+// section left open, or one the copy closes that the file no longer has.
 bool damagedAgainst(QByteArrayView file, QByteArrayView copy)
 {
     if (file.isEmpty())
@@ -110,9 +116,14 @@ bool damagedAgainst(QByteArrayView file, QByteArrayView copy)
             return std::uint8_t(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
         }))
         return true;
-    const auto inFile = closedSections(file), inCopy = closedSections(copy);
-    for (std::size_t w = 0; w < inCopy.size(); ++w) {
-        if (inFile[w] < inCopy[w])
+    const Sections inFile = sectionsOf(file), inCopy = sectionsOf(copy);
+    if (inFile.leftOpen)
+        return true;
+    // Whole sections of another game's file are that game's, not ours cut short.
+    if (scanDefinitions(file).otherGame())
+        return false;
+    for (std::size_t w = 0; w < inCopy.closed.size(); ++w) {
+        if (inFile.closed[w] < inCopy.closed[w])
             return true;
     }
     return false;

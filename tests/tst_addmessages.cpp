@@ -35,6 +35,7 @@ private slots:
     void eachCodeTheSystemGivesItsText_data();
     void eachCodeTheSystemGivesItsText();
     void aNameTakenMeanwhileIsTold();
+    void aNameWindowsRefusesIsTold();
     void textOfEachRestore_data();
     void textOfEachRestore();
     void englishTexts_data();
@@ -380,6 +381,29 @@ void TestAddMessages::aNameTakenMeanwhileIsTold()
     QCOMPARE(messageFor(AddOutcome{.status = AddOutcome::Status::NotWritten, .write = failed}),
              QStringLiteral("Ошибка! Не удалось записать файл: другая программа только что создала "
                             "файл с тем же именем.\nФайл не изменён."));
+}
+
+// Windows refuses a wildcard in a name (ERROR_INVALID_NAME): told in the
+// player's language, never in Windows' own words inside an English message.
+void TestAddMessages::aNameWindowsRefusesIsTold()
+{
+#ifndef Q_OS_WIN
+    QSKIP("every name but one with a slash is allowed here");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("da?ta/default.ide"));
+    const AddOutcome outcome = addVehicles(path, testing::allEntries());
+    QCOMPARE(outcome.write.failure, WriteFailure::InvalidName);
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось записать файл: в пути к файлу есть знаки, которых "
+                            "диск не допускает.\nФайл не изменён."));
+    const auto russianBack =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::English));
+    QVERIFY2(messageFor(outcome).contains(
+                 QStringLiteral("the path to the file has characters the drive does not allow")),
+             qPrintable(messageFor(outcome)));
+#endif
 }
 
 namespace {

@@ -65,3 +65,13 @@ keys >"$scratch/after" || exit 1
 new=$(comm -13 "$scratch/before" "$scratch/after")
 [ -z "$new" ] || fail "keys made: $new"
 echo "no key was made: $(wc -l <"$scratch/after") keys before and after"
+
+# A language chosen (where the window's QSettings keeps it) is read by the
+# same read-only look: the command line then speaks English.
+cyrillic() { LC_ALL=C grep -q $'[\xd0\xd1]' "$1"; }
+cyrillic "$scratch/cli.log" || fail "the Russian report has no Russian: $(cat "$scratch/cli.log")"
+run reg.exe add 'HKCU\Software\Velmora\Velmora' /v language /t REG_SZ /d en /f >/dev/null ||
+    fail "reg add refused the language"
+run "$cli" status >"$scratch/cli.log" 2>&1 || fail "velmora-cli status: $(cat "$scratch/cli.log")"
+! cyrillic "$scratch/cli.log" || fail "the saved English was not read: $(cat "$scratch/cli.log")"
+echo "the saved language is read"

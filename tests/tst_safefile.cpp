@@ -195,7 +195,7 @@ private slots:
     void setIdBitsSurviveTheOwnersAdd();
     void longNamesArePatched_data();
     void longNamesArePatched();
-    void mountPointIsToldAsTheSystemSays();
+    void mountPointIsTheSystemsHold();
     void outOfFileHandlesChangesNothing_data();
     void outOfFileHandlesChangesNothing();
     void failedFlushLeavesTheOldBytes();
@@ -561,7 +561,7 @@ void TestSafeFile::longNamesArePatched()
 // A file that is a mount point (bind-mounted, as some mod managers do) cannot
 // be renamed over: the system holds it, no other program, and a text of ours
 // says so.
-void TestSafeFile::mountPointIsToldAsTheSystemSays()
+void TestSafeFile::mountPointIsTheSystemsHold()
 {
 #ifndef Q_OS_LINUX
     QSKIP("bind mounts are Linux's");

@@ -24,7 +24,9 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 run() { VELMORA_WINE_LIMIT=${limit_seconds:-120} "$project/scripts/wine-run.sh" "$@"; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Every key of both roots, one a line, sorted.
+# Every key of both roots, one a line, sorted. Wine's own record of the
+# desktop's display adapters is left out: its graphics driver makes it, under
+# a new id, whenever a program opens the session's first window.
 keys() {
     local root file
     for root in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
@@ -33,7 +35,9 @@ keys() {
         run regedit.exe /E "$(windows_path "$file")" "$root" >/dev/null ||
             fail "regedit could not export $root"
         [ -s "$file" ] || fail "regedit wrote no export of $root"
-        iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | grep '^\[' || true
+        iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' | grep '^\[' |
+            grep -v -i -e '^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\' \
+                -e '^\[HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\VIDEO\]' || true
     done | sort -u
 }
 

@@ -3,7 +3,7 @@
 # restore (velmora-cli), HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER hold no key
 # that was not there before, as regedit's exports show. Run by the Windows
 # build, under Wine, in a prefix of its own so that no other test's keys
-# come in between.
+# come in between; making that prefix takes most of its time.
 # Usage: tst_registry_wine.sh VELMORA.EXE VELMORA-CLI.EXE DEFAULT.IDE
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -22,6 +22,12 @@
 #include <QTest>
 #include <optional>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace velmora;
 using namespace velmora::testing;
 
@@ -64,11 +70,42 @@ public:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
-CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment)
+// Where the child's stdout goes.
+enum class Sink {
+    Pipe,       // read by the test
+    FullDevice, // /dev/full: every write fails with no space left
+    ClosedPipe, // a pipe whose reader has gone
+    Closed,     // no stdout at all
+};
+
+CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment,
+              Sink sink = Sink::Pipe, const QString &program = cliProgram())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(cliProgram(), arguments);
+    if (sink == Sink::FullDevice)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+#ifdef Q_OS_UNIX
+    // Made in the child, so that no reader is left before its first write.
+    if (sink == Sink::ClosedPipe) {
+        process.setChildProcessModifier([] {
+            int ends[2];
+            if (pipe(ends) == 0) {
+                close(ends[0]);
+                dup2(ends[1], STDOUT_FILENO);
+                close(ends[1]);
+            }
+        });
+    } else if (sink == Sink::Closed) {
+        process.setChildProcessModifier([] { close(STDOUT_FILENO); });
+    }
+#endif
+    process.start(program, arguments);
+#ifdef Q_OS_WIN
+    // Wine takes seconds to start the child: its reader is gone long before.
+    if (sink == Sink::ClosedPipe)
+        process.closeReadChannel(QProcess::StandardOutput);
+#endif
     CliRun run;
     // Under Wine on a loaded machine a start takes seconds.
     run.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
@@ -202,7 +239,14 @@ private slots:
     void json();
     void withoutAPathTheGameFound_data();
     void withoutAPathTheGameFound();
+    void helpListsTheExitCodes_data();
     void helpListsTheExitCodes();
+    void usageErrorAsJson_data();
+    void usageErrorAsJson();
+    void outputFails_data();
+    void outputFails();
+    void namesInBytes_data();
+    void namesInBytes();
     void parsing_data();
     void parsing();
     void failingDrive_data();
@@ -324,8 +368,7 @@ void TestCli::commands_data()
     QTest::newRow("two paths") << stock << none << QByteArray()
                                << QStringList{"status", "{file}", "{data}"} << 2 << QString()
                                << QStringLiteral("Лишний аргумент: {data}") + help << stock;
-    QTest::newRow("no command") << stock << none << QByteArray() << QStringList{"--json"} << 2
-                                << QString()
+    QTest::newRow("no command") << stock << none << QByteArray() << QStringList{} << 2 << QString()
                                 << QStringLiteral("Не указана команда: status, add или restore.") +
                                        help
                                 << stock;
@@ -518,11 +561,23 @@ void TestCli::withoutAPathTheGameFound()
 #endif
 }
 
-// --help names every exit code a script may see.
+void TestCli::helpListsTheExitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h after a command") << QStringList{"add", "-h"};
+#ifdef Q_OS_WIN
+    QTest::newRow("/?, as Windows' own programs take it") << QStringList{"/?"};
+    QTest::newRow("/? after a command") << QStringList{"status", "/?"};
+#endif
+}
+
+// The help, however it is asked for, names every exit code a script may see.
 void TestCli::helpListsTheExitCodes()
 {
+    QFETCH(QStringList, arguments);
     CliHome home;
-    const CliRun run = runCli({"--help"}, home.environment);
+    const CliRun run = runCli(arguments, home.environment);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(messageOf(run)));
     const QString help = run.outText();
     for (const char *line :
@@ -534,6 +589,201 @@ void TestCli::helpListsTheExitCodes()
     for (const QString &name : cli::vehicleNames())
         QVERIFY2(help.contains(name), qPrintable(name));
     QVERIFY(run.err.isEmpty());
+}
+
+void TestCli::usageErrorAsJson_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("an unknown vehicle")
+        << QStringList{"add", "tank", "--json"}
+        << QStringLiteral("Неизвестная машина: tank. Машины: stretch, patriot, bus, mrwhoop, "
+                          "ambulan, fbicar, pizzaboy, fbiranch или all.");
+    QTest::newRow("an unknown option before --json")
+        << QStringList{"status", "--force", "--json"}
+        << QStringLiteral("Неизвестный параметр: --force");
+    QTest::newRow("a value given to --json") << QStringList{"status", "--json=yes"}
+                                             << QStringLiteral("Неизвестный параметр: --json=yes");
+    QTest::newRow("no command") << QStringList{"--json"}
+                                << QStringLiteral("Не указана команда: status, add или restore.");
+    QTest::newRow("--path without its value") << QStringList{"add", "bus", "--json", "--path"}
+                                              << QStringLiteral("После --path нужно значение.");
+}
+
+// A script that asked for JSON gets JSON even when its command line is
+// wrong: the message and the exit code, and the usual text on stderr.
+void TestCli::usageErrorAsJson()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    CliHome home;
+    const CliRun run = runCli(arguments, home.environment);
+    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(messageOf(run)));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
+             qPrintable(run.outText()));
+    const QJsonObject object = document.object();
+    QCOMPARE(keysOf(object), (QStringList{"exitCode", "message"}));
+    QCOMPARE(object.value("exitCode").toInt(-1), 2);
+    QCOMPARE(object.value("message").toString(), message);
+    QVERIFY2(run.outText().endsWith(QLatin1Char('\n')) && run.outText().count('\n') == 1,
+             qPrintable(run.outText()));
+    QCOMPARE(run.errText(), message + QStringLiteral("\nСправка: velmora-cli --help\n"));
+}
+
+void TestCli::outputFails_data()
+{
+    QTest::addColumn<int>("sink");
+    QTest::addColumn<Selection>("before"); // added before the run
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Selection>("after"); // the vehicles the file holds in traffic then
+    QTest::addColumn<QString>("reason");  // empty: the system's own words
+
+    const int full = int(Sink::FullDevice);
+    const int closedPipe = int(Sink::ClosedPipe);
+    const int closed = int(Sink::Closed);
+    const QString noSpace = QStringLiteral("на диске нет места");
+    const QStringList addBus{"add", "bus", "--path", "{file}"};
+    QTest::newRow("a full device, an Add done: 3")
+        << full << Selection() << addBus << 3 << selectionOf({2}) << noSpace;
+    QTest::newRow("a full device, a status: 1")
+        << full << selectionOf({0}) << QStringList{"status", "{file}"} << 1 << selectionOf({0})
+        << noSpace;
+    QTest::newRow("a full device, an Add with nothing to do: 1")
+        << full << selectionOf({2}) << addBus << 1 << selectionOf({2}) << noSpace;
+    QTest::newRow("a full device, an Add refused: still 1")
+        << full << Selection() << QStringList{"add", "bus", "--json", "--path", "{game}/none"} << 1
+        << Selection() << noSpace;
+    QTest::newRow("a full device, a restore done: 3")
+        << full << selectionOf({1}) << QStringList{"restore", "{file}", "--json"} << 3
+        << Selection() << noSpace;
+    QTest::newRow("a closed pipe, an Add done: 3")
+        << closedPipe << Selection() << addBus << 3 << selectionOf({2}) << QString();
+    QTest::newRow("a closed pipe, JSON of a status: 1")
+        << closedPipe << Selection() << QStringList{"status", "{data}", "--json"} << 1
+        << Selection() << QString();
+    QTest::newRow("no stdout at all, an Add done: 3")
+        << closed << Selection() << addBus << 3 << selectionOf({2}) << QString();
+}
+
+// Where stdout cannot take the answer, the script learns it: one line on
+// stderr, and an exit code that says whether the file was changed.
+void TestCli::outputFails()
+{
+    QFETCH(int, sink);
+    QFETCH(Selection, before);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(Selection, after);
+    QFETCH(QString, reason);
+
+#ifdef Q_OS_WIN
+    if (Sink(sink) != Sink::ClosedPipe)
+        QSKIP("Windows has no /dev/full, and a program started there always has a stdout");
+#endif
+    QTemporaryDir dir;
+    const Game game(dir, stockFixture(), before);
+    QVERIFY(game.ok);
+    CliHome home;
+    const CliRun run = runCli(game.expand(arguments), home.environment, Sink(sink));
+    QVERIFY2(run.finished && run.exitCode == exitCode, qPrintable(messageOf(run)));
+
+    const QString prefix = QStringLiteral("velmora-cli: не удалось вывести ответ: ");
+    const QStringList lines = run.errText().split('\n');
+    // Its last line, after whatever error the run had to tell as well.
+    QVERIFY2(lines.size() >= 2 && lines.last().isEmpty(), qPrintable(run.errText()));
+    const QString said = lines.at(lines.size() - 2);
+    if (reason.isEmpty())
+        QVERIFY2(said.startsWith(prefix) && said.size() > prefix.size(), qPrintable(said));
+    else
+        QCOMPARE(said, prefix + reason);
+    QCOMPARE(run.errText().count(prefix), 1);
+    QCOMPARE(readBytes(game.file),
+             after.any() ? expectedAfterAdd(stockFixture(), after) : stockFixture());
+}
+
+void TestCli::namesInBytes_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the game's folder, as the system has it
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("Cyrillic in UTF-8") << QByteArray("\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b") << true;
+    QTest::newRow("Cyrillic in KOI8-R") << QByteArray("\xe9\xc7\xd2\xd9") << false;
+    QTest::newRow("Latin-1") << QByteArray("Caf\xe9") << false;
+}
+
+// A path comes in as the system names files. One whose bytes Qt cannot
+// keep (it opens every name by its UTF-8) is refused by name, untouched,
+// and never taken for another file.
+void TestCli::namesInBytes()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows hands every name over whole, in UTF-16");
+#else
+    QFETCH(QByteArray, name);
+    QFETCH(bool, opened);
+
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/' + name;
+    const QByteArray data = folder + "/data";
+    const QByteArray file = data + "/default.ide";
+    QVERIFY(mkdir(folder.constData(), 0755) == 0 && mkdir(data.constData(), 0755) == 0);
+    const QByteArray stock = stockFixture();
+    const auto writeRaw = [](const QByteArray &path, const QByteArray &bytes) {
+        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool written = fd >= 0 && write(fd, bytes.constData(), std::size_t(bytes.size())) ==
+                                            ssize_t(bytes.size());
+        return fd >= 0 && close(fd) == 0 && written;
+    };
+    const auto readRaw = [](const QByteArray &path) {
+        QByteArray bytes;
+        const int fd = open(path.constData(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, got);
+        if (fd >= 0)
+            close(fd);
+        return bytes;
+    };
+    QVERIFY(writeRaw(file, stock));
+    // The decoded name's own folder, which a lossy decoding would reach.
+    const QString decoded = QFile::decodeName(folder);
+    if (!opened) {
+        QVERIFY(QDir().mkpath(decoded + QStringLiteral("/data")));
+        QVERIFY(writeBytes(decoded + QStringLiteral("/data/default.ide"), stock));
+    }
+
+    // Through a shell, as a script gives it: the bytes as they are.
+    CliHome home;
+    const auto run = [&](const QByteArray &command) {
+        // The folder's bytes reach the shell through a file, not an argument.
+        const QByteArray pathFile = QFile::encodeName(dir.filePath(QStringLiteral("path")));
+        writeRaw(pathFile, folder);
+        return runCli({"-c", QString::fromUtf8("exec \"$0\" " + command + " \"$(cat \"$1\")\""),
+                       cliProgram(), QFile::decodeName(pathFile)},
+                      home.environment, Sink::Pipe, QStringLiteral("/bin/sh"));
+    };
+    const CliRun status = run("status");
+    const CliRun added = run("add bus --json --path");
+    if (opened) {
+        QVERIFY2(status.finished && status.exitCode == 0, qPrintable(messageOf(status)));
+        QVERIFY2(added.finished && added.exitCode == 0, qPrintable(messageOf(added)));
+        QCOMPARE(readRaw(file), expectedAfterAdd(stock, selectionOf({2})));
+        return;
+    }
+    const QString refused = QStringLiteral("Ошибка! Имя %1 не в кодировке UTF-8, а Velmora "
+                                           "открывает файлы только с такими именами: "
+                                           "переименуйте папку или файл.")
+                                .arg(decoded);
+    QVERIFY2(status.finished && status.exitCode == 1, qPrintable(messageOf(status)));
+    QCOMPARE(status.errText(), refused + '\n');
+    QVERIFY2(added.finished && added.exitCode == 1, qPrintable(messageOf(added)));
+    QCOMPARE(QJsonDocument::fromJson(added.out).object().value("message").toString(), refused);
+    QCOMPARE(readRaw(file), stock);
+    QCOMPARE(readBytes(decoded + QStringLiteral("/data/default.ide")), stock);
+#endif
 }
 
 void TestCli::parsing_data()

@@ -22,6 +22,9 @@
 #include <QTest>
 #include <optional>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,11 +103,25 @@ CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environme
         process.setChildProcessModifier([] { close(STDOUT_FILENO); });
     }
 #endif
+#ifdef Q_OS_WIN
+    // A pipe of the test's own, its reader closed before the child starts.
+    HANDLE writer = nullptr;
+    if (sink == Sink::ClosedPipe) {
+        process.setCreateProcessArgumentsModifier(
+            [&writer](QProcess::CreateProcessArguments *made) {
+                SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+                HANDLE reader = nullptr;
+                if (CreatePipe(&reader, &writer, &inherited, 0)) {
+                    CloseHandle(reader);
+                    made->startupInfo->hStdOutput = writer;
+                }
+            });
+    }
+#endif
     process.start(program, arguments);
 #ifdef Q_OS_WIN
-    // Wine takes seconds to start the child: its reader is gone long before.
-    if (sink == Sink::ClosedPipe)
-        process.closeReadChannel(QProcess::StandardOutput);
+    if (writer)
+        CloseHandle(writer);
 #endif
     CliRun run;
     // Under Wine on a loaded machine a start takes seconds.

@@ -79,6 +79,7 @@ enum class Sink {
     FullDevice, // /dev/full: every write fails with no space left
     ClosedPipe, // a pipe whose reader has gone
     Closed,     // no stdout at all
+    Console,    // the test's console, stderr too (Windows)
 };
 
 CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment,
@@ -106,7 +107,12 @@ CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environme
 #ifdef Q_OS_WIN
     // A pipe of the test's own, its reader closed before the child starts.
     HANDLE writer = nullptr;
-    if (sink == Sink::ClosedPipe) {
+    if (sink == Sink::Console) {
+        process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *made) {
+            made->startupInfo->dwFlags &= ~DWORD(STARTF_USESTDHANDLES);
+            made->inheritHandles = FALSE;
+        });
+    } else if (sink == Sink::ClosedPipe) {
         process.setCreateProcessArgumentsModifier(
             [&writer](QProcess::CreateProcessArguments *made) {
                 SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -264,6 +270,8 @@ private slots:
     void outputFails();
     void namesInBytes_data();
     void namesInBytes();
+    void consoleShowsEveryLetter_data();
+    void consoleShowsEveryLetter();
     void parsing_data();
     void parsing();
     void failingDrive_data();
@@ -800,6 +808,70 @@ void TestCli::namesInBytes()
     QCOMPARE(QJsonDocument::fromJson(added.out).object().value("message").toString(), refused);
     QCOMPARE(readRaw(file), stock);
     QCOMPARE(readBytes(decoded + QStringLiteral("/data/default.ide")), stock);
+#endif
+}
+
+void TestCli::consoleShowsEveryLetter_data()
+{
+    QTest::addColumn<uint>("codePage");
+    QTest::newRow("code page 866, a Russian Windows' own") << 866u;
+    QTest::newRow("code page 65001, UTF-8") << 65001u;
+}
+
+// In a real console, whatever its code page, the letters themselves: read
+// back from the console's screen, an error on stderr as the report on
+// stdout, and the code page left as it was.
+void TestCli::consoleShowsEveryLetter()
+{
+#ifndef Q_OS_WIN
+    QSKIP("the console of letters is Windows'");
+#else
+    QFETCH(uint, codePage);
+    FreeConsole();
+    if (!AllocConsole())
+        QSKIP(
+            qPrintable(QStringLiteral("no console to be had here: error %1").arg(GetLastError())));
+    const auto release = qScopeGuard([] { FreeConsole(); });
+    // Wine's console without a display is none (tst_cli_console gives it one).
+    if (!SetConsoleOutputCP(codePage))
+        QSKIP(qPrintable(
+            QStringLiteral("the console takes no code page: error %1").arg(GetLastError())));
+    const HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(screen != INVALID_HANDLE_VALUE);
+    const auto closeScreen = qScopeGuard([screen] { CloseHandle(screen); });
+
+    QTemporaryDir dir;
+    const Game game(dir, withoutBus(), {});
+    CliHome home;
+    const QString file = QDir::toNativeSeparators(game.file);
+    const CliRun status = runCli({"status", file}, home.environment, Sink::Console);
+    const CliRun refused = runCli({"add", "bus", "--path", file}, home.environment, Sink::Console);
+    QVERIFY2(status.finished && status.exitCode == 0, qPrintable(messageOf(status)));
+    QVERIFY2(refused.finished && refused.exitCode == 1, qPrintable(messageOf(refused)));
+    QVERIFY2(status.out.isEmpty() && refused.err.isEmpty(),
+             "written to the pipes, not the console");
+    QCOMPARE(GetConsoleOutputCP(), codePage);
+
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    QVERIFY(GetConsoleScreenBufferInfo(screen, &info));
+    const int width = info.dwSize.X;
+    QString shown;
+    for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+        std::wstring line(std::size_t(width), L' ');
+        DWORD read = 0;
+        QVERIFY(
+            ReadConsoleOutputCharacterW(screen, line.data(), DWORD(width), COORD{0, row}, &read));
+        shown += QString::fromWCharArray(line.data(), int(read)).trimmed() + '\n';
+    }
+    for (const QString &line :
+         {QStringLiteral("Файл: ") + file, QStringLiteral("Bus: в файле нет строки этой машины"),
+          QStringLiteral("Stretch: можно добавить"),
+          QStringLiteral("Ошибка! В файле нет строки машины Bus."),
+          QStringLiteral("Файл не изменён.")})
+        QVERIFY2(shown.contains(line + '\n'),
+                 qPrintable(line + QStringLiteral(" not in:\n") + shown));
 #endif
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -270,6 +271,8 @@ private slots:
     void outputFails();
     void namesInBytes_data();
     void namesInBytes();
+    void scriptExamples_data();
+    void scriptExamples();
     void consoleShowsEveryLetter_data();
     void consoleShowsEveryLetter();
     void parsing_data();
@@ -808,6 +811,91 @@ void TestCli::namesInBytes()
     QCOMPARE(QJsonDocument::fromJson(added.out).object().value("message").toString(), refused);
     QCOMPARE(readRaw(file), stock);
     QCOMPARE(readBytes(decoded + QStringLiteral("/data/default.ide")), stock);
+#endif
+}
+
+void TestCli::scriptExamples_data()
+{
+    QTest::addColumn<QString>("folder"); // {game} the game's folder
+    QTest::addColumn<bool>("cliFound");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the game's folder") << QStringLiteral("{game}") << true << 0;
+    QTest::newRow("its folder with a separator after it")
+        << QDir::toNativeSeparators(QStringLiteral("{game}/")) << true << 0;
+    QTest::newRow("a folder without the game") << QStringLiteral("{data}/none") << true << 1;
+#ifdef Q_OS_WIN
+    QTest::newRow("velmora-cli.exe not beside the script")
+        << QStringLiteral("{game}") << false << 2;
+#else
+    QTest::newRow("velmora-cli not to be found") << QStringLiteral("{game}") << false << 127;
+#endif
+}
+
+// The installer's script of docs/command-line.md, as an author copies it:
+// the batch file under Windows, the shell's on Linux, a folder given as a
+// player types it.
+void TestCli::scriptExamples()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, cliFound);
+    QFETCH(int, exitCode);
+
+    QFile doc(QFINDTESTDATA("../docs/command-line.md"));
+    QVERIFY2(doc.open(QIODevice::ReadOnly), qPrintable(doc.fileName()));
+#ifdef Q_OS_WIN
+    const QString language = QStringLiteral("bat");
+    const Selection added = selectionOf({0, 1, 2});
+#else
+    const QString language = QStringLiteral("sh");
+    const Selection added = allEntries();
+#endif
+    const QRegularExpression block(QStringLiteral("```%1\n(.*?)```").arg(language),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch example = block.match(QString::fromUtf8(doc.readAll()));
+    QVERIFY2(example.hasMatch(), "no script example in docs/command-line.md");
+
+    QTemporaryDir dir;
+    const Game game(dir, stockFixture(), {});
+    CliHome home;
+    QProcess script;
+#ifdef Q_OS_WIN
+    // Beside velmora-cli.exe, as the zip's files lie beside the installer's.
+    const QString beside = cliFound ? QFileInfo(cliProgram()).absolutePath() : dir.path();
+    const QString file =
+        beside + QStringLiteral("/install-%1.bat").arg(QCoreApplication::applicationPid());
+    QString text = example.captured(1);
+    QVERIFY(writeBytes(file, text.replace('\n', QStringLiteral("\r\n")).toUtf8()));
+    const auto remove = qScopeGuard([file] { QFile::remove(file); });
+    // The line as typed in a prompt, quotes and all: no quoting of Qt's.
+    const QString typed = dir.filePath(QStringLiteral("typed.bat"));
+    QVERIFY(writeBytes(typed, QStringLiteral("@\"%1\" \"%2\"\r\n")
+                                  .arg(QDir::toNativeSeparators(file), game.expand(folder))
+                                  .toUtf8()));
+    script.setProcessEnvironment(home.environment);
+    script.start(QStringLiteral("cmd.exe"), {"/c", QDir::toNativeSeparators(typed)});
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("jq")).isEmpty())
+        QSKIP("the example's log needs jq (scripts/deps.sh installs it)");
+    const QString file = dir.filePath(QStringLiteral("install.sh"));
+    QVERIFY(writeBytes(file, example.captured(1).toUtf8()));
+    home.environment.insert(QStringLiteral("VELMORA_CLI"),
+                            cliFound ? cliProgram() : dir.filePath(QStringLiteral("none")));
+    script.setProcessEnvironment(home.environment);
+    script.start(QStringLiteral("/bin/sh"), {file, game.expand(folder)});
+#endif
+    QVERIFY(script.waitForFinished(120000));
+    const QString said =
+        QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1: %2").arg(script.exitCode()).arg(said)));
+    QCOMPARE(readBytes(game.file),
+             exitCode == 0 ? expectedAfterAdd(stockFixture(), added) : stockFixture());
+#ifndef Q_OS_WIN
+    // The log at its end: each vehicle's state, read from the JSON.
+    for (const QString &name : cli::vehicleNames()) {
+        if (exitCode == 0)
+            QVERIFY2(said.contains(name + QStringLiteral(": in-traffic\n")), qPrintable(said));
+    }
 #endif
 }
 

@@ -471,10 +471,6 @@ Output run(const Request &request, const System &system)
     return output;
 }
 
-} // namespace velmora::cli
-
-namespace velmora::cli {
-
 int deliver(const Output &output)
 {
     int exitCode = output.exitCode;

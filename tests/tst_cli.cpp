@@ -709,8 +709,10 @@ void TestCli::outputFails()
     QFETCH(QString, reason);
 
 #ifdef Q_OS_WIN
-    if (Sink(sink) != Sink::ClosedPipe)
-        QSKIP("Windows has no /dev/full, and a program started there always has a stdout");
+    if (Sink(sink) == Sink::FullDevice)
+        QSKIP("Windows has no /dev/full");
+    if (Sink(sink) == Sink::Closed)
+        QSKIP("Wine gives a child started without a stdout one of its own");
 #endif
     QTemporaryDir dir;
     const Game game(dir, stockFixture(), before);

@@ -760,6 +760,12 @@ void TestCli::namesInBytes()
     const QByteArray data = folder + "/data";
     const QByteArray file = data + "/default.ide";
     QVERIFY(mkdir(folder.constData(), 0755) == 0 && mkdir(data.constData(), 0755) == 0);
+    // Gone before the temporary folder goes: Qt's removal cannot name them.
+    const auto removeRaw = qScopeGuard([&] {
+        unlink(file.constData());
+        rmdir(data.constData());
+        rmdir(folder.constData());
+    });
     const QByteArray stock = stockFixture();
     const auto writeRaw = [](const QByteArray &path, const QByteArray &bytes) {
         const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -534,6 +534,14 @@ Exit codes:
         <source>Если копия %1 та, что нужна, velmora-cli restore --trust-copy вернёт файл из неё.</source>
         <translation>If the backup %1 is the one you want, velmora-cli restore --trust-copy brings the file back from it.</translation>
     </message>
+    <message>
+        <source>Ошибка! Имя %1 не в кодировке UTF-8, а Velmora открывает файлы только с такими именами: переименуйте папку или файл.</source>
+        <translation>Error! The name %1 is not in UTF-8, and Velmora can only open files whose names are: rename the folder or the file.</translation>
+    </message>
+    <message>
+        <source>velmora-cli: не удалось вывести ответ: %1</source>
+        <translation>velmora-cli: could not write the output: %1</translation>
+    </message>
 </context>
 <context>
     <name>ControlTexts</name>

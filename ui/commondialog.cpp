@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 
 namespace velmora {
 
@@ -18,6 +21,20 @@ QString CommonDialog::dialogTitle()
 QString CommonDialog::filter()
 {
     return QStringLiteral("Default.ide (default.ide)");
+}
+
+// Qt's dialog keeps its size in logical pixels whatever the scale: at 200 %
+// on a small screen its bottom row would lie below the screen's edge.
+void CommonDialog::fitScreen(QWidget &dialog)
+{
+    const QWidget *owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // A title bar's room above it, which the window manager adds.
+    const QSize room = screen->availableGeometry().size() -
+                       QSize(0, dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    dialog.resize(dialog.sizeHint().boundedTo(room));
 }
 
 std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const QString &currentPath,
@@ -46,6 +63,7 @@ std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const Q
     } else {
         dialog->setDirectory(QDir::home());
     }
+    fitScreen(*dialog);
     return dialog;
 }
 

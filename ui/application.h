@@ -14,6 +14,11 @@ namespace velmora {
 // Returns whether the language's catalogue was loaded.
 bool setUpApplication(QApplication &app, Language language = Language::Russian);
 
+// Whether Qt would find no display to show the window on: neither X11's
+// nor Wayland's named, and no other platform asked for (QT_QPA_PLATFORM,
+// -platform). Always false on Windows.
+bool noDisplay(int argc, char **argv);
+
 // Arial as the window's layout gives it, or a font with its metrics and
 // Cyrillic where Arial is not installed.
 QFont arial(qreal pointSize, bool bold);

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLayout>
+#include <QMainWindow>
+#include <QScreen>
+#include <QWindow>
 
 namespace velmora {
 
@@ -49,6 +53,71 @@ bool noDisplay(int argc, char **argv)
     Q_UNUSED(argv);
     return false;
 #endif
+}
+
+namespace {
+
+// The window is its layout's fixed size, which a kiosk's maximize cannot
+// change: maximized or full screen, it takes the screen's while it lasts,
+// with its layout in the middle of it.
+class WholeScreenCentring : public QObject {
+public:
+    explicit WholeScreenCentring(QMainWindow &window) : QObject(&window), window(window) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &window)
+            return false;
+        if (event->type() == QEvent::WindowStateChange)
+            follow(window.windowState());
+        else if (event->type() == QEvent::Resize && fixed.isValid())
+            centre();
+        return false;
+    }
+
+private:
+    void follow(Qt::WindowStates state)
+    {
+        QLayout *layout = window.layout();
+        if (state & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
+            if (fixed.isValid())
+                return;
+            fixed = window.size();
+            layout->setSizeConstraint(QLayout::SetMinimumSize);
+            window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            // The screen's size through the window's handle: a widget's resize
+            // would end its maximized state.
+            if (const QScreen *screen = window.screen(); screen && window.windowHandle()) {
+                window.windowHandle()->resize(state & Qt::WindowFullScreen
+                                                  ? screen->geometry().size()
+                                                  : screen->availableGeometry().size());
+            }
+        } else if (fixed.isValid()) {
+            const QSize size = fixed;
+            fixed = {};
+            window.setContentsMargins({});
+            window.setFixedSize(size);
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+        }
+    }
+
+    void centre()
+    {
+        const QSize room = (window.size() - fixed).expandedTo({0, 0});
+        window.setContentsMargins(room.width() / 2, room.height() / 2,
+                                  room.width() - room.width() / 2,
+                                  room.height() - room.height() / 2);
+    }
+
+    QMainWindow &window;
+    QSize fixed; // the layout's size, while the window has the whole screen
+};
+
+} // namespace
+
+void centreOnWholeScreen(QMainWindow &window)
+{
+    window.installEventFilter(new WholeScreenCentring(window));
 }
 
 bool setUpApplication(QApplication &app, Language language)

@@ -6,6 +6,7 @@
 #include <QIcon>
 
 class QApplication;
+class QMainWindow;
 
 namespace velmora {
 
@@ -18,6 +19,11 @@ bool setUpApplication(QApplication &app, Language language = Language::Russian);
 // nor Wayland's named, and no other platform asked for (QT_QPA_PLATFORM,
 // -platform). Always false on Windows.
 bool noDisplay(int argc, char **argv);
+
+// Where the window manager gives the window the whole screen (a kiosk
+// compositor such as cage, the Steam Deck's Game Mode), the window takes it
+// and shows its fixed layout in the middle rather than in a corner.
+void centreOnWholeScreen(QMainWindow &window);
 
 // Arial as the window's layout gives it, or a font with its metrics and
 // Cyrillic where Arial is not installed.

@@ -50,6 +50,7 @@ int main(int argc, char *argv[])
     // Those checks may wait on a slow drive: the window comes at once with
     // what they found in a moment, and takes the rest when it comes.
     window->waitUntilIdle(std::chrono::milliseconds(200));
+    velmora::centreOnWholeScreen(*window);
     window->show();
     return app.exec();
 }

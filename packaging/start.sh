@@ -126,34 +126,6 @@ Velmora cannot start: there is no display (neither X11 nor Wayland). Start it on
     exit 1
 fi
 
-# Without a font that fontconfig finds, every letter is an empty box.
-if [ "$name" = velmora ]; then
-    if command -v fc-list >/dev/null 2>&1; then
-        fonts=$(fc-list : family 2>/dev/null | head -n 1)
-    else
-        # fontconfig's own folders, where its tool is not there to ask.
-        fonts=$(find -L /usr/share/fonts /usr/local/share/fonts "${XDG_DATA_HOME:-$HOME/.local/share}/fonts" \
-            "$HOME/.fonts" -type f \( -name '*.tt[fc]' -o -name '*.otf' -o -name '*.pf[ab]' -o -name '*.pcf*' \) \
-            2>/dev/null | head -n 1)
-    fi
-    if [ -z "$fonts" ]; then
-        tell "Velmora не может запуститься: в системе нет ни одного шрифта. Установите пакет fonts-dejavu-core (Debian и Ubuntu) или dejavu-sans-fonts (Fedora).
-Velmora cannot start: this system has no font. Install the package fonts-dejavu-core (Debian and Ubuntu) or dejavu-sans-fonts (Fedora)."
-        exit 1
-    fi
-fi
-
-# On Wayland the keyboard's layouts come from xkb-data, which xkbcommon
-# reads at the first key press.
-if [ "$name" = velmora ] && [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    xkb=${XKB_CONFIG_ROOT:-/usr/share/X11/xkb}
-    if [ ! -f "$xkb/rules/evdev" ]; then
-        tell "Velmora не может запуститься на Wayland: нет данных клавиатуры ($xkb). Установите пакет xkb-data (Debian и Ubuntu) или xkeyboard-config (Fedora).
-Velmora cannot start on Wayland: the keyboard's data ($xkb) is missing. Install the package xkb-data (Debian and Ubuntu) or xkeyboard-config (Fedora)."
-        exit 1
-    fi
-fi
-
 # The package that brings each library Velmora takes from the system, on
 # Debian and Ubuntu, then on Fedora.
 package_of() {
@@ -233,6 +205,34 @@ Velmora cannot start: it needs the library $missing, and this system does not ha
             tell "Velmora не может запуститься: нужны библиотеки $missing, а в системе их нет.$ru_packages
 Velmora cannot start: it needs the libraries $missing, and this system does not have them.$en_packages"
         fi
+        exit 1
+    fi
+fi
+
+# Without a font that fontconfig finds, every letter is an empty box.
+if [ "$name" = velmora ]; then
+    if command -v fc-list >/dev/null 2>&1; then
+        fonts=$(fc-list : family 2>/dev/null | head -n 1)
+    else
+        # fontconfig's own folders, where its tool is not there to ask.
+        fonts=$(find -L /usr/share/fonts /usr/local/share/fonts "${XDG_DATA_HOME:-$HOME/.local/share}/fonts" \
+            "$HOME/.fonts" -type f \( -name '*.tt[fc]' -o -name '*.otf' -o -name '*.pf[ab]' -o -name '*.pcf*' \) \
+            2>/dev/null | head -n 1)
+    fi
+    if [ -z "$fonts" ]; then
+        tell "Velmora не может запуститься: в системе нет ни одного шрифта. Установите пакет fonts-dejavu-core (Debian и Ubuntu) или dejavu-sans-fonts (Fedora).
+Velmora cannot start: this system has no font. Install the package fonts-dejavu-core (Debian and Ubuntu) or dejavu-sans-fonts (Fedora)."
+        exit 1
+    fi
+fi
+
+# On Wayland the keyboard's layouts come from xkb-data, which xkbcommon
+# reads at the first key press.
+if [ "$name" = velmora ] && [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    xkb=${XKB_CONFIG_ROOT:-/usr/share/X11/xkb}
+    if [ ! -f "$xkb/rules/evdev" ]; then
+        tell "Velmora не может запуститься на Wayland: нет данных клавиатуры ($xkb). Установите пакет xkb-data (Debian и Ubuntu) или xkeyboard-config (Fedora).
+Velmora cannot start on Wayland: the keyboard's data ($xkb) is missing. Install the package xkb-data (Debian and Ubuntu) or xkeyboard-config (Fedora)."
         exit 1
     fi
 fi

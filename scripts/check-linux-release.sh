@@ -275,7 +275,8 @@ ldd_check() {
 
 # What the start says for each piece a player can lack: no display, no
 # font, no keyboard data on Wayland; each exit 1, in both languages, on
-# stderr and in start.log, and a good start after them leaves a good log.
+# stderr and in start.log, and a good start after them leaves a good log;
+# and without libwayland-egl on Wayland, the package that brings it.
 # start_says NAME ROOT
 start_says() {
     local name=$1 root=$2 status log
@@ -301,9 +302,15 @@ start_says() {
     said "no xkb-data on Wayland" "Установите пакет xkb-data (Debian и Ubuntu)" \
         XDG_RUNTIME_DIR=/run/wayland WAYLAND_DISPLAY=wayland-velmora
     mv "$root/usr/share/X11/xkb.away" "$root/usr/share/X11/xkb"
+    # Wayland's EGL, which the window's Wayland platform loads to draw.
+    egl=$root/usr/lib/x86_64-linux-gnu/libwayland-egl.so.1
+    mv "$egl" "$egl.away"
+    said "no libwayland-egl on Wayland" "Установите: в Debian и Ubuntu libwayland-egl1, в Fedora libwayland-egl." \
+        XDG_RUNTIME_DIR=/run/wayland WAYLAND_DISPLAY=wayland-velmora
+    mv "$egl.away" "$egl"
     start_and_add "$name-after" "$root" "$bundle/velmora"
     grep -q '^Velmora started' "$log" || fail "$name: a good start after them left start.log saying: $(cat "$log")"
-    echo "$name: no display, no font and no xkb-data each said why; a good start then left a good start.log"
+    echo "$name: no display, no font, no xkb-data and no libwayland-egl each said why; a good start then left a good start.log"
 }
 
 for suite in bullseye bookworm trixie; do

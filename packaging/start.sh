@@ -2,8 +2,8 @@
 # Starts a program of this folder (velmora for AppRun and velmora, and the
 # program of its own name for any other copy) from wherever the folder lies.
 # First it makes sure the system can run it: a folder programs may run
-# from, glibc new enough, a display, a font, the keyboard's data on Wayland
-# and every library found. If not, it says why (with the packages to
+# from, glibc new enough, a display, every library found, a font, and the
+# keyboard's data on Wayland. If not, it says why (with the packages to
 # install) in a dialog (where there is a display and a dialog program), on
 # stderr and in ~/.cache/velmora/start.log, rather than leave the player with
 # loader lines or nothing at all; a good start leaves a good start.log.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace velmora {
 
@@ -31,10 +32,15 @@ void CommonDialog::fitScreen(QWidget &dialog)
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    // A title bar's room above it, which the window manager adds.
-    const QSize room = screen->availableGeometry().size() -
-                       QSize(0, dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    dialog.resize(dialog.sizeHint().boundedTo(room));
+    // Its frame as the platform gives it to a window made now; where a window
+    // manager adds the frame later (X11), a title bar's room.
+    dialog.winId();
+    const QMargins frame =
+        dialog.windowHandle() ? dialog.windowHandle()->frameMargins() : QMargins();
+    QSize chrome(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (chrome.isNull())
+        chrome.setHeight(dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    dialog.resize(dialog.sizeHint().boundedTo(screen->availableGeometry().size() - chrome));
 }
 
 std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const QString &currentPath,

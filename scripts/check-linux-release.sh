@@ -464,5 +464,19 @@ for suite in bookworm trixie; do
         { tail -n 30 "$root.remove.log" >&2; fail "apt-get remove velmora in $suite"; }
     [ ! -e "$root/usr/bin/velmora" ] || fail "apt-get remove left /usr/bin/velmora in $suite"
     echo "deb-$suite: installed, started, added and removed"
+    if [ "$suite" = trixie ]; then
+        # Debian 13's AppStream, which asks for the metainfo's <developer>;
+        # after the .deb's own check, so that nothing of it served the
+        # .deb's dependencies.
+        apt_in_root "$root" 900 "apt-get install appstream in $suite" install -y --no-install-recommends appstream \
+            >"$root.appstream.log" 2>&1 || { tail -n 30 "$root.appstream.log" >&2; fail "apt-get install appstream in $suite"; }
+        cp "${metainfo[0]}" "$root/tmp/"
+        limited_in_system 120 "appstreamcli validate in $suite" "$root" LANG=C.UTF-8 appstreamcli validate --no-net \
+            --pedantic "/tmp/${metainfo[0]##*/}" >"$scratch/appstream-$suite.log" 2>&1 ||
+            { cat "$scratch/appstream-$suite.log" >&2; fail "appstreamcli validate in $suite"; }
+        ! grep -q 'developer-info-missing\|developer-id-missing' "$scratch/appstream-$suite.log" ||
+            { cat "$scratch/appstream-$suite.log" >&2; fail "$suite's appstreamcli misses the metainfo's developer"; }
+        echo "deb-$suite: $suite's appstreamcli validates the metainfo, its developer included"
+    fi
 done
 echo "== the Linux downloads run in clean Debian 11, 12 and 13"

@@ -85,13 +85,7 @@ private:
             fixed = window.size();
             layout->setSizeConstraint(QLayout::SetMinimumSize);
             window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            // The screen's size through the window's handle: a widget's resize
-            // would end its maximized state.
-            if (const QScreen *screen = window.screen(); screen && window.windowHandle()) {
-                window.windowHandle()->resize(state & Qt::WindowFullScreen
-                                                  ? screen->geometry().size()
-                                                  : screen->availableGeometry().size());
-            }
+            fill(state);
         } else if (fixed.isValid()) {
             const QSize size = fixed;
             fixed = {};
@@ -99,6 +93,21 @@ private:
             window.setFixedSize(size);
             layout->setSizeConstraint(QLayout::SetFixedSize);
         }
+    }
+
+    // The screen's size less the window's frame (Wayland's is drawn by Qt),
+    // through the window's handle: a widget's resize would end its
+    // maximized state.
+    void fill(Qt::WindowStates state)
+    {
+        QWindow *handle = window.windowHandle();
+        const QScreen *screen = window.screen();
+        if (!fixed.isValid() || !handle || !screen)
+            return;
+        const QMargins frame = handle->frameMargins();
+        const QSize whole = state & Qt::WindowFullScreen ? screen->geometry().size()
+                                                         : screen->availableGeometry().size();
+        handle->resize(whole - QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
     }
 
     void centre()

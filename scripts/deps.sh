@@ -20,6 +20,8 @@ tests=(
     fonts-dejavu-core
     # The Open dialog on a real X server of a given size.
     xvfb xauth
+    # The window in a kiosk compositor, headless (cage needs Xwayland).
+    cage xwayland
     # The menu entry, read by the desktop-file rules and by GLib.
     desktop-file-utils libglib2.0-bin
     # The disk-failure tests: an ext4 image on a loop device (as root).

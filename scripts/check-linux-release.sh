@@ -46,7 +46,9 @@ scratch=$(mktemp -d)
 xvfb=""
 weston=""
 pids=()
+noexec_mounts=()
 cleanup() {
+    for mounted in "${noexec_mounts[@]}"; do umount "$mounted" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     [ -z "$weston" ] || kill "$weston" 2>/dev/null || true
@@ -276,7 +278,8 @@ ldd_check() {
 # What the start says for each piece a player can lack: no display, no
 # font, no keyboard data on Wayland; each exit 1, in both languages, on
 # stderr and in start.log, and a good start after them leaves a good log;
-# and without libwayland-egl on Wayland, the package that brings it.
+# without libwayland-egl on Wayland, the package that brings it; and on a
+# drive mounted noexec, "sh velmora" says so.
 # start_says NAME ROOT
 start_says() {
     local name=$1 root=$2 status log
@@ -285,7 +288,7 @@ start_says() {
         local case=$1 words=$2
         shift 2
         set +e
-        limited_in_system 60 "$name: $case" "$root" HOME=/home/deck LANG=C.UTF-8 "$@" "$bundle/velmora" \
+        limited_in_system 60 "$name: $case" "$root" HOME=/home/deck LANG=C.UTF-8 "$@" ${start:-"$bundle/velmora"} \
             >/dev/null 2>"$scratch/$name.says"
         status=$?
         set -e
@@ -308,9 +311,16 @@ start_says() {
     said "no libwayland-egl on Wayland" "Установите: в Debian и Ubuntu libwayland-egl1, в Fedora libwayland-egl." \
         XDG_RUNTIME_DIR=/run/wayland WAYLAND_DISPLAY=wayland-velmora
     mv "$egl.away" "$egl"
+    # The folder on a drive mounted noexec, started as the README says.
+    mkdir -p "$root/mnt/noexec"
+    mount -t tmpfs -o noexec tmpfs "$root/mnt/noexec"
+    noexec_mounts+=("$root/mnt/noexec")
+    cp -a "$root$bundle" "$root/mnt/noexec/"
+    start="/bin/sh /mnt/noexec/$unpacked_name/velmora" said "noexec" "смонтированном с noexec" DISPLAY="$display"
+    umount "$root/mnt/noexec"
     start_and_add "$name-after" "$root" "$bundle/velmora"
     grep -q '^Velmora started' "$log" || fail "$name: a good start after them left start.log saying: $(cat "$log")"
-    echo "$name: no display, no font, no xkb-data and no libwayland-egl each said why; a good start then left a good start.log"
+    echo "$name: no display, no font, no xkb-data, no libwayland-egl and a noexec drive each said why; a good start then left a good start.log"
 }
 
 for suite in bullseye bookworm trixie; do

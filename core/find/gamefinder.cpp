@@ -1,6 +1,7 @@
 #include "find/gamefinder.h"
 
 #include "find/modloader.h"
+#include "gamedata/gamefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,38 +34,18 @@ QString joined(const QString &folder, const QString &relative)
     return QDir::cleanPath(fromNative(folder) + QLatin1Char('/') + relative);
 }
 
-// The entry of folder named name, matched without regard to case: a regular
-// file or a folder as kind asks, links followed. Only stat is asked, so a
-// FIFO or a device is never opened.
+// The entry of folder named name in any case, links followed. Only stat is
+// asked, so a FIFO or a device is never opened.
 QString entryIn(const QString &folder, const QString &name, QDir::Filters kind)
 {
-    if (folder.isEmpty())
-        return {}; // not the current folder
-    const QDir dir(folder);
-    const auto fits = [&dir, kind](const QString &entry) {
-        const QFileInfo info(dir.filePath(entry));
-        return kind == QDir::Files ? info.isFile() : info.isDir();
-    };
-    if (fits(name))
-        return dir.filePath(name);
-    for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && fits(entry))
-            return dir.filePath(entry);
-    }
-    return {};
+    return entryInAnyCase(folder, name, kind == QDir::Files ? EntryKind::File : EntryKind::Folder);
 }
 
 // A regular file's content, when it is at most limit bytes; else nothing.
 QByteArray smallFileContent(const QString &path, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > limit)
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.read(limit + 1); // grown since: refused as well
-    return bytes.size() > limit ? QByteArray() : bytes;
+    const std::optional<QByteArray> bytes = readFileStart(path, limit + 1);
+    return bytes && bytes->size() <= limit ? *bytes : QByteArray();
 }
 
 // Whether a folder is there and met for the first time, through whatever
@@ -361,13 +342,16 @@ StartPaths gameStartPaths(const FinderInputs &inputs, const QString &defaultPath
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
 {
     StartPaths paths = gameStartPaths(inputs, defaultPath);
-    const QString modFile = modLoaderReplacement(paths.definitionsFile);
+    const QString game = gameFolderOf(paths.definitionsFile);
+    if (game.isEmpty())
+        return paths;
+    const ModLoaderSetup setup = modLoaderSetupIn(game);
+    const QString modFile = modLoaderReplacement(game, setup);
     if (!modFile.isEmpty()) {
         paths.definitionsFile = QDir::toNativeSeparators(modFile);
         paths.modLoaderFile = true;
-    } else {
-        paths.modLoaderNotRunning = modLoaderNotRunning(paths.definitionsFile);
     }
+    paths.modLoaderNotRunning = setup.notRunning;
     return paths;
 }
 

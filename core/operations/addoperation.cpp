@@ -102,7 +102,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     using Status = AddOutcome::Status;
     // The game's other IDE files, looked at before the lock: other
     // Velmoras wait for the write only, not for a scan of the game's files.
-    const OtherDefinitions others = otherDefinitionsFor(path);
+    const QString game = gameFolderReading(path);
+    const ModLoaderSetup mods = modLoaderSetupIn(game);
+    const OtherDefinitions others = otherDefinitionsIn(game, mods);
     LockedFile file;
     WriteResult refused;
     switch (LockedFile::open(path, options.lockWait, file, &refused, options.hooks)) {
@@ -199,7 +201,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
             .states = patch.states,
             .pastTheLimit = std::move(limit.alreadyPast),
             .laterFiles = laterFilesFor(others, selected),
-            .modLoader = modLoaderFilesFor(path, patch.classes, selected),
+            .modLoader = modLoaderFilesFor(path, mods, patch.classes, selected),
             .file = target};
 }
 
@@ -312,8 +314,10 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     file.release(); // the scans of Mod Loader and the other IDE files hold no lock
     const Selection back = restored.vehiclesWith(LineRestore::LineBack) |
                            restored.vehiclesWith(LineRestore::ClassBack);
-    restored.modLoader = modLoaderFilesFor(path, restore.text, back);
-    restored.laterFiles = laterFilesFor(otherDefinitionsFor(path), back);
+    const QString game = gameFolderReading(path);
+    const ModLoaderSetup mods = modLoaderSetupIn(game);
+    restored.modLoader = modLoaderFilesFor(path, mods, vehicleClassesIn(restore.text), back);
+    restored.laterFiles = laterFilesFor(otherDefinitionsIn(game, mods), back);
     return restored;
 }
 

@@ -34,7 +34,9 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
     if (look.backup && wayBackFor(path))
         look.missing = QFileInfo(path).absoluteFilePath();
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
-        look.states = lineStates(*content);
+        const PatchResult read = patchDefinitions(*content, Selection());
+        look.states = read.states;
+        look.classes = read.classes;
         look.file = QFileInfo(path).canonicalFilePath();
     }
     return look;

@@ -24,6 +24,7 @@ struct Look {
     QString path;    // the file looked for, named as the box does (or Windows' copy)
     // The path lies in the Definitive Edition: nothing of it is looked at.
     bool definitiveEdition = false;
+    VehicleClasses classes; // each vehicle's class in the file, read with states
 };
 
 // How an Add from the path box's text ended.

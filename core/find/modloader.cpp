@@ -292,14 +292,19 @@ GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit)
     const QString modloader = inGame.find(QStringLiteral("modloader"), EntryKind::Folder);
     if (modloader.isEmpty())
         return listing;
-    const QDir mods(modloader);
-    const QString prefix = mods.dirName() + QLatin1Char('/');
-    for (const QString &file : mods.entryList(QDir::Files | QDir::Hidden))
-        listing.files << prefix + file;
-    for (const QString &mod : mods.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (mod.startsWith(QLatin1Char('.')))
+    // Listed once: its files, then the mods' folders.
+    const QString prefix = QFileInfo(modloader).fileName() + QLatin1Char('/');
+    const QFileInfoList entries = QDir(modloader).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDir::Name | QDir::IgnoreCase | QDir::DirsLast);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile()) {
+            listing.files << prefix + entry.fileName();
+            continue;
+        }
+        if (entry.fileName().startsWith(QLatin1Char('.')))
             continue; // Mod Loader's cache and profiles: no mods, and many files
-        QDirIterator files(mods.filePath(mod), QDir::Files | QDir::Hidden,
+        QDirIterator files(entry.filePath(), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             if (listing.files.size() >= limit) {

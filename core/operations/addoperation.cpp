@@ -105,20 +105,21 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     const QString game = gameFolderReading(path);
     const ModLoaderSetup mods = modLoaderSetupIn(game);
     const OtherDefinitions others = otherDefinitionsIn(game, mods);
-    LockedFile file;
-    WriteResult refused;
-    switch (LockedFile::open(path, options.lockWait, file, &refused, options.hooks)) {
-    case LockedFile::Status::NotAFile:
-        return {.status = Status::FileNotFound};
-    case LockedFile::Status::Busy:
-        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
-    case LockedFile::Status::Refused:
+    Expected<LockedFile, Unheld> opened = LockedFile::open(path, options.lockWait, options.hooks);
+    if (!opened) {
+        switch (opened.error().kind) {
+        case Unheld::Kind::NotAFile:
+            return {.status = Status::FileNotFound};
+        case Unheld::Kind::Busy:
+            return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
+        case Unheld::Kind::Refused:
+            break;
+        }
         return {.status = Status::NotWritten,
-                .write = refused,
+                .write = opened.error().why,
                 .file = QFileInfo(path).absoluteFilePath()};
-    case LockedFile::Status::Opened:
-        break;
     }
+    LockedFile &file = *opened;
 
     const PatchResult patch = patchDefinitions(file.content(), selected);
     switch (patch.status) {
@@ -213,20 +214,15 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
     using Status = RestoreOutcome::Status;
     const QString file = QFileInfo(path).absoluteFilePath();
     const QString backup = backupPathOf(file);
-    FolderLock lock;
-    WriteResult why;
-    switch (FolderLock::take(QFileInfo(file).absolutePath(), options.lockWait, lock, why,
-                             options.hooks)) {
-    case FolderLock::Status::Locked:
-        break;
-    case FolderLock::Status::Busy:
-        return {.status = Status::NotBroughtBack,
-                .write = {.failure = WriteFailure::Busy, .file = FileAfter::Missing},
-                .file = file};
-    case FolderLock::Status::Refused:
+    Expected<FolderLock, Unheld> taken =
+        FolderLock::take(QFileInfo(file).absolutePath(), options.lockWait, options.hooks);
+    if (!taken) {
+        WriteResult why = taken.error().kind == Unheld::Kind::Busy ? WriteResult{WriteFailure::Busy}
+                                                                   : taken.error().why;
         why.file = FileAfter::Missing;
         return {.status = Status::NotBroughtBack, .write = why, .file = file};
     }
+    FolderLock lock = std::move(*taken);
     // Looked at again under the lock: another Velmora may have put it back.
     if (!namesNothing(file)) {
         lock = {};
@@ -263,20 +259,22 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     using Status = RestoreOutcome::Status;
     if (namesNothing(path) && hasBackup(path))
         return bringBack(path, options);
-    LockedFile file;
-    WriteResult refused;
-    switch (LockedFile::open(path, options.lockWait, file, &refused, options.hooks)) {
-    case LockedFile::Status::NotAFile:
-        return {.status = QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
-    case LockedFile::Status::Busy:
-        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
-    case LockedFile::Status::Refused:
+    Expected<LockedFile, Unheld> opened = LockedFile::open(path, options.lockWait, options.hooks);
+    if (!opened) {
+        switch (opened.error().kind) {
+        case Unheld::Kind::NotAFile:
+            return {.status =
+                        QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
+        case Unheld::Kind::Busy:
+            return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
+        case Unheld::Kind::Refused:
+            break;
+        }
         return {.status = Status::NotWritten,
-                .write = refused,
+                .write = opened.error().why,
                 .file = QFileInfo(path).absoluteFilePath()};
-    case LockedFile::Status::Opened:
-        break;
     }
+    LockedFile &file = *opened;
     // Emptied by another program: lines put back into nothing would be no
     // game file either.
     if (file.content().isEmpty())

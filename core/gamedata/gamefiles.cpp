@@ -1,7 +1,6 @@
 #include "gamedata/gamefiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -9,9 +8,8 @@ namespace velmora {
 
 namespace {
 
-bool isKind(const QString &path, EntryKind kind)
+bool isKind(const QFileInfo &info, EntryKind kind)
 {
-    const QFileInfo info(path);
     switch (kind) {
     case EntryKind::File:
         return info.isFile();
@@ -21,6 +19,11 @@ bool isKind(const QString &path, EntryKind kind)
         break;
     }
     return info.exists();
+}
+
+bool isKind(const QString &path, EntryKind kind)
+{
+    return isKind(QFileInfo(path), kind);
 }
 
 QString inFolder(const QString &folder, const QString &name)
@@ -46,44 +49,51 @@ QString GameFiles::find(const QString &relative, EntryKind kind)
             path = QFileInfo(path).absolutePath();
             continue;
         }
-        const EntryKind wanted = p + 1 == parts.size() ? kind : EntryKind::Folder;
-        // As spelt, a look at the name alone: most names are.
-        if (const QString spelt = inFolder(path, part); isKind(spelt, wanted)) {
-            path = spelt;
-            continue;
-        }
-        auto listing = listings.find(path);
-        if (listing == listings.end())
-            listing =
-                listings.insert(path, QDir(path).entryList(QDir::AllEntries | QDir::Hidden |
-                                                           QDir::System | QDir::NoDotAndDotDot));
-        const auto found = std::find_if(listing->cbegin(), listing->cend(), [&](const QString &e) {
-            return e.compare(part, Qt::CaseInsensitive) == 0 && isKind(inFolder(path, e), wanted);
-        });
-        if (found == listing->cend())
+        if (p + 1 == parts.size())
+            return entryIn(path, part, kind);
+        const QString spelt = inFolder(path, part);
+        auto step = folders.find(spelt);
+        if (step == folders.end())
+            step = folders.insert(spelt, entryIn(path, part, EntryKind::Folder));
+        if (step->isEmpty())
             return {};
-        path = inFolder(path, *found);
+        path = *step;
     }
     return path;
+}
+
+QString GameFiles::entryIn(const QString &path, const QString &part, EntryKind kind)
+{
+    auto listing = listings.find(path);
+    // As spelt, a look at the name alone, until the folder is listed: most
+    // names are.
+    if (listing == listings.end()) {
+        if (const QString spelt = inFolder(path, part); isKind(spelt, kind))
+            return spelt;
+        listing =
+            listings.insert(path, QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                               QDir::System | QDir::NoDotAndDotDot,
+                                                           QDir::Name | QDir::IgnoreCase));
+    }
+    // The spelling given first, then any other in the listing's order; the
+    // kind as the listing tells it (a link's is looked up).
+    const auto named = [&](const QFileInfo &entry, bool exactly) {
+        const QString name = entry.fileName();
+        return (exactly ? name == part
+                        : name != part && name.compare(part, Qt::CaseInsensitive) == 0) &&
+               isKind(entry, kind);
+    };
+    auto found = std::find_if(listing->cbegin(), listing->cend(),
+                              [&](const QFileInfo &entry) { return named(entry, true); });
+    if (found == listing->cend())
+        found = std::find_if(listing->cbegin(), listing->cend(),
+                             [&](const QFileInfo &entry) { return named(entry, false); });
+    return found == listing->cend() ? QString() : inFolder(path, found->fileName());
 }
 
 QString entryInAnyCase(const QString &folder, const QString &name, EntryKind kind)
 {
     return GameFiles(folder).find(name, kind);
-}
-
-std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
-{
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    // The size it has now: a file that grows meanwhile is not waited for.
-    QByteArray bytes = file.read(std::clamp<qint64>(file.size(), 0, limit));
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -15,7 +16,8 @@ namespace velmora {
 enum class EntryKind { Any, File, Folder };
 
 // Paths under a folder, each name as spelt where it is there, else in any
-// case; each folder listed once, and only where a spelling differs.
+// case; each folder listed once, and only where a spelling differs, and
+// each step found once (the dat files name many files in a few folders).
 class GameFiles {
 public:
     explicit GameFiles(const QString &folder) : folder(QDir::fromNativeSeparators(folder)) {}
@@ -26,8 +28,11 @@ public:
     QString find(const QString &relative, EntryKind kind = EntryKind::Any);
 
 private:
+    QString entryIn(const QString &path, const QString &part, EntryKind kind);
+
     QString folder;
-    QHash<QString, QStringList> listings;
+    QHash<QString, QFileInfoList> listings;
+    QHash<QString, QString> folders; // each folder step as written, and what it found
 };
 
 // One name in folder, in any case: GameFiles(folder).find(name, kind).

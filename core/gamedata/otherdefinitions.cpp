@@ -150,14 +150,18 @@ QString gameFolderReading(const QString &definitionsFile)
     return {};
 }
 
-QStringList gameIdeFiles(const QString &gameFolder, const ModLoaderSetup &mods)
+namespace {
+
+// The IDE files the dat files name, found in inGame, which keeps its folders
+// for the IDE files' own lookups.
+QStringList ideFilesNamed(const QString &gameFolder, GameFiles &inGame, const ModLoaderSetup &mods)
 {
     if (gameFolder.isEmpty())
         return {};
-    GameFiles inGame(gameFolder);
     std::array<std::optional<QByteArray>, DatFiles.size()> dats;
     for (std::size_t d = 0; d < DatFiles.size(); ++d)
-        dats[d] = readFileStart(inGame.find(QLatin1String(DatFiles[d])), LargestDatFile);
+        dats[d] =
+            readFileStart(inGame.find(QLatin1String(DatFiles[d]), EntryKind::File), LargestDatFile);
     // A folder without the game's dat files is no game's.
     if (std::none_of(dats.begin(), dats.end(), [](const auto &dat) { return dat.has_value(); }))
         return {};
@@ -178,12 +182,20 @@ QStringList gameIdeFiles(const QString &gameFolder, const ModLoaderSetup &mods)
     return files;
 }
 
+} // namespace
+
+QStringList gameIdeFiles(const QString &gameFolder, const ModLoaderSetup &mods)
+{
+    GameFiles inGame(gameFolder);
+    return ideFilesNamed(gameFolder, inGame, mods);
+}
+
 OtherDefinitions otherDefinitionsIn(const QString &gameFolder, const ModLoaderSetup &mods)
 {
-    const QStringList files = gameIdeFiles(gameFolder, mods);
+    GameFiles inGame(gameFolder);
+    const QStringList files = ideFilesNamed(gameFolder, inGame, mods);
     if (files.isEmpty())
         return {};
-    GameFiles inGame(gameFolder);
     qint64 left = OtherFilesBound;
     QString stoppedAt;
     OtherDefinitions others =

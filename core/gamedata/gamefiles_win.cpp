@@ -1,0 +1,26 @@
+// The small reads of the game's files on Windows, which has no FIFO or
+// device in a folder: Qt's file calls.
+#include "gamedata/gamefiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace velmora {
+
+std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    // The size it had when looked at: a file that grows meanwhile is not waited for.
+    QByteArray bytes = file.read(std::clamp<qint64>(info.size(), 0, limit));
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace velmora

@@ -284,12 +284,13 @@ GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit)
         return listing;
     const QDir game(gameFolder);
     GameFiles inGame(gameFolder);
+    // As the disk spells them: the reports name these files.
     for (const char *asi : {"modloader.asi", "scripts/modloader.asi"}) {
-        if (const QString found = inGame.find(QLatin1String(asi), EntryKind::File);
+        if (const QString found = inGame.findAsListed(QLatin1String(asi), EntryKind::File);
             !found.isEmpty())
             listing.files << game.relativeFilePath(found);
     }
-    const QString modloader = inGame.find(QStringLiteral("modloader"), EntryKind::Folder);
+    const QString modloader = inGame.findAsListed(QStringLiteral("modloader"), EntryKind::Folder);
     if (modloader.isEmpty())
         return listing;
     // Listed once: its files, then the mods' folders.

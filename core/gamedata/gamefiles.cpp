@@ -35,6 +35,16 @@ QString inFolder(const QString &folder, const QString &name)
 
 QString GameFiles::find(const QString &relative, EntryKind kind)
 {
+    return find(relative, kind, false);
+}
+
+QString GameFiles::findAsListed(const QString &relative, EntryKind kind)
+{
+    return find(relative, kind, true);
+}
+
+QString GameFiles::find(const QString &relative, EntryKind kind, bool asListed)
+{
     if (folder.isEmpty())
         return {}; // not the current folder
     QString path = folder;
@@ -50,11 +60,12 @@ QString GameFiles::find(const QString &relative, EntryKind kind)
             continue;
         }
         if (p + 1 == parts.size())
-            return entryIn(path, part, kind);
-        const QString spelt = inFolder(path, part);
+            return entryIn(path, part, kind, asListed);
+        const QString spelt =
+            (asListed ? QStringLiteral("listed:") : QString()) + inFolder(path, part);
         auto step = folders.find(spelt);
         if (step == folders.end())
-            step = folders.insert(spelt, entryIn(path, part, EntryKind::Folder));
+            step = folders.insert(spelt, entryIn(path, part, EntryKind::Folder, asListed));
         if (step->isEmpty())
             return {};
         path = *step;
@@ -62,13 +73,13 @@ QString GameFiles::find(const QString &relative, EntryKind kind)
     return path;
 }
 
-QString GameFiles::entryIn(const QString &path, const QString &part, EntryKind kind)
+QString GameFiles::entryIn(const QString &path, const QString &part, EntryKind kind, bool asListed)
 {
     auto listing = listings.find(path);
     // As spelt, a look at the name alone, until the folder is listed: most
     // names are.
     if (listing == listings.end()) {
-        if (const QString spelt = inFolder(path, part); isKind(spelt, kind))
+        if (const QString spelt = inFolder(path, part); !asListed && isKind(spelt, kind))
             return spelt;
         listing =
             listings.insert(path, QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |

@@ -26,9 +26,13 @@ public:
     // ".." as the system reads them), its last name of the kind asked, the
     // ones before it folders; empty where there is none. Nothing is opened.
     QString find(const QString &relative, EntryKind kind = EntryKind::Any);
+    // The same with every name as the folder's listing spells it (Windows
+    // finds any spelling by the name alone), for paths a player is shown.
+    QString findAsListed(const QString &relative, EntryKind kind = EntryKind::Any);
 
 private:
-    QString entryIn(const QString &path, const QString &part, EntryKind kind);
+    QString find(const QString &relative, EntryKind kind, bool asListed);
+    QString entryIn(const QString &path, const QString &part, EntryKind kind, bool asListed);
 
     QString folder;
     QHash<QString, QFileInfoList> listings;

@@ -84,10 +84,10 @@ QString GameFiles::entryIn(const QString &path, const QString &part, EntryKind k
         listing =
             listings.insert(path, QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |
                                                                QDir::System | QDir::NoDotAndDotDot,
-                                                           QDir::Name | QDir::IgnoreCase));
+                                                           QDir::NoSort));
     }
-    // The spelling given first, then any other in the listing's order; the
-    // kind as the listing tells it (a link's is looked up).
+    // The spelling given first, then any other; the kind as the listing
+    // tells it (a link's is looked up).
     const auto named = [&](const QFileInfo &entry, bool exactly) {
         const QString name = entry.fileName();
         return (exactly ? name == part
@@ -96,9 +96,14 @@ QString GameFiles::entryIn(const QString &path, const QString &part, EntryKind k
     };
     auto found = std::find_if(listing->cbegin(), listing->cend(),
                               [&](const QFileInfo &entry) { return named(entry, true); });
-    if (found == listing->cend())
-        found = std::find_if(listing->cbegin(), listing->cend(),
-                             [&](const QFileInfo &entry) { return named(entry, false); });
+    // Of other spellings, the first by name, whatever order the disk lists them in.
+    if (found == listing->cend()) {
+        for (auto entry = listing->cbegin(); entry != listing->cend(); ++entry) {
+            if (named(*entry, false) &&
+                (found == listing->cend() || entry->fileName() < found->fileName()))
+                found = entry;
+        }
+    }
     return found == listing->cend() ? QString() : inFolder(path, found->fileName());
 }
 

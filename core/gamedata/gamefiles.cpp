@@ -8,6 +8,11 @@ namespace velmora {
 
 namespace {
 
+QString inFolder(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
 bool isKind(const QFileInfo &info, EntryKind kind)
 {
     switch (kind) {
@@ -26,9 +31,12 @@ bool isKind(const QString &path, EntryKind kind)
     return isKind(QFileInfo(path), kind);
 }
 
-QString inFolder(const QString &folder, const QString &name)
+// A listed entry's kind from the listing, looked up only where it does not say.
+bool isKind(const QString &folder, const ListedEntry &entry, EntryKind kind)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    if (entry.kind == EntryKind::Any)
+        return isKind(inFolder(folder, entry.name), kind);
+    return kind == EntryKind::Any || kind == entry.kind;
 }
 
 } // namespace
@@ -81,30 +89,26 @@ QString GameFiles::entryIn(const QString &path, const QString &part, EntryKind k
     if (listing == listings.end()) {
         if (const QString spelt = inFolder(path, part); !asListed && isKind(spelt, kind))
             return spelt;
-        listing =
-            listings.insert(path, QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |
-                                                               QDir::System | QDir::NoDotAndDotDot,
-                                                           QDir::NoSort));
+        listing = listings.insert(path, listFolder(path));
     }
     // The spelling given first, then any other; the kind as the listing
-    // tells it (a link's is looked up).
-    const auto named = [&](const QFileInfo &entry, bool exactly) {
-        const QString name = entry.fileName();
-        return (exactly ? name == part
-                        : name != part && name.compare(part, Qt::CaseInsensitive) == 0) &&
-               isKind(entry, kind);
+    // tells it.
+    const auto named = [&](const ListedEntry &entry, bool exactly) {
+        return (exactly
+                    ? entry.name == part
+                    : entry.name != part && entry.name.compare(part, Qt::CaseInsensitive) == 0) &&
+               isKind(path, entry, kind);
     };
     auto found = std::find_if(listing->cbegin(), listing->cend(),
-                              [&](const QFileInfo &entry) { return named(entry, true); });
+                              [&](const ListedEntry &entry) { return named(entry, true); });
     // Of other spellings, the first by name, whatever order the disk lists them in.
     if (found == listing->cend()) {
         for (auto entry = listing->cbegin(); entry != listing->cend(); ++entry) {
-            if (named(*entry, false) &&
-                (found == listing->cend() || entry->fileName() < found->fileName()))
+            if (named(*entry, false) && (found == listing->cend() || entry->name < found->name))
                 found = entry;
         }
     }
-    return found == listing->cend() ? QString() : inFolder(path, found->fileName());
+    return found == listing->cend() ? QString() : inFolder(path, found->name);
 }
 
 QString entryInAnyCase(const QString &folder, const QString &name, EntryKind kind)

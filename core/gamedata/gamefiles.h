@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFileInfo>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -14,6 +14,16 @@ namespace velmora {
 // Velmora that looks at one by the name the game or a tool gives it.
 
 enum class EntryKind { Any, File, Folder };
+
+// One name of a folder's listing, and its kind where the listing tells it
+// (Any: a link, or a drive that does not say).
+struct ListedEntry {
+    QString name;
+    EntryKind kind = EntryKind::Any;
+};
+// Every name in folder, hidden ones included, in the order the system
+// gives them; none where it cannot be listed.
+QList<ListedEntry> listFolder(const QString &folder);
 
 // Paths under a folder, each name as spelt where it is there, else in any
 // case; each folder listed once, and only where a spelling differs, and
@@ -35,7 +45,7 @@ private:
     QString entryIn(const QString &path, const QString &part, EntryKind kind, bool asListed);
 
     QString folder;
-    QHash<QString, QFileInfoList> listings;
+    QHash<QString, QList<ListedEntry>> listings;
     QHash<QString, QString> folders; // each folder step as written, and what it found
 };
 

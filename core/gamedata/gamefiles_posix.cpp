@@ -5,6 +5,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,26 @@ std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
     }
     ::close(fd);
     return bytes;
+}
+
+QList<ListedEntry> listFolder(const QString &folder)
+{
+    // readdir's own types: no stat, nor Qt's file information, for each name.
+    QList<ListedEntry> entries;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const EntryKind kind = entry->d_type == DT_REG   ? EntryKind::File
+                               : entry->d_type == DT_DIR ? EntryKind::Folder
+                                                         : EntryKind::Any;
+        entries.append({QFile::decodeName(name), kind});
+    }
+    ::closedir(dir);
+    return entries;
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 // device in a folder: Qt's file calls.
 #include "gamedata/gamefiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -21,6 +22,20 @@ std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
+}
+
+QList<ListedEntry> listFolder(const QString &folder)
+{
+    QList<ListedEntry> entries;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(
+             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        const EntryKind kind = info.isSymLink() ? EntryKind::Any
+                               : info.isFile()  ? EntryKind::File
+                               : info.isDir()   ? EntryKind::Folder
+                                                : EntryKind::Any;
+        entries.append({info.fileName(), kind});
+    }
+    return entries;
 }
 
 } // namespace velmora

@@ -321,6 +321,34 @@ The file is unchanged.</translation>
         <translation>Error! The file could not be brought back: %1.
 The backup is whole: copy %2 from the folder %3 as %4 once the disk allows it.</translation>
     </message>
+    <message>
+        <source>файл или папка заняты системой: например, к ним подключён диск</source>
+        <translation>the system is using the file or folder: a drive may be mounted there</translation>
+    </message>
+    <message>
+        <source>файл занят: это программа, которая сейчас запущена</source>
+        <translation>the file is in use: it is a program that is running now</translation>
+    </message>
+    <message>
+        <source>в пути к файлу есть знаки, которых диск не допускает</source>
+        <translation>the path to the file has characters the drive does not allow</translation>
+    </message>
+    <message>
+        <source>другая программа только что создала файл с тем же именем</source>
+        <translation>another program has just made a file of the same name</translation>
+    </message>
+    <message>
+        <source>системе не хватает памяти</source>
+        <translation>the system is out of memory</translation>
+    </message>
+    <message>
+        <source>диск не поддерживает нужное действие</source>
+        <translation>the drive does not support what was needed</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1: %2</source>
+        <translation>system error %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CliTexts</name>

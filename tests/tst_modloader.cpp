@@ -540,18 +540,23 @@ void TestModLoader::followsModsOnlyWhereModLoaderRuns()
 
 void TestModLoader::looksAtTheGameOnceForEachAction_data()
 {
-    QTest::addColumn<QStringList>("options"); // the Add child's
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("fileReads"); // opens of the game's file to read; -1: not counted
 
-    QTest::newRow("an Add") << QStringList();
-    QTest::newRow("a restore") << QStringList{"--restore"};
+    // An Add reads its file again to check what it wrote.
+    QTest::newRow("an Add") << "add" << -1;
+    QTest::newRow("a restore") << "restore" << -1;
+    QTest::newRow("velmora-cli status") << "status" << 1;
 }
 
-// One Add or restore in a game with Mod Loader and two mods merged: the exe
-// is read once and the mods' folder listed once, for the other IDE files
-// and the report's Mod Loader tail alike. Counted in the system's calls.
+// One Add, restore or status in a game with Mod Loader and two mods merged:
+// the exe is read once and the mods' folder listed once, for the other IDE
+// files and the report's Mod Loader tail alike; status reads the file once.
+// Counted in the system's calls.
 void TestModLoader::looksAtTheGameOnceForEachAction()
 {
-    QFETCH(QStringList, options);
+    QFETCH(QString, action);
+    QFETCH(int, fileReads);
 #ifndef Q_OS_LINUX
     QSKIP("strace counts the calls on Linux only");
 #else
@@ -573,14 +578,22 @@ void TestModLoader::looksAtTheGameOnceForEachAction()
         QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
         QVERIFY(writeBytes(file, modFile({stockLineOf(2)})));
     }
-    if (options.contains(QLatin1String("--restore")))
+    if (action == QLatin1String("restore"))
         QVERIFY(addVehicles(own, selectionOf({0, 2})).succeeded());
 
     const QString trace = root.filePath(QStringLiteral("trace"));
+    QStringList command =
+        action == QLatin1String("status")
+            ? QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                          QStringLiteral("/../velmora-cli")),
+                          "status", own, "--lang", "ru"}
+            : QStringList{addChildProgram()} + addChildArguments(own, selectionOf({0, 2}),
+                                                                 action == QLatin1String("restore")
+                                                                     ? QStringList{"--restore"}
+                                                                     : QStringList());
     QProcess child;
     child.start(QStringLiteral("strace"),
-                QStringList{"-f", "-qq", "-e", "trace=openat", "-o", trace, addChildProgram()} +
-                    addChildArguments(own, selectionOf({0, 2}), options));
+                QStringList{"-f", "-qq", "-e", "trace=openat", "-o", trace} + command);
     QVERIFY(child.waitForFinished(60000));
     QCOMPARE(child.exitCode(), 0);
     const QString calls = QString::fromUtf8(readBytes(trace));
@@ -593,6 +606,9 @@ void TestModLoader::looksAtTheGameOnceForEachAction()
     QCOMPARE(opened(gameFolder + QStringLiteral("/gta-vc.exe"), "O_RDONLY"), 1);
     QCOMPARE(opened(gameFolder + QStringLiteral("/modloader"), "O_DIRECTORY"), 1);
     QCOMPARE(opened(gameFolder + QStringLiteral("/modloader/Cars"), "O_DIRECTORY"), 1);
+    // Opened to be read: a look for a folder of that name is none.
+    if (fileReads >= 0)
+        QCOMPARE(opened(own, "(?<!O_DIRECTORY)\\)"), fileReads);
 #endif
 }
 

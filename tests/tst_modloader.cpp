@@ -301,7 +301,8 @@ void TestModLoader::whichFilesDecide()
     QFETCH(QStringList, deciding);
 
     const ModLoaderSetup setup = modLoaderSetup(files, std::nullopt);
-    QCOMPARE(decidingFiles(setup, gameText, contents)[std::size_t(vehicle)], deciding);
+    QCOMPARE(decidingFiles(setup, vehicleClassesIn(gameText), contents)[std::size_t(vehicle)],
+             deciding);
 }
 
 void TestModLoader::gameFolderOfItsOwnFile_data()

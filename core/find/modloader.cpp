@@ -239,13 +239,6 @@ ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QStr
 }
 
 std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
-                                                    const QByteArray &gameText,
-                                                    const QMap<QString, QByteArray> &contents)
-{
-    return decidingFiles(setup, vehicleClassesIn(gameText), contents);
-}
-
-std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
                                                     const VehicleClasses &game,
                                                     const QMap<QString, QByteArray> &contents)
 {

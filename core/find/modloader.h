@@ -39,15 +39,11 @@ struct ModLoaderSetup {
 ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QString> &ini);
 
 // For each vehicle, the files of setup that decide its line in the game once
-// the game's own file holds gameText: the replacing file decides every
-// vehicle; of merged ones, each that has a line for the vehicle whose class
-// is not gameText's (a damaged line counts, its class unknown). contents
-// holds each file's bytes by its path in setup; a file missing there counts
-// as deciding every vehicle.
-std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
-                                                    const QByteArray &gameText,
-                                                    const QMap<QString, QByteArray> &contents);
-// The same, with the game's file's vehicle classes known already.
+// the game's own file holds its vehicles in the classes game: the replacing
+// file decides every vehicle; of merged ones, each that has a line for the
+// vehicle whose class is not the game's (a damaged line counts, its class
+// unknown). contents holds each file's bytes by its path in setup; a file
+// missing there counts as deciding every vehicle.
 std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
                                                     const VehicleClasses &game,
                                                     const QMap<QString, QByteArray> &contents);

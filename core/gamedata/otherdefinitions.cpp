@@ -184,12 +184,6 @@ QStringList ideFilesNamed(const QString &gameFolder, GameFiles &inGame, const Mo
 
 } // namespace
 
-QStringList gameIdeFiles(const QString &gameFolder, const ModLoaderSetup &mods)
-{
-    GameFiles inGame(gameFolder);
-    return ideFilesNamed(gameFolder, inGame, mods);
-}
-
 OtherDefinitions otherDefinitionsIn(const QString &gameFolder, const ModLoaderSetup &mods)
 {
     GameFiles inGame(gameFolder);

@@ -71,14 +71,11 @@ QStringList laterFilesFor(const OtherDefinitions &others, Selection vehicles);
 // any other file.
 QString gameFolderReading(const QString &definitionsFile);
 
-// The IDE files the game in gameFolder reads, from its dat files (each read
-// up to a bound far above any real one), merged with the dat files of the
-// mods that Mod Loader loads there.
-QStringList gameIdeFiles(const QString &gameFolder, const ModLoaderSetup &mods);
-
 // Reads the other IDE files of the game in gameFolder, whose Mod Loader
 // loads mods, each a regular file, at most OtherFilesBound bytes of them
-// all: nothing for no game folder.
+// all: nothing for no game folder. They are those its dat files name (each
+// read up to a bound far above any real one), merged with the dat files of
+// the mods that Mod Loader loads there.
 OtherDefinitions otherDefinitionsIn(const QString &gameFolder, const ModLoaderSetup &mods);
 // The same for the game that reads definitionsFile, its mods looked up.
 OtherDefinitions otherDefinitionsFor(const QString &definitionsFile);

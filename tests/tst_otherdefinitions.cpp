@@ -397,8 +397,18 @@ void TestOtherDefinitions::boundsTheReadsOfOneLook()
     if (before >= 0)
         QVERIFY2(read <= OtherFilesBound + 1024 * 1024, qPrintable(QString::number(read)));
 
-    // An Add goes on with what the look read.
-    QVERIFY(addVehicles(game.own, selectionOf({0})).succeeded());
+    // An Add goes on with what the look read, and its report names where it stopped.
+    const AddOutcome added = addVehicles(game.own, selectionOf({0}));
+    QVERIFY(added.succeeded());
+    QCOMPARE(added.otherFilesStoppedAt, stoppedAt);
+    ReportSlots reportSlots;
+    noteAdded(reportSlots, selectionOf({0}), added);
+    const QString tail = QStringLiteral("\n\nVelmora прочла не все файлы IDE игры: больше 16 МБ. "
+                                        "Она остановилась на %1, и машины в нём и после него не "
+                                        "посчитаны.")
+                             .arg(stoppedAt);
+    QCOMPARE(messageFor(added, reportSlots).endsWith(tail), !stoppedAt.isEmpty());
+    QCOMPARE(messageFor(added, reportSlots).contains(u"16 МБ"), !stoppedAt.isEmpty());
 }
 
 // A FIFO named as an IDE file is never opened: a writer waiting on it is

@@ -201,6 +201,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
             .states = patch.states,
             .pastTheLimit = std::move(limit.alreadyPast),
             .laterFiles = laterFilesFor(others, selected),
+            .otherFilesStoppedAt = others.stoppedAt,
             .modLoader = modLoaderFilesFor(path, mods, patch.classes, selected),
             .file = target};
 }

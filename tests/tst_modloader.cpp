@@ -556,11 +556,11 @@ void TestModLoader::looksAtTheGameOnceForEachAction_data()
 // Counted in the system's calls.
 void TestModLoader::looksAtTheGameOnceForEachAction()
 {
-    QFETCH(QString, action);
-    QFETCH(int, fileReads);
 #ifndef Q_OS_LINUX
     QSKIP("strace counts the calls on Linux only");
 #else
+    QFETCH(QString, action);
+    QFETCH(int, fileReads);
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         QSKIP("strace is not installed");
     QTemporaryDir root;

@@ -14,9 +14,7 @@ struct AddMessages {
     Q_DECLARE_TR_FUNCTIONS(AddMessages)
 };
 
-namespace {
-
-QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"))
+QString reasonFor(const WriteResult &write, const QString &name)
 {
     switch (write.failure) {
     case WriteFailure::ReadOnlyFile:
@@ -82,6 +80,8 @@ QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral
         return AddMessages::tr("системная ошибка %1").arg(write.systemCode);
     return AddMessages::tr("системная ошибка %1: %2").arg(write.systemCode).arg(write.systemError);
 }
+
+namespace {
 
 QString nameOf(const QString &file)
 {

@@ -18,6 +18,10 @@ void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &o
 
 QString successReport(const ReportSlots &reportSlots);
 
+// Why a write failed, in a few words; name is the file's, for a folder in
+// its place.
+QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"));
+
 // The text of the box that ends an Add: the success report or the error.
 QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots = {});
 

@@ -492,6 +492,14 @@ Exit codes:
         <source>%1: этот файл не от GTA: Vice City</source>
         <translation>%1: this file is not GTA: Vice City&apos;s</translation>
     </message>
+    <message>
+        <source>Ошибка! Имя %1 не в кодировке UTF-8, а Velmora открывает файлы только с такими именами: переименуйте папку или файл.</source>
+        <translation>Error! The name %1 is not in UTF-8, and Velmora can only open files whose names are: rename the folder or the file.</translation>
+    </message>
+    <message>
+        <source>velmora-cli: не удалось вывести ответ: %1</source>
+        <translation>velmora-cli: could not write the output: %1</translation>
+    </message>
 </context>
 <context>
     <name>ControlTexts</name>

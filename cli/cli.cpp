@@ -49,6 +49,7 @@ struct Switch {
 };
 constexpr Switch switches[] = {
     {"json", &Request::json},
+    {"trust-copy", &Request::trustCopy},
 };
 
 // Qt's parser tells what went wrong only in its own words: the argument it
@@ -186,9 +187,10 @@ Report status(const QString &text, const System &system)
     report.states = look.states;
     report.gameRunning = system.gameRuns();
     if (!look.states) {
-        report.message = look.missing.isEmpty()
-                             ? messageFor(AddOutcome{AddOutcome::Status::FileNotFound})
-                             : cliMissingFile(QDir::toNativeSeparators(look.missing));
+        report.message =
+            look.missing.isEmpty()
+                ? messageFor(AddOutcome{AddOutcome::Status::FileNotFound})
+                : cliMissingFile(QDir::toNativeSeparators(look.missing), look.unvouched);
         report.exitCode = Failed;
         return report;
     }
@@ -244,12 +246,15 @@ Report add(const QString &text, Selection selected, const System &system)
     return report;
 }
 
-Report restore(const QString &text, const System &system)
+Report restore(const QString &text, const System &system, bool trustCopy)
 {
-    const RestoreDone done = restoreAt(text, system.environment, system.gameRuns);
+    const RestoreDone done = restoreAt(text, system.environment, system.gameRuns, trustCopy);
     const RestoreOutcome &outcome = done.outcome;
     Report report;
     report.message = messageFor(outcome);
+    if (outcome.status == RestoreOutcome::Status::CopyUnvouched)
+        *report.message += QLatin1Char('\n') +
+                           cliTrustCopyLine(QDir::toNativeSeparators(backupPathOf(outcome.file)));
     if (outcome.status == RestoreOutcome::Status::Restored) {
         *report.message += copyLine(done.copy, done.file) + gameRunningTail(done.gameRuns);
         report.gameRunning = done.gameRuns;
@@ -445,7 +450,7 @@ Output run(const Request &request, const System &system)
             report = add(text, request.vehicles, system);
             break;
         case Command::Restore:
-            report = restore(text, system);
+            report = restore(text, system, request.trustCopy);
             break;
         case Command::Help:
         case Command::Version:

@@ -334,6 +334,16 @@ std::optional<QByteArray> readWholeFile(const QString &path)
     return std::move(read->bytes);
 }
 
+std::optional<QByteArray> readWholeFile(const QString &path, WriteResult &why)
+{
+    Expected<Content, Unread> read = readRegular(path);
+    if (read)
+        return std::move(read->bytes);
+    if (driveFails(read.error().why))
+        why = read.error().why;
+    return std::nullopt;
+}
+
 bool holdsExactly(const QString &path, QByteArrayView bytes)
 {
     const Expected<Content, Unread> read = readRegular(path, true);

@@ -134,6 +134,7 @@ struct Report {
     std::optional<QString> message;
     QStringList modLoader;
     bool modLoaderUnsure = false; // they only may decide the lines
+    QString pathHint;             // why it is this file, as the window's path box says
     bool gameRunning = false;
     int exitCode = Done;
 };
@@ -161,10 +162,11 @@ QString jsonOf(const Report &report)
 
 // The file as a report names it: where the look found none, the path it
 // looked at, whole.
-QString shownFile(const Look &look, const QString &text, const System &system)
+QString shownFile(const Look &look, const QString &text)
 {
     const QString file = look.file.isEmpty()
-                             ? QFileInfo(fileToPatch(text, system.environment)).absoluteFilePath()
+                             ? QFileInfo(look.definitiveEdition ? definitionsPath(text) : look.path)
+                                   .absoluteFilePath()
                              : look.file;
     return QDir::toNativeSeparators(file);
 }
@@ -189,12 +191,18 @@ Report status(const QString &text, const System &system)
 {
     const Look look = lookAt(text, system.environment);
     Report report;
-    report.file = shownFile(look, text, system);
+    report.file = shownFile(look, text);
     report.states = look.states;
     report.gameRunning = system.gameRuns();
+    if (look.modLoaderFile)
+        report.pathHint = modLoaderBoxHint();
+    else if (look.modLoaderNotRunning)
+        report.pathHint = modLoaderNotRunningHint();
     if (!look.states) {
+        const auto status = look.definitiveEdition ? AddOutcome::Status::DefinitiveEdition
+                                                   : AddOutcome::Status::FileNotFound;
         report.message = look.missing.isEmpty()
-                             ? messageFor(AddOutcome{AddOutcome::Status::FileNotFound})
+                             ? messageFor(AddOutcome{status})
                              : cliMissingFile(QDir::toNativeSeparators(look.missing));
         report.exitCode = Failed;
         return report;
@@ -212,6 +220,8 @@ Report status(const QString &text, const System &system)
 QString statusText(const Report &report)
 {
     QStringList lines{statusFileLine(report.file)};
+    if (!report.pathHint.isEmpty())
+        lines << report.pathHint;
     const Boxes boxes = boxesForFile({}, report.states, false);
     for (const VehicleEntry &entry : vehicleTable())
         lines << stateLine(boxes.at(std::size_t(entry.index)).hint, vehicleName(entry));
@@ -226,22 +236,12 @@ Report add(const QString &text, Selection selected, const System &system)
     const AddDone done = addAt(text, selected, system.environment, system.gameRuns);
     const AddOutcome &outcome = done.outcome;
     Report report;
-    if (outcome.succeeded()) {
-        // The report of a window that has just started: it names what this
-        // Add put in traffic.
-        ReportSlots reportSlots;
-        noteAdded(reportSlots, selected, outcome);
-        report.message = messageFor(outcome, reportSlots) + copyLine(done.copy, done.file) +
-                         gameRunningTail(done.gameRuns);
-        report.gameRunning = done.gameRuns;
-    } else {
-        report.message = messageFor(outcome);
-        report.gameRunning = system.gameRuns();
-    }
+    report.message = addReport(done, done.vehicles, ReportForm::CommandLine);
+    report.gameRunning = outcome.succeeded() ? done.gameRuns : system.gameRuns();
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
     report.modLoader = nativePaths(outcome.modLoader.files);
     const Look after = lookAt(text, system.environment);
-    report.file = shownFile(after, text, system);
+    report.file = shownFile(after, text);
     report.states = after.states;
     return report;
 }
@@ -251,16 +251,12 @@ Report restore(const QString &text, const System &system)
     const RestoreDone done = restoreAt(text, system.environment, system.gameRuns);
     const RestoreOutcome &outcome = done.outcome;
     Report report;
-    report.message = messageFor(outcome);
-    if (outcome.status == RestoreOutcome::Status::Restored) {
-        *report.message += copyLine(done.copy, done.file) + gameRunningTail(done.gameRuns);
-        report.gameRunning = done.gameRuns;
-    } else {
-        report.gameRunning = system.gameRuns();
-    }
+    report.message = restoreReport(done);
+    report.gameRunning =
+        outcome.status == RestoreOutcome::Status::Restored ? done.gameRuns : system.gameRuns();
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
     report.modLoader = nativePaths(outcome.modLoader.files);
-    report.file = shownFile(done.look, text, system);
+    report.file = shownFile(done.look, text);
     report.states = done.look.states;
     return report;
 }

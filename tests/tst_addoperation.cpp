@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "operations/addoperation.h"
 #include "operations/definitionspath.h"
+#include "reportmemory.h"
 #include "vehicletexts.h"
 #include "write/backuprecord.h"
 
@@ -33,18 +34,20 @@ const QString header = QStringLiteral("В игру успешно добавле
 // Lays out the files of one case under dir and returns the path to give Add.
 using Setup = std::function<QString(const QString &dir)>;
 
-// An Add as the window runs it: the outcome, and the report its slots give.
+// An Add as the window runs it: the outcome, what its report names, and
+// the report itself.
 struct WindowAdd : AddOutcome {
+    AddedVehicles named;
     QString report;
 };
 
-WindowAdd addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
+WindowAdd addVehicles(const QString &path, Selection selected, ReportMemory &window,
                       const AddOptions &options = {})
 {
-    WindowAdd add{velmora::addVehicles(path, selected, options), {}};
+    WindowAdd add{velmora::addVehicles(path, selected, options), {}, {}};
     if (add.succeeded()) {
-        noteAdded(reportSlots, selected, add);
-        add.report = successReport(reportSlots);
+        add.named = window.afterAdd(add, addedVehicles(selected, add), {});
+        add.report = messageFor(add, add.named);
     }
     return add;
 }
@@ -117,16 +120,15 @@ void TestAddOperation::writesTheVehiclesAndReports()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
+    ReportMemory window;
 
-    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+    const WindowAdd outcome = addVehicles(path, selected, window);
 
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.report, report);
     // Byte-exact: the selected lines swapped, nothing added after the text.
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selected));
-    for (std::size_t i = 0; i < VehicleCount; ++i)
-        QCOMPARE(reportSlots[i].isEmpty(), !selected.test(i));
+    QCOMPARE(outcome.named.added, selected);
     // The way back: the file as it was, beside it, once it changed.
     QStringList expected{"default.ide"};
     if (selected.any()) {
@@ -142,11 +144,11 @@ void TestAddOperation::labelsAccumulateAcrossAdds()
 {
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
+    ReportMemory window;
 
-    QCOMPARE(addVehicles(path, selectionOf({2}), reportSlots).report, header + " Bus");
-    QCOMPARE(addVehicles(path, selectionOf({0}), reportSlots).report, header + "Stretch Bus");
-    QCOMPARE(addVehicles(path, Selection(), reportSlots).report, header + "Stretch Bus");
+    QCOMPARE(addVehicles(path, selectionOf({2}), window).report, header + " Bus");
+    QCOMPARE(addVehicles(path, selectionOf({0}), window).report, header + "Stretch Bus");
+    QCOMPARE(addVehicles(path, Selection(), window).report, header + "Stretch Bus");
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
 }
 
@@ -158,15 +160,16 @@ void TestAddOperation::repeatedAddIsHarmless()
     const QString path = stockFileIn(dir.path());
     const QByteArray once = expectedAfterAdd(stockFixture(), selectionOf({0, 2}));
 
-    ReportSlots window;
+    ReportMemory window;
     QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded());
     QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded());
     QCOMPARE(readBytes(path), once);
 
-    ReportSlots afterRestart;
+    ReportMemory afterRestart;
     const WindowAdd outcome = addVehicles(path, selectionOf({0, 2, 3}), afterRestart);
     QVERIFY(outcome.succeeded());
-    QCOMPARE(outcome.report, header + "Stretch Bus Mr Whoopee");
+    // A restarted window did not put Stretch and the bus in traffic.
+    QCOMPARE(outcome.report, header + " Mr Whoopee\nУже в движении: Stretch, Bus");
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
 }
 
@@ -176,14 +179,14 @@ void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
 {
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, selectionOf({1, 2}), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, selectionOf({1, 2}), window).succeeded());
     QVERIFY(writeBytes(path, expectedAfterAdd(stockFixture(), selectionOf({1}))));
 
-    const WindowAdd outcome = addVehicles(path, selectionOf({0}), reportSlots);
+    const WindowAdd outcome = addVehicles(path, selectionOf({0}), window);
 
     QCOMPARE(outcome.report, header + "Stretch Patriot");
-    QVERIFY(reportSlots[2].isEmpty());
+    QCOMPARE(outcome.named.added, selectionOf({0, 1}));
 }
 
 // The backup holds the file as it was before Velmora first changed it: not
@@ -193,7 +196,7 @@ void TestAddOperation::backupIsMadeOnce()
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
     const QString backup = path + QStringLiteral(".velmora.bak");
-    ReportSlots window;
+    ReportMemory window;
     QVERIFY(addVehicles(path, Selection(), window).succeeded());
     QVERIFY(!QFileInfo::exists(backup)); // nothing changed, nothing to keep
     QVERIFY(!hasBackup(path));
@@ -202,7 +205,7 @@ void TestAddOperation::backupIsMadeOnce()
     QCOMPARE(readBytes(backup), stockFixture());
     QVERIFY(hasBackup(path));
     QVERIFY(addVehicles(path, selectionOf({2}), window).succeeded());
-    ReportSlots secondWindow;
+    ReportMemory secondWindow;
     QVERIFY(addVehicles(path, selectionOf({3}), secondWindow).succeeded());
     QCOMPARE(readBytes(backup), stockFixture());
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
@@ -274,9 +277,9 @@ void TestAddOperation::restorePutsBackTheVehiclesLines()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), original);
-    ReportSlots reportSlots;
+    ReportMemory window;
     const Selection present = allEntries() & ~leftAlone;
-    QVERIFY(addVehicles(path, present, reportSlots).succeeded());
+    QVERIFY(addVehicles(path, present, window).succeeded());
     meanwhile(path);
     const bool hadBackup = hasBackup(path);
 
@@ -435,8 +438,8 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, selected, reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, selected, window).succeeded());
     meanwhile(path);
     const QString backup = path + QStringLiteral(".velmora.bak");
     const QByteArray backupBefore = readBytes(backup);
@@ -561,8 +564,8 @@ void TestAddOperation::refusesALineThatIsNotStock()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), text);
-    ReportSlots reportSlots;
-    const WindowAdd outcome = addVehicles(path, allEntries(), reportSlots);
+    ReportMemory window;
+    const WindowAdd outcome = addVehicles(path, allEntries(), window);
 
     QCOMPARE(outcome.status, AddOutcome::Status::LineDiffers);
     QCOMPARE(outcome.failedIndex, index);
@@ -653,43 +656,40 @@ void TestAddOperation::keepsEachClassWithinTheGamesLimit()
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), text);
     const QMap<QString, QByteArray> before = snapshotOf(dir.path());
-    ReportSlots reportSlots;
-    reportSlots[3] = QStringLiteral(" Mr Whoopee");
-    const ReportSlots slotsBefore = reportSlots;
+    ReportMemory window;
 
-    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+    const WindowAdd outcome = addVehicles(path, selected, window);
 
     if (!refused) {
         QVERIFY(outcome.succeeded());
         QCOMPARE(readBytes(path), expectedAfterAdd(text, selected));
-        QCOMPARE(messageFor(outcome, reportSlots), outcome.report + message);
+        QCOMPARE(outcome.report, messageFor(AddOutcome{}, outcome.named) + message);
         return;
     }
     QCOMPARE(outcome.status, AddOutcome::Status::ClassesFull);
     QCOMPARE(messageFor(outcome), message);
     QCOMPARE(snapshotOf(dir.path()), before);
-    QCOMPARE(reportSlots, slotsBefore);
+    QVERIFY(outcome.named.added.none());
 }
 
 void TestAddOperation::failureKeepsEarlierLabelsAndSetsNone()
 {
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, selectionOf({1}), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, selectionOf({1}), window).succeeded());
 
     QByteArray noRancher = readBytes(path);
     noRancher.replace("\n220,", "\n22O,");
     writeBytes(path, noRancher);
 
-    const AddOutcome failed = addVehicles(path, selectionOf({0, 7}), reportSlots);
+    const WindowAdd failed = addVehicles(path, selectionOf({0, 7}), window);
     QCOMPARE(failed.status, AddOutcome::Status::LineMissing);
     QCOMPARE(failed.failedIndex, 7);
     QCOMPARE(readBytes(path), noRancher);
-    QCOMPARE(reportSlots[1], QStringLiteral(" Patriot"));
-    QVERIFY(reportSlots[0].isEmpty()); // Stretch never reached the file
+    QVERIFY(failed.named.added.none()); // Stretch never reached the file
 
-    QCOMPARE(addVehicles(path, Selection(), reportSlots).report, header + " Patriot");
+    QCOMPARE(addVehicles(path, Selection(), window).report, header + " Patriot");
 }
 
 // Every kind of path and file a user can point the program at. A failure
@@ -852,8 +852,8 @@ void TestAddOperation::badInput()
         return;
     }
 
-    ReportSlots reportSlots;
-    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+    ReportMemory window;
+    const WindowAdd outcome = addVehicles(path, selected, window);
 
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.write.failure, failure);
@@ -861,8 +861,7 @@ void TestAddOperation::badInput()
         QCOMPARE(readBytes(path), expectedAfterAdd(before, selected));
     } else {
         QCOMPARE(snapshotOf(dir.path()), untouched);
-        for (const QString &label : reportSlots)
-            QVERIFY(label.isEmpty());
+        QVERIFY(outcome.named.added.none());
     }
 }
 
@@ -879,8 +878,8 @@ void TestAddOperation::symbolicLinkStaysALink()
     QVERIFY(QFile::link(target, first));
     QVERIFY(QFile::link(first, second));
 
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(second, selectionOf({0, 2}), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(second, selectionOf({0, 2}), window).succeeded());
 
     QVERIFY(QFileInfo(second).isSymLink());
     QVERIFY(QFileInfo(first).isSymLink());
@@ -903,8 +902,8 @@ void TestAddOperation::keepsPermissions()
     QCOMPARE(before, permissions);
 #endif
 
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, allEntries(), window).succeeded());
     QCOMPARE(QFile::permissions(path), before);
     QVERIFY(QFileInfo(path).isWritable());
 }
@@ -923,8 +922,8 @@ void TestAddOperation::keepsTheOwner()
     const uid_t nobody = 65534;
     QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
 
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, allEntries(), window).succeeded());
 
     struct stat after {};
     QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);

@@ -244,7 +244,7 @@ void TestCli::commands_data()
 
     const QByteArray stock = stockFixture();
     const Selection none;
-    const QString added = QStringLiteral("В игру успешно добавлены :\n");
+    const QString added = QStringLiteral("В игру успешно добавлены: ");
 
     QTest::newRow("status of the file")
         << stock << none << QByteArray() << QStringList{"status", "{file}"} << 0
@@ -262,17 +262,17 @@ void TestCli::commands_data()
 
     QTest::newRow("add two, names in any case")
         << stock << none << QByteArray() << QStringList{"add", "stretch", "BUS", "--path", "{file}"}
-        << 0 << added + QStringLiteral("Stretch Bus\n") << QString()
+        << 0 << added + QStringLiteral("Stretch, Bus.\n") << QString()
         << expectedAfterAdd(stock, selectionOf({0, 2}));
     QTest::newRow("add all to the game folder")
         << stock << none << QByteArray() << QStringList{"add", "all", "--path={game}"} << 0
-        << added + QStringLiteral("Stretch Patriot Bus Mr Whoopee\nAmbulance Fbi Car Pizza boy "
-                                  "Fbi Rancher\n")
+        << added + QStringLiteral("Stretch, Patriot, Bus, Mr Whoopee, Ambulance, Fbi Car, Pizza "
+                                  "boy, Fbi Rancher.\n")
         << QString() << expectedAfterAdd(stock, allEntries());
-    QTest::newRow("add what drives already: nothing to do")
+    QTest::newRow("add what drives already: nothing to do, and said so")
         << stock << selectionOf({6}) << QByteArray()
         << QStringList{"add", "PizzaBoy", "--path", "{data}"} << 0
-        << added + QStringLiteral(" Pizza boy\n") << QString()
+        << QStringLiteral("Уже в движении: Pizza boy\n") << QString()
         << expectedAfterAdd(stock, selectionOf({6}));
     QTest::newRow("add a vehicle the file lacks")
         << withoutBus() << none << QByteArray()
@@ -400,8 +400,8 @@ void TestCli::json_data()
     QTest::newRow("add all: the file as the Add left it")
         << stock << none << QStringList{"add", "all", "--json", "--path", "{game}"} << 0
         << inTraffic
-        << QStringLiteral("В игру успешно добавлены :\nStretch Patriot Bus Mr Whoopee\nAmbulance "
-                          "Fbi Car Pizza boy Fbi Rancher");
+        << QStringLiteral("В игру успешно добавлены: Stretch, Patriot, Bus, Mr Whoopee, Ambulance, "
+                          "Fbi Car, Pizza boy, Fbi Rancher.");
     QTest::newRow("add refused: the file as it was")
         << withoutBus() << none << QStringList{"add", "bus", "--json", "--path", "{file}"} << 1
         << QStringList{"can-add", "can-add", "missing", "can-add",
@@ -620,7 +620,7 @@ void TestCli::failingDrive_data()
         << false;
     QTest::newRow("the folder's flush fails after the rename")
         << QStringLiteral("folder-flush") << true << 3
-        << QStringLiteral("В игру успешно добавлены :\nStretch\nФайл записан целиком, но после "
+        << QStringLiteral("В игру успешно добавлены: Stretch.\nФайл записан целиком, но после "
                           "записи диск дал сбой: ошибка чтения или записи на диске.\n")
         << true;
 }
@@ -712,15 +712,12 @@ void TestCli::takesTurnsWithTheWindow()
     QVERIFY2(cli.exitCode() == 0,
              qPrintable(cliOut + QString::fromUtf8(cli.readAllStandardError())));
     QCOMPARE(withoutGameTail(cliOut.replace(QStringLiteral("\r\n"), "\n")),
-             QStringLiteral("В игру успешно добавлены :\nStretch\n"));
+             QStringLiteral("В игру успешно добавлены: Stretch.\n"));
     QVERIFY(catcher.shown);
     QCOMPARE(catcher.shown->icon, QMessageBox::Information);
-    // The window watches the file: where it saw the command line's line
-    // before its own Add, the limousine is greyed and ticked, and its
-    // report names it too.
-    QVERIFY2(catcher.shown->text == QStringLiteral("В игру успешно добавлены :\n Bus") ||
-                 catcher.shown->text == QStringLiteral("В игру успешно добавлены :\nStretch Bus"),
-             qPrintable(catcher.shown->text));
+    // Whether or not the window saw the command line's line before its own
+    // Add, its report claims only what it added itself.
+    QCOMPARE(catcher.shown->text, QStringLiteral("В игру успешно добавлены :\n Bus"));
 
     drive.setDelay(0);
     QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
@@ -749,7 +746,7 @@ void TestCli::windowsCopyIsPatched()
                home.environment);
     QVERIFY2(added.finished && added.exitCode == 0, qPrintable(messageOf(added)));
     QCOMPARE(withoutGameTail(added.outText()),
-             QStringLiteral("В игру успешно добавлены :\n Bus") + copyLine + '\n');
+             QStringLiteral("В игру успешно добавлены: Bus.") + copyLine + '\n');
     QCOMPARE(readBytes(copy), expectedAfterAdd(stockFixture(), selectionOf({2})));
     QCOMPARE(readBytes(real), stockFixture());
 
@@ -807,7 +804,7 @@ void TestCli::gameRunsWhileAdding()
         arguments << "--json";
     const CliRun run = runCli(arguments, home.environment);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(messageOf(run)));
-    const QString report = QStringLiteral("В игру успешно добавлены :\n Bus") + gameRunsTail;
+    const QString report = QStringLiteral("В игру успешно добавлены: Bus.") + gameRunsTail;
     if (json) {
         const QJsonObject object = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(object.value("message").toString(), report);

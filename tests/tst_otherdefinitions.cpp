@@ -241,13 +241,12 @@ void TestOtherDefinitions::reportsTheFilesReadLater()
     if (modLoader)
         game.put(QStringLiteral("modloader.asi"), "MZ");
 
-    ReportSlots reportSlots;
     const AddOutcome added = addVehicles(game.own, selectionOf({0, 2}));
     QVERIFY(added.succeeded());
     QCOMPARE(readBytes(game.own), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
     QCOMPARE(added.laterFiles, later);
-    noteAdded(reportSlots, selectionOf({0, 2}), added);
-    QCOMPARE(messageFor(added, reportSlots),
+    const AddedVehicles named = addedVehicles(selectionOf({0, 2}), added);
+    QCOMPARE(messageFor(added, named),
              QStringLiteral("В игру успешно добавлены :\nStretch Bus\n\nИгра возьмёт эти машины "
                             "из %1: там их строки читаются позже.")
                  .arg(later.join(u'\n')));
@@ -282,11 +281,10 @@ void TestOtherDefinitions::countsTheClassesOfEveryFile()
                             "Файл не изменён."));
     QCOMPARE(readBytes(game.own), stockFixture());
 
-    ReportSlots reportSlots;
     const AddOutcome added = addVehicles(game.own, selectionOf({0}));
     QVERIFY(added.succeeded());
-    noteAdded(reportSlots, selectionOf({0}), added);
-    QCOMPARE(messageFor(added, reportSlots),
+    const AddedVehicles named = addedVehicles(selectionOf({0}), added);
+    QCOMPARE(messageFor(added, named),
              QStringLiteral("В игру успешно добавлены :\nStretch\n\nВ классе taxi уже 27 машин, а "
                             "игра держит не больше 25."));
 }

@@ -37,9 +37,16 @@ private slots:
     void englishTexts_data();
     void englishTexts();
     void noRussianLeftInEnglish();
+    void reportOfEachFrontEnd_data();
+    void reportOfEachFrontEnd();
+    void pluralFormsInEachLanguage_data();
+    void pluralFormsInEachLanguage();
 };
 
 Q_DECLARE_METATYPE(RestoreOutcome)
+Q_DECLARE_METATYPE(AddDone)
+Q_DECLARE_METATYPE(ReportForm)
+Q_DECLARE_METATYPE(Language)
 using TextOf = std::function<QString()>;
 Q_DECLARE_METATYPE(TextOf)
 
@@ -595,6 +602,148 @@ void TestAddMessages::noRussianLeftInEnglish()
           << yesButton() << noButton() << openDialogTitle();
     for (const QString &text : std::as_const(texts))
         QVERIFY2(!hasCyrillic(text), qPrintable(text));
+}
+
+// One Add's result, worded for the window and for the command line from the
+// same model: the window's Russian report in the form its players know,
+// every other in one line.
+void TestAddMessages::reportOfEachFrontEnd_data()
+{
+    QTest::addColumn<AddDone>("done");
+    QTest::addColumn<AddedVehicles>("named"); // what the window names; the CLI names done's own
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("commandLine");
+
+    using testing::selectionOf;
+    const QString running =
+        QStringLiteral("\n\nИгра запущена: изменения вступят в силу после её перезапуска.");
+    const auto done = [](Selection added, Selection already, bool gameRuns = false) {
+        AddDone result;
+        result.vehicles = {added, already};
+        result.gameRuns = gameRuns;
+        return result;
+    };
+    const AddDone two = done(selectionOf({0, 2, 3}), {});
+    QTest::newRow("three added")
+        << two << two.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\nStretch Bus Mr Whoopee")
+        << QStringLiteral("В игру успешно добавлены: Stretch, Bus, Mr Whoopee.");
+    QTest::newRow("three added, in English")
+        << two << two.vehicles << Language::English
+        << QStringLiteral("Added to traffic: Stretch, Bus, Mr. Whoopee.")
+        << QStringLiteral("Added to traffic: Stretch, Bus, Mr. Whoopee.");
+    // The window names what it put in traffic before as well.
+    const AddDone ambulance = done(selectionOf({4}), {}, true);
+    QTest::newRow("the window's earlier Adds, the game running")
+        << ambulance << AddedVehicles{selectionOf({1, 4}), {}} << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n Patriot\nAmbulance") + running
+        << QStringLiteral("В игру успешно добавлены: Ambulance.") + running;
+    const AddDone empty = done({}, {}, true);
+    QTest::newRow("nothing ticked: the file unchanged, the game not told of")
+        << empty << empty.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n")
+        << QStringLiteral("Ни одна машина не добавлена.");
+    QTest::newRow("nothing ticked, in English")
+        << empty << empty.vehicles << Language::English << QStringLiteral("No vehicles were added.")
+        << QStringLiteral("No vehicles were added.");
+    const AddDone there = done({}, selectionOf({1}), true);
+    QTest::newRow("in traffic already: said so, the game not told of")
+        << there << there.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n\nУже в движении: Patriot")
+        << QStringLiteral("Уже в движении: Patriot");
+    const AddDone both = done(selectionOf({2}), selectionOf({1, 6}), true);
+    QTest::newRow("one added, two there already")
+        << both << both.vehicles << Language::English
+        << QStringLiteral("Added to traffic: Bus.\nAlready in traffic: Patriot, Pizza Boy\n\nThe "
+                          "game is running: restart it for the changes to take effect.")
+        << QStringLiteral("Added to traffic: Bus.\nAlready in traffic: Patriot, Pizza Boy\n\nThe "
+                          "game is running: restart it for the changes to take effect.");
+    AddDone copy = done(selectionOf({2}), {});
+    copy.copy = true;
+    copy.file = QStringLiteral("C:/Users/p/AppData/Local/VirtualStore/GTA/data/default.ide");
+    const QString copyLine = QStringLiteral("\nИзменена копия файла, которую читает игра: ") +
+                             QDir::toNativeSeparators(copy.file);
+    QTest::newRow("Windows' copy written")
+        << copy << copy.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n Bus") + copyLine
+        << QStringLiteral("В игру успешно добавлены: Bus.") + copyLine;
+    AddDone copyUnchanged = done({}, selectionOf({2}));
+    copyUnchanged.copy = true;
+    copyUnchanged.file = copy.file;
+    QTest::newRow("Windows' copy, nothing written to it")
+        << copyUnchanged << AddedVehicles{selectionOf({2}), {}} << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n Bus")
+        << QStringLiteral("Уже в движении: Bus");
+    AddDone full = done({}, {}, true);
+    full.outcome = {.status = AddOutcome::Status::ClassesFull,
+                    .overLimit = {{"normal", 27, selectionOf({1, 4})}}};
+    QTest::newRow("a class over the limit: the window's boxes, the command's vehicles")
+        << full << AddedVehicles{} << Language::Russian
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 27.\nСнимите флажки у машин этого класса: Patriot, Ambulance.\n"
+                          "Файл не изменён.")
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 27.\nНе добавляйте машины этого класса: Patriot, Ambulance.\n"
+                          "Файл не изменён.");
+    QTest::newRow("a class over the limit, in English")
+        << full << AddedVehicles{} << Language::English
+        << QStringLiteral("Error! The game keeps no more than 25 vehicles of one class, and class "
+                          "normal would have 27.\nUntick the vehicles of this class: Patriot, "
+                          "Ambulance.\nThe file was not changed.")
+        << QStringLiteral("Error! The game keeps no more than 25 vehicles of one class, and class "
+                          "normal would have 27.\nLeave out the vehicles of this class: Patriot, "
+                          "Ambulance.\nThe file was not changed.");
+}
+
+void TestAddMessages::reportOfEachFrontEnd()
+{
+    QFETCH(AddDone, done);
+    QFETCH(AddedVehicles, named);
+    QFETCH(Language, language);
+    QFETCH(QString, window);
+    QFETCH(QString, commandLine);
+
+    QVERIFY(installLanguage(*QCoreApplication::instance(), language));
+    const auto russianAgain =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QCOMPARE(addReport(done, named, ReportForm::Window), window);
+    QCOMPARE(addReport(done, done.vehicles, ReportForm::CommandLine), commandLine);
+}
+
+// A count's word agrees with it in each language: Russian has three forms,
+// which Qt picks only from a catalogue, the source text having one.
+void TestAddMessages::pluralFormsInEachLanguage_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<int>("models");
+    QTest::addColumn<QString>("text");
+
+    const QString russian =
+        QStringLiteral("\n\nВ классе normal уже %1, а игра держит не больше 25.");
+    QTest::newRow("31: one") << Language::Russian << 31 << russian.arg("31 машина");
+    QTest::newRow("32: few") << Language::Russian << 32 << russian.arg("32 машины");
+    QTest::newRow("34: few") << Language::Russian << 34 << russian.arg("34 машины");
+    QTest::newRow("26: many") << Language::Russian << 26 << russian.arg("26 машин");
+    QTest::newRow("111: many") << Language::Russian << 111 << russian.arg("111 машин");
+    QTest::newRow("121: one") << Language::Russian << 121 << russian.arg("121 машина");
+    const QString english =
+        QStringLiteral("\n\nClass normal already has %1, and the game keeps no more than 25.");
+    QTest::newRow("English, 1") << Language::English << 1 << english.arg("1 vehicle");
+    QTest::newRow("English, 31") << Language::English << 31 << english.arg("31 vehicles");
+}
+
+void TestAddMessages::pluralFormsInEachLanguage()
+{
+    QFETCH(Language, language);
+    QFETCH(int, models);
+    QFETCH(QString, text);
+
+    QVERIFY(installLanguage(*QCoreApplication::instance(), language));
+    const auto russianAgain =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    const AddOutcome outcome{.pastTheLimit = {{"normal", models}}};
+    QVERIFY(messageFor(outcome).endsWith(text));
 }
 
 QTEST_GUILESS_MAIN(TestAddMessages)

@@ -71,6 +71,7 @@ private slots:
     void labelsAccumulateAcrossAdds();
     void repeatedAddIsHarmless();
     void reportNamesOnlyWhatTheFileHolds();
+    void reportClaimsNoOtherProgramsVehicle();
     void backupIsMadeOnce();
     void restorePutsBackTheVehiclesLines_data();
     void restorePutsBackTheVehiclesLines();
@@ -188,6 +189,30 @@ void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
 
     QCOMPARE(outcome.report, header + "Stretch Patriot");
     QCOMPARE(outcome.named.added, selectionOf({0, 1}));
+}
+
+// Another program put the bus in traffic between the window's look and its
+// Add, the player having ticked it: the report does not claim it. Once the
+// window shows it greyed, it counts as the window's own do.
+void TestAddOperation::reportClaimsNoOtherProgramsVehicle()
+{
+    QTemporaryDir dir;
+    const QString path =
+        stockFileIn(dir.path(), expectedAfterAdd(stockFixture(), selectionOf({2})));
+    ReportMemory window;
+
+    const AddOutcome first = velmora::addVehicles(path, selectionOf({0, 2}));
+    QVERIFY(first.succeeded());
+    const AddedVehicles named =
+        window.afterAdd(first, addedVehicles(selectionOf({0, 2}), first), {});
+    QCOMPARE(messageFor(first, named), header + "Stretch\nУже в движении: Bus");
+
+    const AddOutcome second = velmora::addVehicles(path, selectionOf({0, 2, 5}));
+    QVERIFY(second.succeeded());
+    const AddedVehicles then =
+        window.afterAdd(second, addedVehicles(selectionOf({0, 2, 5}), second), selectionOf({0, 2}));
+    QCOMPARE(messageFor(second, then), header + "Stretch Bus Fbi Car");
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 5})));
 }
 
 // The backup holds the file as it was before Velmora first changed it: not

@@ -3,7 +3,6 @@
 #include "operations/gamefile.h"
 
 #include <QString>
-#include <array>
 
 namespace velmora {
 

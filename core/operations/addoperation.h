@@ -145,7 +145,7 @@ std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy);
 // a record is judged by its bytes alone.
 std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy);
 // Whether the backup of the file at path, which names no file, is a whole
-// copy to bring it back from: what the path box may promise.
+// copy to bring it back from: what a look at the path may promise.
 bool wayBackFor(const QString &path);
 
 // Reads the definitions file at path under the lock, applies the selected

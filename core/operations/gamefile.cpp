@@ -1,6 +1,5 @@
 #include "operations/gamefile.h"
 
-#include "find/windowsrights.h"
 #include "operations/definitionspath.h"
 
 #include <QFileInfo>

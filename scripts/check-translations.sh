@@ -16,8 +16,6 @@ lupdate=$(command -v lupdate 2>/dev/null || echo /usr/lib/qt6/bin/lupdate)
 # target: Russian is the source; no line numbers, so that the .ts changes
 # only where a text does.
 common=(-source-language ru_RU -locations none -no-obsolete -silent)
-options_en=("${common[@]}" -target-language en)
-options_ru=("${common[@]}" -target-language ru_RU -pluralonly)
 
 unfinished() {
     # An entry left to translate: unfinished, or with no text at all.
@@ -27,15 +25,18 @@ unfinished() {
 status=0
 for lang in en ru; do
     ts=translations/velmora_$lang.ts
-    options_var="options_$lang[@]"
+    case $lang in
+    en) options=("${common[@]}" -target-language en) ;;
+    ru) options=("${common[@]}" -target-language ru_RU -pluralonly) ;;
+    esac
     if [ "${1:-}" = "--update" ]; then
-        "$lupdate" "${!options_var}" texts -ts "$ts"
+        "$lupdate" "${options[@]}" texts -ts "$ts"
         echo "$ts: $(unfinished "$ts") entries left to translate"
         continue
     fi
     work=$(mktemp -d)
     cp "$ts" "$work/velmora_$lang.ts"
-    "$lupdate" "${!options_var}" texts -ts "$work/velmora_$lang.ts"
+    "$lupdate" "${options[@]}" texts -ts "$work/velmora_$lang.ts"
     if ! diff -u "$ts" "$work/velmora_$lang.ts"; then
         echo "$ts is not up to date with the texts: run scripts/check-translations.sh --update," \
             "translate what it lists and commit the .ts"

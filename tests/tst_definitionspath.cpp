@@ -192,8 +192,12 @@ void TestDefinitionsPath::fileTheGameReads()
         QVERIFY(writeBytes(root + "/Game/Gameface/Binaries/Win64/ViceCity.exe", "MZ"));
     }
 
-    const GameFile found =
-        gameFileFor(QDir::toNativeSeparators(root + '/' + given), QProcessEnvironment());
+    const QString text = QDir::toNativeSeparators(root + '/' + given);
+    const GameFile found = gameFileWithHintFor(text, QProcessEnvironment());
+    // An Add and a restore work on the same file, without the hint.
+    const GameFile toWrite = gameFileFor(text, QProcessEnvironment());
+    QCOMPARE(toWrite.file, found.file);
+    QCOMPARE(toWrite.definitiveEdition, definitive);
     QCOMPARE(found.definitiveEdition, definitive);
     if (!definitive)
         QCOMPARE(QDir::fromNativeSeparators(found.file), root + '/' + file);

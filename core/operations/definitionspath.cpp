@@ -107,14 +107,22 @@ GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment
     if (!replacement.isEmpty()) {
         given.file = QDir::toNativeSeparators(replacement);
         given.modLoaderFile = true;
-    } else if (isModLoadersFile(given.named)) {
-        given.modLoaderFile = true;
-    } else {
-        given.modLoaderNotRunning = modLoaderNotRunning(given.named);
     }
     const QString read = fileTheGameReads(given.file, environment);
     given.copy = read != given.file;
     given.file = read;
+    return given;
+}
+
+GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &environment)
+{
+    GameFile given = gameFileFor(text, environment);
+    if (given.definitiveEdition || given.modLoaderFile)
+        return given;
+    if (isModLoadersFile(given.named))
+        given.modLoaderFile = true;
+    else
+        given.modLoaderNotRunning = modLoaderNotRunning(given.named);
     return given;
 }
 

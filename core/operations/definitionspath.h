@@ -19,10 +19,11 @@ struct GameFile {
     QString named; // definitionsPath() of the text
     QString file;  // the file looked at, added to and restored
     // A folder was given whose game reads a mod's default.ide through Mod
-    // Loader, or that mod's file was given: file is the mod's.
+    // Loader (or, told by gameFileWithHintFor, that mod's file): file is
+    // the mod's.
     bool modLoaderFile = false;
-    // The game's own file, with Mod Loader and mods' files there, on an exe
-    // that Mod Loader does not run on: the game reads this file.
+    // Told by gameFileWithHintFor: the game's own file, with Mod Loader and
+    // mods' files there, on an exe that Mod Loader does not run on.
     bool modLoaderNotRunning = false;
     bool copy = false; // file is Windows' copy in VirtualStore, which the game reads
     // The path lies in the Definitive Edition: there is no file to work on.
@@ -33,5 +34,10 @@ struct GameFile {
 // then says which files the game reads instead); a folder stands for the
 // file its game reads.
 GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment);
+
+// The same with what the path's hint says of Mod Loader where a file's own
+// path is given, as the start's search says it: what a look tells. It reads
+// the game's exe and lists its mods, which an Add and a restore need not.
+GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &environment);
 
 } // namespace velmora

@@ -8,7 +8,7 @@ namespace velmora {
 
 Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
-    const GameFile given = gameFileFor(text, environment);
+    const GameFile given = gameFileWithHintFor(text, environment);
     if (given.definitiveEdition)
         return {.text = text, .definitiveEdition = true};
     const QString &path = given.file;

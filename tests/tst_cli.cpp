@@ -1046,6 +1046,13 @@ void TestCli::pathReadAsTheGameReadsIt()
     const CliRun add = runCli({"add", "stretch", "--path", text}, home.environment);
     QVERIFY2(add.finished && add.exitCode == 0, qPrintable(messageOf(add)));
     QCOMPARE(readBytes(changed), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+    // The game's own file named where the game reads the mod's: both reports
+    // end by saying so.
+    const bool modDecides = setup == Setup::ModLoader && form == Form::File;
+    const QString tail = QStringLiteral("\n\nMod Loader: в игре эти машины возьмутся из %1.")
+                             .arg(QDir::toNativeSeparators(mod));
+    QCOMPARE(catcher.shown->text.endsWith(tail), modDecides);
+    QCOMPARE(add.outText().endsWith(tail + '\n'), modDecides);
     for (const QString &other : {own, mod}) {
         if (other != changed && QFileInfo::exists(other))
             QCOMPARE(readBytes(other), stockFixture());

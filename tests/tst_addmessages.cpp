@@ -32,6 +32,10 @@ private slots:
     void textOfEachOutcome_data();
     void textOfEachOutcome();
     void systemsTextSurvivesQtsRussian();
+    void eachCodeTheSystemGivesItsText_data();
+    void eachCodeTheSystemGivesItsText();
+    void aNameTakenMeanwhileIsTold();
+    void aNameWindowsRefusesIsTold();
     void textOfEachRestore_data();
     void textOfEachRestore();
     void englishTexts_data();
@@ -177,9 +181,11 @@ void TestAddMessages::textOfEachOutcome_data()
         << backupNotAFile << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось сохранить копию файла: на месте копии лежит не "
                           "файл.\nФайл не изменён.");
-    QTest::newRow("anything else: the system's text as it comes")
-        << notWritten(WriteFailure::Other, QStringLiteral("Input/output error")) << AddedVehicles{}
-        << writeError.arg(QStringLiteral("Input/output error"));
+    AddOutcome other = notWritten(WriteFailure::Other, QStringLiteral("Protocol error"));
+    other.write.systemCode = 71;
+    QTest::newRow("a code no text names: the system's text after its code")
+        << other << AddedVehicles{}
+        << writeError.arg(QStringLiteral("системная ошибка 71: Protocol error"));
     QTest::newRow("drive gone") << notWritten(WriteFailure::DriveGone) << AddedVehicles{}
                                 << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
     QTest::newRow("disk error") << notWritten(WriteFailure::DiskError) << AddedVehicles{}
@@ -278,23 +284,132 @@ void TestAddMessages::textOfEachOutcome()
     QCOMPARE(messageFor(outcome, named), text);
 }
 
-// A real failure that no reason of ours fits: a new file where one exists.
+// A real failure that no reason of ours fits: the system's own words, in
+// its language, after its code, whatever Qt's Russian turned Qt's into.
 void TestAddMessages::systemsTextSurvivesQtsRussian()
 {
-    QTemporaryDir dir;
-    const QString existing = testing::stockFileIn(dir.path());
-
-    const WriteResult failed = createNewFile(existing, "bytes");
+#ifdef Q_OS_WIN
+    const quint32 code = 10; // ERROR_BAD_ENVIRONMENT
+#else
+    const quint32 code = EPROTO;
+#endif
+    const WriteResult failed = systemFailure(code);
 
     QCOMPARE(failed.failure, WriteFailure::Other);
     qInfo("the system says: %s", qPrintable(failed.systemError));
     QVERIFY(!failed.systemError.isEmpty());
     QVERIFY(failed.systemError != QCoreApplication::translate("QIODevice", "Unknown error"));
 #ifdef Q_OS_UNIX
-    QCOMPARE(failed.systemError, QString::fromLocal8Bit(strerror(EEXIST)));
+    QCOMPARE(failed.systemError, QString::fromLocal8Bit(strerror(EPROTO)));
 #endif
     const AddOutcome outcome{.status = AddOutcome::Status::NotWritten, .write = failed};
-    QVERIFY(messageFor(outcome).contains(failed.systemError));
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось записать файл: системная ошибка %1: %2.\n"
+                            "Файл не изменён.")
+                 .arg(code)
+                 .arg(failed.systemError));
+}
+
+void TestAddMessages::eachCodeTheSystemGivesItsText_data()
+{
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+    const QString busy =
+        QStringLiteral("файл или папка заняты системой: например, к ним подключён диск");
+    const QString busyEnglish =
+        QStringLiteral("the system is using the file or folder: a drive may be mounted there");
+    const QString invalid = QStringLiteral("в пути к файлу есть знаки, которых диск не допускает");
+    const QString invalidEnglish =
+        QStringLiteral("the path to the file has characters the drive does not allow");
+    const QString taken =
+        QStringLiteral("другая программа только что создала файл с тем же именем");
+    const QString takenEnglish =
+        QStringLiteral("another program has just made a file of the same name");
+    const QString memory = QStringLiteral("системе не хватает памяти");
+    const QString memoryEnglish = QStringLiteral("the system is out of memory");
+    const QString unsupported = QStringLiteral("диск не поддерживает нужное действие");
+    const QString unsupportedEnglish = QStringLiteral("the drive does not support what was needed");
+    const QString disk = QStringLiteral("ошибка чтения или записи на диске");
+    const QString diskEnglish = QStringLiteral("a read or write error on the drive");
+#ifdef Q_OS_WIN
+    QTest::newRow("ERROR_BUSY") << quint32(170) << busy << busyEnglish;
+    QTest::newRow("ERROR_INVALID_NAME") << quint32(123) << invalid << invalidEnglish;
+    QTest::newRow("ERROR_ALREADY_EXISTS") << quint32(183) << taken << takenEnglish;
+    QTest::newRow("ERROR_NOT_ENOUGH_MEMORY") << quint32(8) << memory << memoryEnglish;
+    QTest::newRow("ERROR_NOT_SUPPORTED") << quint32(50) << unsupported << unsupportedEnglish;
+    QTest::newRow("ERROR_CRC") << quint32(23) << disk << diskEnglish;
+    QTest::newRow("ERROR_USER_MAPPED_FILE")
+        << quint32(1224) << QStringLiteral("файл занят другой программой")
+        << QStringLiteral("another program is using the file");
+#else
+    QTest::newRow("EBUSY") << quint32(EBUSY) << busy << busyEnglish;
+    QTest::newRow("ETXTBSY") << quint32(ETXTBSY)
+                             << QStringLiteral("файл занят: это программа, которая сейчас запущена")
+                             << QStringLiteral("the file is in use: it is a program that is "
+                                               "running now");
+    QTest::newRow("EILSEQ") << quint32(EILSEQ) << invalid << invalidEnglish;
+    QTest::newRow("EEXIST") << quint32(EEXIST) << taken << takenEnglish;
+    QTest::newRow("ENOMEM") << quint32(ENOMEM) << memory << memoryEnglish;
+    QTest::newRow("EOPNOTSUPP") << quint32(EOPNOTSUPP) << unsupported << unsupportedEnglish;
+    QTest::newRow("EIO") << quint32(EIO) << disk << diskEnglish;
+    QTest::newRow("EUCLEAN") << quint32(EUCLEAN) << disk << diskEnglish;
+#endif
+}
+
+// The code as the system gives it, told in the player's language, without
+// the system's own words.
+void TestAddMessages::eachCodeTheSystemGivesItsText()
+{
+    QFETCH(quint32, code);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+    const AddOutcome outcome{.status = AddOutcome::Status::NotWritten,
+                             .write = systemFailure(code)};
+    QVERIFY(outcome.write.systemError.isEmpty());
+    QCOMPARE(
+        messageFor(outcome),
+        QStringLiteral("Ошибка! Не удалось записать файл: %1.\nФайл не изменён.").arg(russian));
+    const auto russianBack =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::English));
+    QVERIFY2(messageFor(outcome).contains(english), qPrintable(messageFor(outcome)));
+}
+
+// A real failure a text names: a new file where one is already, as where
+// another program made the backup's name in the moment before.
+void TestAddMessages::aNameTakenMeanwhileIsTold()
+{
+    QTemporaryDir dir;
+    const QString existing = testing::stockFileIn(dir.path());
+    const WriteResult failed = createNewFile(existing, "bytes");
+    QCOMPARE(failed.failure, WriteFailure::AlreadyExists);
+    QCOMPARE(messageFor(AddOutcome{.status = AddOutcome::Status::NotWritten, .write = failed}),
+             QStringLiteral("Ошибка! Не удалось записать файл: другая программа только что создала "
+                            "файл с тем же именем.\nФайл не изменён."));
+}
+
+// Windows refuses a wildcard in a name (ERROR_INVALID_NAME): told in the
+// player's language, never in Windows' own words inside an English message.
+void TestAddMessages::aNameWindowsRefusesIsTold()
+{
+#ifndef Q_OS_WIN
+    QSKIP("every name but one with a slash is allowed here");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("da?ta/default.ide"));
+    const AddOutcome outcome = addVehicles(path, testing::allEntries());
+    QCOMPARE(outcome.write.failure, WriteFailure::InvalidName);
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось записать файл: в пути к файлу есть знаки, которых "
+                            "диск не допускает.\nФайл не изменён."));
+    const auto russianBack =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::English));
+    QVERIFY2(messageFor(outcome).contains(
+                 QStringLiteral("the path to the file has characters the drive does not allow")),
+             qPrintable(messageFor(outcome)));
+#endif
 }
 
 namespace {

@@ -449,6 +449,8 @@ void TestDrives::driverFailsAtItsNthWrite_data()
     // made real by its failed write, whose damage is the FAT case.
     QTest::newRow("exFAT, an Add, a failed write") << QStringLiteral("exfat") << false << eio;
     QTest::newRow("exFAT, a restore, a failed write") << QStringLiteral("exfat") << true << eio;
+    QTest::newRow("NTFS, an Add, a failed write") << QStringLiteral("ntfs") << false << eio;
+    QTest::newRow("NTFS, a restore, a failed write") << QStringLiteral("ntfs") << true << eio;
     QTest::newRow("FAT32, an Add, a failed write") << QStringLiteral("fat") << false << eio;
     QTest::newRow("FAT32, a restore, a failed write") << QStringLiteral("fat") << true << eio;
 }
@@ -564,6 +566,17 @@ void TestDrives::driverFailsAtItsNthWrite()
                                      .arg(there ? QStringLiteral("there") : QStringLiteral("gone"))
                                      .arg(now.size());
             const bool saidUnchanged = report.text.endsWith(QStringLiteral("Файл не изменён."));
+            // A failed write is told as the drive's error, whatever the
+            // driver answers next: never rights, a file another program
+            // moved, or the system's own words. A driver ended where it hung
+            // is a drive that does not answer.
+            if (!killed && (!report.succeeded || report.text.contains(QStringLiteral("сбой:")))) {
+                const bool diskError =
+                    report.text.contains(QStringLiteral("ошибка чтения или записи на диске"));
+                const bool noAnswer =
+                    report.text.contains(QStringLiteral("диск отключён или не отвечает"));
+                QVERIFY2(diskError || (noAnswer && !answeredThroughout), qPrintable(seen));
+            }
             // A backup left after "Файл не изменён." is whole: the file
             // before Velmora. After any other report, it is whole or one
             // the restore refuses: never a damaged copy taken for whole.

@@ -16,9 +16,7 @@ struct AddMessages {
     Q_DECLARE_TR_FUNCTIONS(AddMessages)
 };
 
-namespace {
-
-QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"))
+QString reasonFor(const WriteResult &write, const QString &name)
 {
     switch (write.failure) {
     case WriteFailure::ReadOnlyFile:
@@ -63,14 +61,29 @@ QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral
             .arg(write.measure == 32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16"));
     case WriteFailure::LockIsFolder:
         return AddMessages::tr("на месте файла блокировки .velmora-lock лежит папка: удалите её");
+    case WriteFailure::SystemBusy:
+        return AddMessages::tr("файл или папка заняты системой: например, к ним подключён диск");
+    case WriteFailure::RunningProgram:
+        return AddMessages::tr("файл занят: это программа, которая сейчас запущена");
+    case WriteFailure::InvalidName:
+        return AddMessages::tr("в пути к файлу есть знаки, которых диск не допускает");
+    case WriteFailure::AlreadyExists:
+        return AddMessages::tr("другая программа только что создала файл с тем же именем");
+    case WriteFailure::NoMemory:
+        return AddMessages::tr("системе не хватает памяти");
+    case WriteFailure::NotSupported:
+        return AddMessages::tr("диск не поддерживает нужное действие");
     case WriteFailure::None:
     case WriteFailure::Other:
         break;
     }
+    // Only a code no text here names: the system's own words, after its number.
     if (write.systemError.isEmpty())
         return AddMessages::tr("системная ошибка %1").arg(write.systemCode);
-    return write.systemError;
+    return AddMessages::tr("системная ошибка %1: %2").arg(write.systemCode).arg(write.systemError);
 }
+
+namespace {
 
 QString nameOf(const QString &file)
 {

@@ -19,6 +19,10 @@ QString messageFor(const AddOutcome &outcome, const AddedVehicles &named = {},
 // running game, told only where the Add changed the file.
 QString addReport(const AddDone &done, const AddedVehicles &named, ReportForm form);
 
+// Why a write failed, in a few words; name is the file's, for a folder in
+// its place.
+QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"));
+
 // The text of a restore's outcome, and the whole report of a restore.
 QString messageFor(const RestoreOutcome &outcome);
 QString restoreReport(const RestoreDone &done);

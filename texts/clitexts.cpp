@@ -102,6 +102,18 @@ QString cliMissingFile(const QString &file)
         .arg(file);
 }
 
+QString cliUndecodablePath(const QString &path)
+{
+    return CliTexts::tr("Ошибка! Имя %1 не в кодировке UTF-8, а Velmora открывает файлы только с "
+                        "такими именами: переименуйте папку или файл.")
+        .arg(path);
+}
+
+QString outputFailed(const QString &reason)
+{
+    return CliTexts::tr("velmora-cli: не удалось вывести ответ: %1").arg(reason);
+}
+
 QString statusFileLine(const QString &file)
 {
     return CliTexts::tr("Файл: %1").arg(file);

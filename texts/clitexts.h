@@ -26,6 +26,10 @@ QString seeHelp();
 QString cliNoGame();
 // Where the path names no file but Velmora's backup of it lies beside it.
 QString cliMissingFile(const QString &file);
+// Where the path's name is not in UTF-8, which Velmora cannot open.
+QString cliUndecodablePath(const QString &path);
+// The line on stderr where the answer could not be written to stdout.
+QString outputFailed(const QString &reason);
 
 // The status report: the file, then one line per vehicle.
 QString statusFileLine(const QString &file);

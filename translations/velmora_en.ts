@@ -336,6 +336,34 @@ Leave out the vehicles of this class: %4.</translation>
             <numerusform>Class %1 already has %n vehicles, and the game keeps no more than %2.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>файл или папка заняты системой: например, к ним подключён диск</source>
+        <translation>the system is using the file or folder: a drive may be mounted there</translation>
+    </message>
+    <message>
+        <source>файл занят: это программа, которая сейчас запущена</source>
+        <translation>the file is in use: it is a program that is running now</translation>
+    </message>
+    <message>
+        <source>в пути к файлу есть знаки, которых диск не допускает</source>
+        <translation>the path to the file has characters the drive does not allow</translation>
+    </message>
+    <message>
+        <source>другая программа только что создала файл с тем же именем</source>
+        <translation>another program has just made a file of the same name</translation>
+    </message>
+    <message>
+        <source>системе не хватает памяти</source>
+        <translation>the system is out of memory</translation>
+    </message>
+    <message>
+        <source>диск не поддерживает нужное действие</source>
+        <translation>the drive does not support what was needed</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1: %2</source>
+        <translation>system error %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CliTexts</name>
@@ -470,6 +498,14 @@ Exit codes:
     <message>
         <source>%1: этот файл не от GTA: Vice City</source>
         <translation>%1: this file isn&apos;t from GTA: Vice City</translation>
+    </message>
+    <message>
+        <source>Ошибка! Имя %1 не в кодировке UTF-8, а Velmora открывает файлы только с такими именами: переименуйте папку или файл.</source>
+        <translation>Error! The name %1 is not in UTF-8, and Velmora can only open files whose names are: rename the folder or the file.</translation>
+    </message>
+    <message>
+        <source>velmora-cli: не удалось вывести ответ: %1</source>
+        <translation>velmora-cli: could not write the output: %1</translation>
     </message>
 </context>
 <context>

@@ -178,10 +178,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
             // Where the file is not its old self, the backup is the way back.
             if (madeBackup) {
                 // The drive took the backup a moment ago: a refusal of rights
-                // now is its failure (fusefat's EIO), and a drive that fails
-                // writes shows its memory, not its disk.
-                if (written.failure == WriteFailure::NoPermission)
-                    written.failure = WriteFailure::DiskError;
+                // now is its failure, and a drive that fails writes shows its
+                // memory, not its disk.
+                written = afterOurOwnFile(written);
                 if (written.failure == WriteFailure::DiskError &&
                     written.file == FileAfter::Unchanged)
                     written.file = FileAfter::Unseen;

@@ -24,8 +24,6 @@ const QLatin1String LeftoverPattern(".velmora-????????");
 // How often a waiting Velmora tries the lock and the read again.
 constexpr std::chrono::milliseconds RetryEvery{20};
 
-using system::afterOurOwnFile;
-
 // The refusal for what a look by name found other than a regular file. A
 // folder is told as such where it has a definitions file's name; any other
 // (the game's own folder typed in) holds no file of that name.

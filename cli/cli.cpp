@@ -49,6 +49,7 @@ struct Switch {
 };
 constexpr Switch switches[] = {
     {"json", &Request::json},
+    {"trust-copy", &Request::trustCopy},
 };
 
 // Qt's parser tells what went wrong only in its own words: the argument it
@@ -194,9 +195,10 @@ Report status(const QString &text, const System &system)
     if (!look.states) {
         const auto status = look.definitiveEdition ? AddOutcome::Status::DefinitiveEdition
                                                    : AddOutcome::Status::FileNotFound;
-        report.message = look.missing.isEmpty()
-                             ? messageFor(AddOutcome{status})
-                             : cliMissingFile(QDir::toNativeSeparators(look.missing));
+        report.message =
+            look.missing.isEmpty()
+                ? messageFor(AddOutcome{status})
+                : cliMissingFile(QDir::toNativeSeparators(look.missing), look.unvouched);
         report.exitCode = Failed;
         return report;
     }
@@ -245,12 +247,16 @@ Report add(const QString &text, Selection selected, const System &system)
     return report;
 }
 
-Report restore(const QString &text, const System &system)
+Report restore(const QString &text, const System &system, bool trustCopy)
 {
-    const RestoreDone done = restoreAt(text, system.environment, system.gameRuns);
+    const RestoreDone done = restoreAt(text, system.environment, system.gameRuns, trustCopy);
     const RestoreOutcome &outcome = done.outcome;
     Report report;
     report.message = restoreReport(done);
+    // The window asks; a script is told how to say yes.
+    if (outcome.status == RestoreOutcome::Status::CopyUnvouched)
+        *report.message += QLatin1Char('\n') +
+                           cliTrustCopyLine(QDir::toNativeSeparators(backupPathOf(outcome.file)));
     report.gameRunning =
         outcome.status == RestoreOutcome::Status::Restored ? done.gameRuns : system.gameRuns();
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
@@ -442,7 +448,7 @@ Output run(const Request &request, const System &system)
             report = add(text, request.vehicles, system);
             break;
         case Command::Restore:
-            report = restore(text, system);
+            report = restore(text, system, request.trustCopy);
             break;
         case Command::Help:
         case Command::Version:

@@ -42,6 +42,7 @@ struct Request {
     std::optional<QString> path; // none: the game found as at start
     Selection vehicles;
     bool json = false;
+    bool trustCopy = false;           // restore: put back a copy no record vouches for
     std::optional<Language> language; // none: the window's choice
     // The path's name came in bytes the system's decoding could not keep.
     bool undecodablePath = false;

@@ -205,8 +205,32 @@ void TestAddMessages::textOfEachOutcome_data()
         AddOutcome outcome = notWritten(failure);
         outcome.write.file = file;
         outcome.file = game;
+        outcome.copyWhole = true;
         return outcome;
     };
+    // No whole copy beside the file (the drive failed before one was made):
+    // none is named as the way back.
+    const auto noCopy = [&](FileAfter file, WriteFailure failure) {
+        AddOutcome outcome = after(file, failure);
+        outcome.copyWhole = false;
+        return outcome;
+    };
+    QTest::newRow("the file gone, no whole copy")
+        << noCopy(FileAfter::Missing, WriteFailure::DiskError) << AddedVehicles{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файла gta.ide больше нет, а целой копии gta.ide.velmora.bak рядом с "
+                          "ним нет.");
+    QTest::newRow("the drive gone, no whole copy")
+        << noCopy(FileAfter::Unseen, WriteFailure::DriveGone) << AddedVehicles{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: диск отключён или не отвечает.\n"
+                          "Неизвестно, что теперь в файле gta.ide: подключите диск снова и "
+                          "проверьте файл в Velmora.\nЦелой копии gta.ide.velmora.bak на диске "
+                          "нет.");
+    QTest::newRow("the file damaged, no whole copy")
+        << noCopy(FileAfter::Damaged, WriteFailure::DiskError) << AddedVehicles{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файл gta.ide повреждён: проверьте диск (chkdsk в Windows, fsck в "
+                          "Linux). Целой копии gta.ide.velmora.bak рядом с ним нет.");
     QTest::newRow("the old file, looked at")
         << after(FileAfter::Unchanged) << AddedVehicles{}
         << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
@@ -553,6 +577,32 @@ void TestAddMessages::textOfEachRestore_data()
         << restoreOutcome(Status::BackupDamaged)
         << QStringLiteral("Ошибка! Копия файла повреждена: она не такая, какой Velmora её "
                           "сохранила.\nФайл не изменён.");
+    QTest::newRow("a damaged record")
+        << named(restoreOutcome(Status::RecordDamaged))
+        << QStringLiteral("Ошибка! Запись о копии default.ide.velmora.bak.sha256 повреждена, "
+                          "поэтому Velmora не может проверить копию.\nФайл не изменён.");
+    QTest::newRow("the drive failing while the copy is read")
+        << named(restoreOutcome(Status::BackupUnread, {}, {WriteFailure::DiskError, {}}))
+        << QStringLiteral("Ошибка! Не удалось прочитать копию default.ide.velmora.bak: ошибка "
+                          "чтения или записи на диске.\nФайл не изменён.");
+    QTest::newRow("a copy nothing vouches for")
+        << named(restoreOutcome(Status::CopyUnvouched))
+        << QStringLiteral("Ошибка! Копию default.ide.velmora.bak нельзя проверить: о ней нет "
+                          "записи.\nФайл не изменён.");
+    QTest::newRow("a damaged file brought back")
+        << named(restoreOutcome(Status::Repaired))
+        << QStringLiteral("Файл default.ide повреждён, и Velmora вернула его из копии "
+                          "default.ide.velmora.bak: он такой, каким был до первого изменения "
+                          "Velmora.");
+    RestoreOutcome tornWhole = named(restoreOutcome(
+        Status::NotWritten, {}, {.failure = WriteFailure::DiskError, .file = FileAfter::Damaged}));
+    tornWhole.copyWhole = true;
+    QTest::newRow("the restore's write torn, the copy whole")
+        << tornWhole
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файл default.ide повреждён: проверьте диск (chkdsk в Windows, fsck в "
+                          "Linux) и верните файл из копии default.ide.velmora.bak: «Файл» > "
+                          "«Восстановить исходный файл».");
 }
 
 void TestAddMessages::textOfEachRestore()
@@ -622,6 +672,7 @@ void TestAddMessages::englishTexts_data()
                return messageFor(AddOutcome{
                    .status = Status::NotWritten,
                    .write = {.failure = WriteFailure::NoSpace, .file = FileAfter::Missing},
+                   .copyWhole = true,
                    .file = QStringLiteral("/vc/data/default.ide")});
            })
         << QStringLiteral("Error! Could not write the file: the disk is full.\ndefault.ide is "
@@ -688,10 +739,13 @@ void TestAddMessages::noRussianLeftInEnglish()
         .status = AddOutcome::Status::NotWritten, .backupNotWritten = true, .file = file});
     for (int failure = 0; failure <= int(WriteFailure::Other); ++failure) {
         for (int after = 0; after <= int(FileAfter::Unseen); ++after) {
-            texts << messageFor(
-                AddOutcome{.status = AddOutcome::Status::NotWritten,
-                           .write = {WriteFailure(failure), {}, 5, FileAfter(after)},
-                           .file = file});
+            for (const bool copyWhole : {false, true}) {
+                texts << messageFor(
+                    AddOutcome{.status = AddOutcome::Status::NotWritten,
+                               .write = {WriteFailure(failure), {}, 5, FileAfter(after)},
+                               .copyWhole = copyWhole,
+                               .file = file});
+            }
         }
     }
     for (int status = 0; status <= int(RestoreOutcome::Status::DefinitiveEdition); ++status) {
@@ -708,13 +762,13 @@ void TestAddMessages::noRussianLeftInEnglish()
         texts << tipFor(BoxHint(hint));
     for (const VehicleEntry &entry : vehicleTable())
         texts << captionOf(entry) << reportLabelOf(entry);
-    texts << restoreQuestion() << restoreQuestion(file) << missingFileHint(file)
-          << elevationQuestion() << copyLine(true, file) << gameRunningTail(true)
-          << modLoaderBoxHint() << noGameHint() << modLoaderNotRunningHint()
-          << definitiveEditionHint() << searchingHint() << elevationFailed() << helpTitle()
-          << helpText() << aboutTitle() << aboutText() << fileMenuTitle() << restoreItem()
-          << helpItem() << aboutItem() << browseButton() << addButton() << pathBoxName()
-          << yesButton() << noButton() << openDialogTitle();
+    texts << restoreQuestion() << restoreQuestion(file) << unvouchedCopyQuestion(file)
+          << missingFileHint(file) << elevationQuestion() << copyLine(true, file)
+          << gameRunningTail(true) << modLoaderBoxHint() << noGameHint()
+          << modLoaderNotRunningHint() << definitiveEditionHint() << searchingHint()
+          << elevationFailed() << helpTitle() << helpText() << aboutTitle() << aboutText()
+          << fileMenuTitle() << restoreItem() << helpItem() << aboutItem() << browseButton()
+          << addButton() << pathBoxName() << yesButton() << noButton() << openDialogTitle();
     for (const QString &text : std::as_const(texts))
         QVERIFY2(!hasCyrillic(text), qPrintable(text));
 }

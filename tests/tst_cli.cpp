@@ -373,6 +373,27 @@ void TestCli::commands_data()
         << stock << none << QByteArray() << QStringList{"restore", "{file}"} << 1 << QString()
         << QStringLiteral("Ошибка! Копия файла не найдена или не читается.") + unchanged + '\n'
         << stock;
+    // A gone file and a copy without its record: nothing vouches for the
+    // copy, so it goes back only where the option says so.
+    QTest::newRow("status of a gone file, its copy without a record")
+        << QByteArray() << none << stock << QStringList{"status", "{file}"} << 1 << QString()
+        << QStringLiteral("Файла {file} нет, но рядом лежит его копия без записи о ней: "
+                          "velmora-cli restore --trust-copy вернёт его из неё.\n")
+        << QByteArray();
+    QTest::newRow("restore from a copy without a record: refused")
+        << QByteArray() << none << stock << QStringList{"restore", "{file}"} << 1 << QString()
+        << QStringLiteral("Ошибка! Копию default.ide.velmora.bak нельзя проверить: о ней нет "
+                          "записи.") +
+               unchanged +
+               QStringLiteral("\nЕсли копия {data}%1default.ide.velmora.bak та, что нужна, "
+                              "velmora-cli restore --trust-copy вернёт файл из неё.\n")
+                   .arg(QDir::separator())
+        << QByteArray();
+    QTest::newRow("restore --trust-copy from a copy without a record")
+        << QByteArray() << none << stock << QStringList{"restore", "{file}", "--trust-copy"} << 0
+        << QStringLiteral("Файл default.ide возвращён из копии default.ide.velmora.bak: он "
+                          "такой, каким был до первого изменения Velmora.\n")
+        << QString() << stock;
 
     const QString vehicles =
         QStringLiteral("stretch, patriot, bus, mrwhoop, ambulan, fbicar, pizzaboy, fbiranch");

@@ -217,6 +217,8 @@ private slots:
     void lockIsTheOneTheNameGives();
     void driveThatPadsWithZerosIsCaught_data();
     void driveThatPadsWithZerosIsCaught();
+    void driveFailingWhileTheCopyIsReadIsNamed_data();
+    void driveFailingWhileTheCopyIsReadIsNamed();
     void driveDyingAtALookIsNamed_data();
     void driveDyingAtALookIsNamed();
     void leftoversAreRemovedUnderTheLock();
@@ -749,7 +751,7 @@ void TestSafeFile::failingDriveIsToldAsItIs()
     const QByteArray added = expectedAfterAdd(old, allEntries());
     QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide")), old));
     // Made before: the backup's own rename and flush would fail as well.
-    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide.velmora.bak")), old));
+    QVERIFY(writeBackup(source.filePath(QStringLiteral("default.ide.velmora.bak")), old));
     SlowDrive drive(source.path(), QStringLiteral("0"), fault);
     if (!drive.why.isEmpty())
         QSKIP(qPrintable(drive.why));
@@ -1196,6 +1198,59 @@ void TestSafeFile::driveThatPadsWithZerosIsCaught()
         return names;
     };
     QTRY_COMPARE_WITH_TIMEOUT(left(), ours, 5000);
+}
+
+void TestSafeFile::driveFailingWhileTheCopyIsReadIsNamed_data()
+{
+    QTest::addColumn<QString>("read");      // the backup, or its record
+    QTest::addColumn<QString>("error");     // what the drive answers that read with
+    QTest::addColumn<bool>("gone");         // the file removed before the restore
+    QTest::addColumn<WriteFailure>("told"); // the reason the report gives
+    for (const char *read : {"backup", "record"}) {
+        for (const bool gone : {false, true}) {
+            const char *where = gone ? "the file gone" : "the file there";
+            QTest::addRow("the %s, EIO, %s", read, where)
+                << QString::fromLatin1(read) << "EIO" << gone << WriteFailure::DiskError;
+            QTest::addRow("the %s, the driver gone, %s", read, where)
+                << QString::fromLatin1(read) << "ENOTCONN" << gone << WriteFailure::DriveGone;
+        }
+    }
+}
+
+// A drive that fails while the copy or its record is read (strace fails
+// every read of it) is told as the drive's failure, never as a damaged
+// copy or record: the player keeps the copy. Nothing changes.
+void TestSafeFile::driveFailingWhileTheCopyIsReadIsNamed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("strace's fault injection is Linux's");
+#else
+    QFETCH(QString, read);
+    QFETCH(QString, error);
+    QFETCH(bool, gone);
+    QFETCH(WriteFailure, told);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    const QString backup = backupPathOf(path);
+    QVERIFY(writeBackup(backup, stockFixture()));
+    if (!gone)
+        QVERIFY(writeBytes(path, expectedAfterAdd(stockFixture(), allEntries())));
+    const auto before = snapshotOf(dir.path());
+
+    QProcess child;
+    child.start(strace, QStringList{"-f", "-qq", "-o", "/dev/null", "-P",
+                                    read == QLatin1String("backup") ? backup : recordPathOf(backup),
+                                    "-e", QStringLiteral("inject=read:error=%1").arg(error)} +
+                            QStringList{addChildProgram()} +
+                            addChildArguments(path, Selection(), {QStringLiteral("--restore")}));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             QStringLiteral("%1 %2").arg(int(RestoreOutcome::Status::BackupUnread)).arg(int(told)));
+    QCOMPARE(snapshotOf(dir.path()), before);
+#endif
 }
 
 void TestSafeFile::driveDyingAtALookIsNamed_data()

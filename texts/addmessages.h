@@ -27,9 +27,12 @@ QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral
 QString messageFor(const RestoreOutcome &outcome);
 QString restoreReport(const RestoreDone &done);
 
-// What the restore box asks first; where the path names no file, whether
-// to put the backup back as missingFile.
+// What the restore box asks first; where the path names no file or a
+// damaged one, whether to put the backup back as missingFile.
 QString restoreQuestion(const QString &missingFile = {});
+// What the restore box asks instead where the whole file would come back
+// from a copy no record vouches for: Нет is its default.
+QString unvouchedCopyQuestion(const QString &file);
 
 // The path box's tooltip where the path names no file but Velmora's backup
 // of it lies beside it.

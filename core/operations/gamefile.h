@@ -27,6 +27,8 @@ struct Look {
     bool definitiveEdition = false;
     bool modLoaderFile = false;       // see GameFile
     bool modLoaderNotRunning = false; // see GameFile
+    QString damaged;        // the file, where it is damaged and its backup can bring it back whole
+    bool unvouched = false; // that backup has no record: it goes back only where trusted
 };
 
 // How an Add at a path ended.
@@ -59,7 +61,8 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment);
 // a game started during the Add counts.
 AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment &environment,
               const GameLookup &gameRuns);
+// trustCopy: the player said to put back a copy no record vouches for.
 RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environment,
-                      const GameLookup &gameRuns);
+                      const GameLookup &gameRuns, bool trustCopy = false);
 
 } // namespace velmora

@@ -352,6 +352,18 @@ std::optional<QByteArray> readWholeFile(const QString &path)
     return content;
 }
 
+std::optional<QByteArray> readWholeFile(const QString &path, WriteResult &why)
+{
+    State state;
+    QByteArray content;
+    WriteResult failed;
+    if (readRegular(path, state, content, failed) == Read::Whole)
+        return content;
+    if (driveFails(failed))
+        why = failed;
+    return std::nullopt;
+}
+
 bool holdsExactly(const QString &path, QByteArrayView bytes)
 {
     State state;

@@ -40,6 +40,14 @@ QString goneFileForFolder(const QString &folder)
     return goneFileIn(folder);
 }
 
+// The mod's default.ide that the game of definitionsFile, its own file,
+// surely reads instead; empty for none.
+QString replacementOf(const QString &definitionsFile)
+{
+    const QString game = gameFolderOf(definitionsFile);
+    return game.isEmpty() ? QString() : modLoaderReplacement(game, modLoaderSetupIn(game));
+}
+
 // Whether file is the one mod's default.ide that Mod Loader makes the game
 // whose modloader folder holds it read in place of its own.
 bool isModLoadersFile(const QString &file)
@@ -51,7 +59,7 @@ bool isModLoadersFile(const QString &file)
         if (up.dirName().compare(QLatin1String("modloader"), Qt::CaseInsensitive) != 0)
             continue;
         up.cdUp();
-        const QString replacement = modLoaderReplacement(definitionsFileIn(up.path()));
+        const QString replacement = replacementOf(definitionsFileIn(up.path()));
         return !replacement.isEmpty() && QFileInfo(replacement).canonicalFilePath() == canonical;
     }
     return false;
@@ -100,13 +108,14 @@ GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment
     }
     // As the start does: a folder goes to the mod's file the game reads; a
     // file's own path stays, and only its hint says Mod Loader's.
-    const bool folderGiven = QFileInfo(pathIn(text)).isDir();
-    const QString replacement = folderGiven && QFileInfo(given.named).isFile()
-                                    ? modLoaderReplacement(given.named)
-                                    : QString();
-    if (!replacement.isEmpty()) {
-        given.file = QDir::toNativeSeparators(replacement);
-        given.modLoaderFile = true;
+    const QString game = gameFolderOf(given.named);
+    if (QFileInfo(pathIn(text)).isDir() && QFileInfo(given.named).isFile() && !game.isEmpty()) {
+        given.setup = modLoaderSetupIn(game);
+        const QString replacement = modLoaderReplacement(game, *given.setup);
+        if (!replacement.isEmpty()) {
+            given.file = QDir::toNativeSeparators(replacement);
+            given.modLoaderFile = true;
+        }
     }
     const QString read = fileTheGameReads(given.file, environment);
     given.copy = read != given.file;
@@ -119,10 +128,14 @@ GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &env
     GameFile given = gameFileFor(text, environment);
     if (given.definitiveEdition || given.modLoaderFile)
         return given;
-    if (isModLoadersFile(given.named))
+    const QString game = gameFolderOf(given.named);
+    if (isModLoadersFile(given.named)) {
         given.modLoaderFile = true;
-    else
-        given.modLoaderNotRunning = modLoaderNotRunning(given.named);
+    } else if (!game.isEmpty()) {
+        if (!given.setup)
+            given.setup = modLoaderSetupIn(game);
+        given.modLoaderNotRunning = given.setup->notRunning;
+    }
     return given;
 }
 

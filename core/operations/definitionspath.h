@@ -1,7 +1,10 @@
 #pragma once
 
+#include "find/modloader.h"
+
 #include <QProcessEnvironment>
 #include <QString>
+#include <optional>
 
 namespace velmora {
 
@@ -28,6 +31,9 @@ struct GameFile {
     bool copy = false; // file is Windows' copy in VirtualStore, which the game reads
     // The path lies in the Definitive Edition: there is no file to work on.
     bool definitiveEdition = false;
+    // What Mod Loader loads in the named file's game, where it was read to
+    // tell the above: read once for each action.
+    std::optional<ModLoaderSetup> setup;
 };
 
 // Where a file's own path is given, that file is the one changed (a report

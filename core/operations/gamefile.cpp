@@ -15,6 +15,9 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
     Look look{text, hasBackup(path), std::nullopt, {}, {}, path};
     look.modLoaderFile = given.modLoaderFile;
     look.modLoaderNotRunning = given.modLoaderNotRunning;
+    // The game's own file looked at: its game's setup is the one read.
+    if (given.file == given.named)
+        look.modLoaderSetup = given.setup;
     // The way back is told of only where the copy is a whole one.
     if (look.backup) {
         const WholeBack back = wholeBackFor(path);
@@ -25,7 +28,9 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
         look.unvouched = back.kind != WholeBack::Kind::None && !back.vouched;
     }
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
-        look.states = lineStates(*content);
+        const PatchResult read = patchDefinitions(*content, Selection());
+        look.states = read.states;
+        look.classes = read.classes;
         look.file = QFileInfo(path).canonicalFilePath();
     }
     return look;

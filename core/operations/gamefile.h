@@ -27,6 +27,9 @@ struct Look {
     bool definitiveEdition = false;
     bool modLoaderFile = false;       // see GameFile
     bool modLoaderNotRunning = false; // see GameFile
+    // Mod Loader in the game of the file looked at, where the look read it.
+    std::optional<ModLoaderSetup> modLoaderSetup;
+    VehicleClasses classes; // each vehicle's class in the file, read with states
     QString damaged;        // the file, where it is damaged and its backup can bring it back whole
     bool unvouched = false; // that backup has no record: it goes back only where trusted
 };

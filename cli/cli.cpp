@@ -118,6 +118,7 @@ struct Report {
     std::optional<QString> message;
     QStringList modLoader;
     bool modLoaderUnsure = false; // they only may decide the lines
+    QString pathHint;             // why it is this file, as the window's path box says
     bool gameRunning = false;
     int exitCode = Done;
     bool fileChanged = false;
@@ -155,10 +156,11 @@ QString jsonOf(const Report &report)
 
 // The file as a report names it: where the look found none, the path it
 // looked at, whole.
-QString shownFile(const Look &look, const QString &text, const System &system)
+QString shownFile(const Look &look, const QString &text)
 {
     const QString file = look.file.isEmpty()
-                             ? QFileInfo(fileToPatch(text, system.environment)).absoluteFilePath()
+                             ? QFileInfo(look.definitiveEdition ? definitionsPath(text) : look.path)
+                                   .absoluteFilePath()
                              : look.file;
     return QDir::toNativeSeparators(file);
 }
@@ -183,21 +185,29 @@ Report status(const QString &text, const System &system)
 {
     const Look look = lookAt(text, system.environment);
     Report report;
-    report.file = shownFile(look, text, system);
+    report.file = shownFile(look, text);
     report.states = look.states;
     report.gameRunning = system.gameRuns();
+    if (look.modLoaderFile)
+        report.pathHint = modLoaderBoxHint();
+    else if (look.modLoaderNotRunning)
+        report.pathHint = modLoaderNotRunningHint();
     if (!look.states) {
+        const auto status = look.definitiveEdition ? AddOutcome::Status::DefinitiveEdition
+                                                   : AddOutcome::Status::FileNotFound;
         report.message =
             look.missing.isEmpty()
-                ? messageFor(AddOutcome{AddOutcome::Status::FileNotFound})
+                ? messageFor(AddOutcome{status})
                 : cliMissingFile(QDir::toNativeSeparators(look.missing), look.unvouched);
         report.exitCode = Failed;
         return report;
     }
     Selection all;
     all.set();
-    const ModLoaderFiles modLoader =
-        modLoaderFilesFor(look.file, modLoaderSetupIn(gameFolderOf(look.file)), look.classes, all);
+    const ModLoaderFiles modLoader = modLoaderFilesFor(
+        look.file,
+        look.modLoaderSetup ? *look.modLoaderSetup : modLoaderSetupIn(gameFolderOf(look.file)),
+        look.classes, all);
     report.modLoader = nativePaths(modLoader.files);
     report.modLoaderUnsure = modLoader.unsure;
     return report;
@@ -206,6 +216,8 @@ Report status(const QString &text, const System &system)
 QString statusText(const Report &report)
 {
     QStringList lines{statusFileLine(report.file)};
+    if (!report.pathHint.isEmpty())
+        lines << report.pathHint;
     if (report.states) {
         for (const VehicleEntry &entry : vehicleTable())
             lines << stateLine(report.states->at(std::size_t(entry.index)), vehicleName(entry));
@@ -221,18 +233,8 @@ Report add(const QString &text, Selection selected, const System &system)
     const AddDone done = addAt(text, selected, system.environment, system.gameRuns);
     const AddOutcome &outcome = done.outcome;
     Report report;
-    if (outcome.succeeded()) {
-        // The report of a window that has just started: it names what this
-        // Add put in traffic.
-        ReportSlots reportSlots;
-        noteAdded(reportSlots, selected, outcome);
-        report.message = messageFor(outcome, reportSlots) + copyLine(done.copy, done.file) +
-                         gameRunningTail(done.gameRuns);
-        report.gameRunning = done.gameRuns;
-    } else {
-        report.message = messageFor(outcome);
-        report.gameRunning = system.gameRuns();
-    }
+    report.message = addReport(done, done.vehicles, ReportForm::CommandLine);
+    report.gameRunning = outcome.succeeded() ? done.gameRuns : system.gameRuns();
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
     // A success wrote the file unless every vehicle asked for drove already.
     bool wrote = false;
@@ -242,7 +244,7 @@ Report add(const QString &text, Selection selected, const System &system)
     report.fileChanged = report.exitCode == FileChanged || (outcome.succeeded() && wrote);
     report.modLoader = nativePaths(outcome.modLoader.files);
     const Look after = lookAt(text, system.environment);
-    report.file = shownFile(after, text, system);
+    report.file = shownFile(after, text);
     report.states = after.states;
     return report;
 }
@@ -252,22 +254,19 @@ Report restore(const QString &text, const System &system, bool trustCopy)
     const RestoreDone done = restoreAt(text, system.environment, system.gameRuns, trustCopy);
     const RestoreOutcome &outcome = done.outcome;
     Report report;
-    report.message = messageFor(outcome);
+    report.message = restoreReport(done);
+    // The window asks; a script is told how to say yes.
     if (outcome.status == RestoreOutcome::Status::CopyUnvouched)
         *report.message += QLatin1Char('\n') +
                            cliTrustCopyLine(QDir::toNativeSeparators(backupPathOf(outcome.file)));
-    if (outcome.status == RestoreOutcome::Status::Restored) {
-        *report.message += copyLine(done.copy, done.file) + gameRunningTail(done.gameRuns);
-        report.gameRunning = done.gameRuns;
-    } else {
-        report.gameRunning = system.gameRuns();
-    }
+    report.gameRunning =
+        outcome.status == RestoreOutcome::Status::Restored ? done.gameRuns : system.gameRuns();
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
     report.fileChanged = report.exitCode == FileChanged ||
                          outcome.status == RestoreOutcome::Status::Restored ||
                          outcome.status == RestoreOutcome::Status::BroughtBack;
     report.modLoader = nativePaths(outcome.modLoader.files);
-    report.file = shownFile(done.look, text, system);
+    report.file = shownFile(done.look, text);
     report.states = done.look.states;
     return report;
 }

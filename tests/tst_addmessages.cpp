@@ -22,7 +22,7 @@
 using namespace velmora;
 
 Q_DECLARE_METATYPE(AddOutcome)
-Q_DECLARE_METATYPE(ReportSlots)
+Q_DECLARE_METATYPE(AddedVehicles)
 
 class TestAddMessages : public QObject {
     Q_OBJECT
@@ -41,9 +41,16 @@ private slots:
     void englishTexts_data();
     void englishTexts();
     void noRussianLeftInEnglish();
+    void reportOfEachFrontEnd_data();
+    void reportOfEachFrontEnd();
+    void pluralFormsInEachLanguage_data();
+    void pluralFormsInEachLanguage();
 };
 
 Q_DECLARE_METATYPE(RestoreOutcome)
+Q_DECLARE_METATYPE(AddDone)
+Q_DECLARE_METATYPE(ReportForm)
+Q_DECLARE_METATYPE(Language)
 using TextOf = std::function<QString()>;
 Q_DECLARE_METATYPE(TextOf)
 
@@ -60,7 +67,7 @@ void TestAddMessages::textOfEachOutcome_data()
 {
     using Status = AddOutcome::Status;
     QTest::addColumn<AddOutcome>("outcome");
-    QTest::addColumn<ReportSlots>("reportSlots");
+    QTest::addColumn<AddedVehicles>("named");
     QTest::addColumn<QString>("text");
 
     const auto notWritten = [](WriteFailure failure, const QString &systemError = {}) {
@@ -69,8 +76,7 @@ void TestAddMessages::textOfEachOutcome_data()
     const QString writeError =
         QStringLiteral("Ошибка! Не удалось записать файл: %1.\nФайл не изменён.");
 
-    ReportSlots bus;
-    bus[2] = QStringLiteral(" Bus");
+    const AddedVehicles bus{testing::selectionOf({2}), {}};
     QTest::newRow("added") << AddOutcome{} << bus
                            << QStringLiteral("В игру успешно добавлены :\n Bus");
     const QString carPack =
@@ -91,26 +97,26 @@ void TestAddMessages::textOfEachOutcome_data()
     AddOutcome failedWithMods{
         .status = Status::LineMissing, .failedIndex = 7, .modLoader = {{trucks}, false}};
     QTest::newRow("a failure says nothing of Mod Loader")
-        << failedWithMods << ReportSlots{}
+        << failedWithMods << AddedVehicles{}
         << QStringLiteral("Ошибка! В файле нет строки машины Fbi Rancher.\nФайл не изменён.");
     QTest::newRow("not found, with its trailing space")
-        << AddOutcome{.status = Status::FileNotFound} << ReportSlots{}
+        << AddOutcome{.status = Status::FileNotFound} << AddedVehicles{}
         << QStringLiteral("Ошибка! Файл не найден! ");
     QTest::newRow("Stretch's line differs")
-        << AddOutcome{.status = Status::LineDiffers, .failedIndex = 0} << ReportSlots{}
+        << AddOutcome{.status = Status::LineDiffers, .failedIndex = 0} << AddedVehicles{}
         << QStringLiteral("Ошибка! Строка машины Stretch в файле отличается от стандартной.\n"
                           "Файл не изменён.");
     QTest::newRow("Ambulance's line differs, without its line feed")
-        << AddOutcome{.status = Status::LineDiffers, .failedIndex = 4} << ReportSlots{}
+        << AddOutcome{.status = Status::LineDiffers, .failedIndex = 4} << AddedVehicles{}
         << QStringLiteral("Ошибка! Строка машины Ambulance в файле отличается от стандартной.\n"
                           "Файл не изменён.");
     QTest::newRow("the rancher's line is missing")
-        << AddOutcome{.status = Status::LineMissing, .failedIndex = 7} << ReportSlots{}
+        << AddOutcome{.status = Status::LineMissing, .failedIndex = 7} << AddedVehicles{}
         << QStringLiteral("Ошибка! В файле нет строки машины Fbi Rancher.\nФайл не изменён.");
     QTest::newRow("a class over the game's limit")
         << AddOutcome{.status = Status::ClassesFull,
                       .overLimit = {{"normal", 26, testing::selectionOf({2})}}}
-        << ReportSlots{}
+        << AddedVehicles{}
         << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
                           "стало бы 26.\nСнимите флажки у машин этого класса: Bus.\n"
                           "Файл не изменён.");
@@ -118,14 +124,14 @@ void TestAddMessages::textOfEachOutcome_data()
         << AddOutcome{.status = Status::ClassesFull,
                       .overLimit = {{"normal", 27, testing::selectionOf({1, 4})},
                                     {"moped", 26, testing::selectionOf({6})}}}
-        << ReportSlots{}
+        << AddedVehicles{}
         << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
                           "стало бы 27.\nСнимите флажки у машин этого класса: Patriot, Ambulance.\n"
                           "Ошибка! В игре не больше 25 машин одного класса, а в классе moped их "
                           "стало бы 26.\nСнимите флажки у машин этого класса: Pizza boy.\n"
                           "Файл не изменён.");
     QTest::newRow("another game's file")
-        << AddOutcome{.status = Status::OtherGame} << ReportSlots{}
+        << AddOutcome{.status = Status::OtherGame} << AddedVehicles{}
         << QStringLiteral("Ошибка! Это файл default.ide другой игры, не GTA: Vice City.\n"
                           "Файл не изменён.");
     QTest::newRow("added, a later IDE file sets the vehicle again")
@@ -143,53 +149,53 @@ void TestAddMessages::textOfEachOutcome_data()
                           "машин, а игра держит не больше 25.\nВ классе taxi уже 30 машин, а игра "
                           "держит не больше 25.")
                .arg(trucks);
-    QTest::newRow("no permission") << notWritten(WriteFailure::NoPermission) << ReportSlots{}
+    QTest::newRow("no permission") << notWritten(WriteFailure::NoPermission) << AddedVehicles{}
                                    << writeError.arg(QStringLiteral("нет прав на запись"));
-    QTest::newRow("no space") << notWritten(WriteFailure::NoSpace) << ReportSlots{}
+    QTest::newRow("no space") << notWritten(WriteFailure::NoSpace) << AddedVehicles{}
                               << writeError.arg(QStringLiteral("на диске нет места"));
     QTest::newRow("read-only medium")
-        << notWritten(WriteFailure::ReadOnlyMedium) << ReportSlots{}
+        << notWritten(WriteFailure::ReadOnlyMedium) << AddedVehicles{}
         << writeError.arg(QStringLiteral("диск доступен только для чтения"));
     QTest::newRow("changed meanwhile")
-        << notWritten(WriteFailure::ChangedMeanwhile) << ReportSlots{}
+        << notWritten(WriteFailure::ChangedMeanwhile) << AddedVehicles{}
         << writeError.arg(QStringLiteral("файл изменён другой программой"));
-    QTest::newRow("busy") << notWritten(WriteFailure::Busy) << ReportSlots{}
+    QTest::newRow("busy") << notWritten(WriteFailure::Busy) << AddedVehicles{}
                           << writeError.arg(QStringLiteral("файл занят другой программой"));
-    QTest::newRow("gone") << notWritten(WriteFailure::Gone) << ReportSlots{}
+    QTest::newRow("gone") << notWritten(WriteFailure::Gone) << AddedVehicles{}
                           << writeError.arg(
                                  QStringLiteral("файл удалён или перемещён другой программой"));
     QTest::newRow("name too long")
-        << notWritten(WriteFailure::NameTooLong) << ReportSlots{}
+        << notWritten(WriteFailure::NameTooLong) << AddedVehicles{}
         << writeError.arg(QStringLiteral("слишком длинный путь к файлу"));
     AddOutcome noBackup = notWritten(WriteFailure::NoPermission);
     noBackup.backupNotWritten = true;
     QTest::newRow("the backup could not be written")
-        << noBackup << ReportSlots{}
+        << noBackup << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось сохранить копию файла: нет прав на запись.\n"
                           "Файл не изменён.");
-    QTest::newRow("read-only file") << notWritten(WriteFailure::ReadOnlyFile) << ReportSlots{}
+    QTest::newRow("read-only file") << notWritten(WriteFailure::ReadOnlyFile) << AddedVehicles{}
                                     << writeError.arg(QStringLiteral("файл только для чтения"));
     AddOutcome backupNotAFile = notWritten(WriteFailure::BackupNotAFile);
     backupNotAFile.backupNotWritten = true;
     QTest::newRow("something other than a file where the backup goes")
-        << backupNotAFile << ReportSlots{}
+        << backupNotAFile << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось сохранить копию файла: на месте копии лежит не "
                           "файл.\nФайл не изменён.");
     AddOutcome other = notWritten(WriteFailure::Other, QStringLiteral("Protocol error"));
     other.write.systemCode = 71;
     QTest::newRow("a code no text names: the system's text after its code")
-        << other << ReportSlots{}
+        << other << AddedVehicles{}
         << writeError.arg(QStringLiteral("системная ошибка 71: Protocol error"));
-    QTest::newRow("drive gone") << notWritten(WriteFailure::DriveGone) << ReportSlots{}
+    QTest::newRow("drive gone") << notWritten(WriteFailure::DriveGone) << AddedVehicles{}
                                 << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
-    QTest::newRow("disk error") << notWritten(WriteFailure::DiskError) << ReportSlots{}
+    QTest::newRow("disk error") << notWritten(WriteFailure::DiskError) << AddedVehicles{}
                                 << writeError.arg(
                                        QStringLiteral("ошибка чтения или записи на диске"));
     QTest::newRow("out of file handles")
-        << notWritten(WriteFailure::TooManyFiles) << ReportSlots{}
+        << notWritten(WriteFailure::TooManyFiles) << AddedVehicles{}
         << writeError.arg(QStringLiteral("слишком много открытых файлов"));
     QTest::newRow("a drive without locks")
-        << notWritten(WriteFailure::NoLock) << ReportSlots{}
+        << notWritten(WriteFailure::NoLock) << AddedVehicles{}
         << writeError.arg(
                QStringLiteral("диск не даёт заблокировать файл от других копий Velmora"));
 
@@ -210,31 +216,31 @@ void TestAddMessages::textOfEachOutcome_data()
         return outcome;
     };
     QTest::newRow("the file gone, no whole copy")
-        << noCopy(FileAfter::Missing, WriteFailure::DiskError) << ReportSlots{}
+        << noCopy(FileAfter::Missing, WriteFailure::DiskError) << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
                           "Файла gta.ide больше нет, а целой копии gta.ide.velmora.bak рядом с "
                           "ним нет.");
     QTest::newRow("the drive gone, no whole copy")
-        << noCopy(FileAfter::Unseen, WriteFailure::DriveGone) << ReportSlots{}
+        << noCopy(FileAfter::Unseen, WriteFailure::DriveGone) << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось записать файл: диск отключён или не отвечает.\n"
                           "Неизвестно, что теперь в файле gta.ide: подключите диск снова и "
                           "проверьте файл в Velmora.\nЦелой копии gta.ide.velmora.bak на диске "
                           "нет.");
     QTest::newRow("the file damaged, no whole copy")
-        << noCopy(FileAfter::Damaged, WriteFailure::DiskError) << ReportSlots{}
+        << noCopy(FileAfter::Damaged, WriteFailure::DiskError) << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
                           "Файл gta.ide повреждён: проверьте диск (chkdsk в Windows, fsck в "
                           "Linux). Целой копии gta.ide.velmora.bak рядом с ним нет.");
     QTest::newRow("the old file, looked at")
-        << after(FileAfter::Unchanged) << ReportSlots{}
+        << after(FileAfter::Unchanged) << AddedVehicles{}
         << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
     QTest::newRow("the file gone")
-        << after(FileAfter::Missing, WriteFailure::DiskError) << ReportSlots{}
+        << after(FileAfter::Missing, WriteFailure::DiskError) << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
                           "Файла gta.ide больше нет.\nИсходный файл сохранён в копии "
                           "gta.ide.velmora.bak: «Файл» > «Восстановить исходный файл» вернёт его.");
     QTest::newRow("the drive gone, nothing to be seen")
-        << after(FileAfter::Unseen) << ReportSlots{}
+        << after(FileAfter::Unseen) << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось записать файл: диск отключён или не отвечает.\n"
                           "Неизвестно, что теперь в файле gta.ide: подключите диск снова и "
                           "проверьте файл в Velmora.\nЕсли файла gta.ide нет, «Файл» > "
@@ -247,7 +253,7 @@ void TestAddMessages::textOfEachOutcome_data()
         << QStringLiteral("В игру успешно добавлены :\n Bus\nФайл записан целиком, но после "
                           "записи диск дал сбой: ошибка чтения или записи на диске.");
     QTest::newRow("the file neither old nor new")
-        << after(FileAfter::Damaged, WriteFailure::DiskError) << ReportSlots{}
+        << after(FileAfter::Damaged, WriteFailure::DiskError) << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
                           "Файл gta.ide повреждён: проверьте диск (chkdsk в Windows, fsck в "
                           "Linux) и верните файл из копии gta.ide.velmora.bak: «Файл» > "
@@ -255,7 +261,7 @@ void TestAddMessages::textOfEachOutcome_data()
     AddOutcome mismatch = notWritten(WriteFailure::BackupMismatch);
     mismatch.backupNotWritten = true;
     QTest::newRow("the backup read back other than the file")
-        << mismatch << ReportSlots{}
+        << mismatch << AddedVehicles{}
         << QStringLiteral("Ошибка! Не удалось сохранить копию файла: копия на диске не совпала с "
                           "файлом.\nФайл не изменён.");
     // What lies at the path, told as it is, under the path's own name.
@@ -266,40 +272,40 @@ void TestAddMessages::textOfEachOutcome_data()
         return outcome;
     };
     QTest::newRow("a folder at the path")
-        << there(WriteFailure::IsFolder) << ReportSlots{}
+        << there(WriteFailure::IsFolder) << AddedVehicles{}
         << writeError.arg(QStringLiteral("default.ide — это папка, а не файл"));
     QTest::newRow("a FIFO, a device or a socket at the path")
-        << there(WriteFailure::NotRegularFile) << ReportSlots{}
+        << there(WriteFailure::NotRegularFile) << AddedVehicles{}
         << writeError.arg(QStringLiteral("это не обычный файл"));
-    QTest::newRow("a link loop") << there(WriteFailure::LinkLoop) << ReportSlots{}
+    QTest::newRow("a link loop") << there(WriteFailure::LinkLoop) << AddedVehicles{}
                                  << writeError.arg(QStringLiteral("ссылка указывает сама на себя"));
     QTest::newRow("a file too large, in whole megabytes")
-        << there(WriteFailure::TooLarge, qint64(600) * 1024 * 1024 + 4096) << ReportSlots{}
+        << there(WriteFailure::TooLarge, qint64(600) * 1024 * 1024 + 4096) << AddedVehicles{}
         << writeError.arg(QStringLiteral("файл слишком большой для файла игры (600 МБ)"));
-    QTest::newRow("UTF-16") << there(WriteFailure::WideText, 16) << ReportSlots{}
+    QTest::newRow("UTF-16") << there(WriteFailure::WideText, 16) << AddedVehicles{}
                             << writeError.arg(QStringLiteral(
                                    "файл в кодировке UTF-16, а игра читает только однобайтовый "
                                    "текст"));
-    QTest::newRow("UTF-32") << there(WriteFailure::WideText, 32) << ReportSlots{}
+    QTest::newRow("UTF-32") << there(WriteFailure::WideText, 32) << AddedVehicles{}
                             << writeError.arg(QStringLiteral(
                                    "файл в кодировке UTF-32, а игра читает только однобайтовый "
                                    "текст"));
     QTest::newRow("a folder in the lock's place")
-        << there(WriteFailure::LockIsFolder) << ReportSlots{}
+        << there(WriteFailure::LockIsFolder) << AddedVehicles{}
         << writeError.arg(
                QStringLiteral("на месте файла блокировки .velmora-lock лежит папка: удалите её"));
     AddOutcome silent = notWritten(WriteFailure::Other);
     silent.write.systemCode = 1234;
     QTest::newRow("a system that has no words for it: its code")
-        << silent << ReportSlots{} << writeError.arg(QStringLiteral("системная ошибка 1234"));
+        << silent << AddedVehicles{} << writeError.arg(QStringLiteral("системная ошибка 1234"));
 }
 
 void TestAddMessages::textOfEachOutcome()
 {
     QFETCH(AddOutcome, outcome);
-    QFETCH(ReportSlots, reportSlots);
+    QFETCH(AddedVehicles, named);
     QFETCH(QString, text);
-    QCOMPARE(messageFor(outcome, reportSlots), text);
+    QCOMPARE(messageFor(outcome, named), text);
 }
 
 // A real failure that no reason of ours fits: the system's own words, in
@@ -634,22 +640,21 @@ void TestAddMessages::englishTexts_data()
     QTest::addColumn<TextOf>("text");
     QTest::addColumn<QString>("english");
 
-    ReportSlots added;
-    for (int i : {0, 3, 4, 7})
-        added[std::size_t(i)] = QStringLiteral("set at an Add in Russian");
-    QTest::newRow("the success report, with the names of now")
+    const AddedVehicles added{testing::selectionOf({0, 3, 4, 7}), {}};
+    QTest::newRow("the success report, in one line")
         << TextOf([added] { return messageFor(AddOutcome{}, added); })
-        << QStringLiteral("Added to the game:\nStretch Mr. Whoopee\nAmbulance FBI Rancher");
-    QTest::newRow("Mod Loader's mods decide") << TextOf([] {
-        return messageFor(AddOutcome{.modLoader = {{QStringLiteral("C:\\mods\\Bus.ide")}, false}});
-    })
-                                              << QStringLiteral(
-                                                     "Added to the game:\n\n\nMod Loader: the game "
-                                                     "will take these vehicles "
-                                                     "from C:\\mods\\Bus.ide.");
+        << QStringLiteral("Added to traffic: Stretch, Mr. Whoopee, Ambulance, FBI Rancher.");
+    QTest::newRow("Mod Loader's mods decide")
+        << TextOf([] {
+               return messageFor(
+                   AddOutcome{.modLoader = {{QStringLiteral("C:\\mods\\Bus.ide")}, false}},
+                   {testing::selectionOf({2}), {}});
+           })
+        << QStringLiteral("Added to traffic: Bus.\n\nMod Loader: the game will take these vehicles "
+                          "from C:\\mods\\Bus.ide.");
     QTest::newRow("a line missing, by the vehicle's name") << TextOf([] {
         return messageFor(AddOutcome{.status = Status::LineMissing, .failedIndex = 5});
-    }) << QStringLiteral("Error! The file has no line for FBI Car.\nThe file is unchanged.");
+    }) << QStringLiteral("Error! The file has no line for FBI Car.\nThe file was not changed.");
     QTest::newRow("two classes over the limit, each with its vehicles")
         << TextOf([] {
                return messageFor(
@@ -661,7 +666,7 @@ void TestAddMessages::englishTexts_data()
                           "normal would have 27.\nUntick the vehicles of this class: Patriot, "
                           "Ambulance.\nError! The game keeps no more than 25 vehicles of one "
                           "class, and class moped would have 26.\nUntick the vehicles of this "
-                          "class: Pizza Boy.\nThe file is unchanged.");
+                          "class: Pizza Boy.\nThe file was not changed.");
     QTest::newRow("not written, and the file gone after")
         << TextOf([] {
                return messageFor(AddOutcome{
@@ -683,7 +688,7 @@ void TestAddMessages::englishTexts_data()
                return messageFor(outcome);
            })
         << QStringLiteral("Original vehicle lines restored: Bus, Mr. Whoopee\n"
-                          "No lines in the backup (left as they are): Pizza Boy");
+                          "No lines in the backup (left unchanged): Pizza Boy");
     QTest::newRow("the restore's question for a gone file")
         << TextOf([] { return restoreQuestion(QStringLiteral("/vc/data/default.ide")); })
         << QStringLiteral("Bring default.ide back from the backup default.ide.velmora.bak that "
@@ -693,7 +698,7 @@ void TestAddMessages::englishTexts_data()
         << QStringLiteral("This vehicle is already in the city's traffic");
     QTest::newRow("the running game's line")
         << TextOf([] { return gameRunningTail(true); })
-        << QStringLiteral("\n\nThe game is running: the changes take effect once it is restarted.");
+        << QStringLiteral("\n\nThe game is running: restart it for the changes to take effect.");
     QTest::newRow("About") << TextOf(aboutText)
                            << QStringLiteral("Velmora - a mod for GTA: Vice City\nPuts 8 vehicles "
                                              "into the city's street traffic\nMade by the Velmora "
@@ -718,8 +723,8 @@ void TestAddMessages::noRussianLeftInEnglish()
     const auto [installed, guard] = englishUntilTheEnd();
     QVERIFY(installed);
     QStringList texts;
-    ReportSlots all;
-    all.fill(QStringLiteral("x"));
+    AddedVehicles all;
+    all.added.set();
     const QString file = QStringLiteral("/vc/data/default.ide");
     const WriteResult afterTheWrite{.failure = WriteFailure::DiskError,
                                     .file = FileAfter::Replaced};
@@ -766,6 +771,148 @@ void TestAddMessages::noRussianLeftInEnglish()
           << addButton() << pathBoxName() << yesButton() << noButton() << openDialogTitle();
     for (const QString &text : std::as_const(texts))
         QVERIFY2(!hasCyrillic(text), qPrintable(text));
+}
+
+// One Add's result, worded for the window and for the command line from the
+// same model: the window's Russian report in the form its players know,
+// every other in one line.
+void TestAddMessages::reportOfEachFrontEnd_data()
+{
+    QTest::addColumn<AddDone>("done");
+    QTest::addColumn<AddedVehicles>("named"); // what the window names; the CLI names done's own
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("commandLine");
+
+    using testing::selectionOf;
+    const QString running =
+        QStringLiteral("\n\nИгра запущена: изменения вступят в силу после её перезапуска.");
+    const auto done = [](Selection added, Selection already, bool gameRuns = false) {
+        AddDone result;
+        result.vehicles = {added, already};
+        result.gameRuns = gameRuns;
+        return result;
+    };
+    const AddDone two = done(selectionOf({0, 2, 3}), {});
+    QTest::newRow("three added")
+        << two << two.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\nStretch Bus Mr Whoopee")
+        << QStringLiteral("В игру успешно добавлены: Stretch, Bus, Mr Whoopee.");
+    QTest::newRow("three added, in English")
+        << two << two.vehicles << Language::English
+        << QStringLiteral("Added to traffic: Stretch, Bus, Mr. Whoopee.")
+        << QStringLiteral("Added to traffic: Stretch, Bus, Mr. Whoopee.");
+    // The window names what it put in traffic before as well.
+    const AddDone ambulance = done(selectionOf({4}), {}, true);
+    QTest::newRow("the window's earlier Adds, the game running")
+        << ambulance << AddedVehicles{selectionOf({1, 4}), {}} << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n Patriot\nAmbulance") + running
+        << QStringLiteral("В игру успешно добавлены: Ambulance.") + running;
+    const AddDone empty = done({}, {}, true);
+    QTest::newRow("nothing ticked: the file unchanged, the game not told of")
+        << empty << empty.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n")
+        << QStringLiteral("Ни одна машина не добавлена.");
+    QTest::newRow("nothing ticked, in English")
+        << empty << empty.vehicles << Language::English << QStringLiteral("No vehicles were added.")
+        << QStringLiteral("No vehicles were added.");
+    const AddDone there = done({}, selectionOf({1}), true);
+    QTest::newRow("in traffic already: said so, the game not told of")
+        << there << there.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n\nУже в движении: Patriot")
+        << QStringLiteral("Уже в движении: Patriot");
+    const AddDone both = done(selectionOf({2}), selectionOf({1, 6}), true);
+    QTest::newRow("one added, two there already")
+        << both << both.vehicles << Language::English
+        << QStringLiteral("Added to traffic: Bus.\nAlready in traffic: Patriot, Pizza Boy\n\nThe "
+                          "game is running: restart it for the changes to take effect.")
+        << QStringLiteral("Added to traffic: Bus.\nAlready in traffic: Patriot, Pizza Boy\n\nThe "
+                          "game is running: restart it for the changes to take effect.");
+    AddDone copy = done(selectionOf({2}), {});
+    copy.copy = true;
+    copy.file = QStringLiteral("C:/Users/p/AppData/Local/VirtualStore/GTA/data/default.ide");
+    const QString copyLine = QStringLiteral("\nИзменена копия файла, которую читает игра: ") +
+                             QDir::toNativeSeparators(copy.file);
+    QTest::newRow("Windows' copy written")
+        << copy << copy.vehicles << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n Bus") + copyLine
+        << QStringLiteral("В игру успешно добавлены: Bus.") + copyLine;
+    AddDone copyUnchanged = done({}, selectionOf({2}));
+    copyUnchanged.copy = true;
+    copyUnchanged.file = copy.file;
+    QTest::newRow("Windows' copy, nothing written to it")
+        << copyUnchanged << AddedVehicles{selectionOf({2}), {}} << Language::Russian
+        << QStringLiteral("В игру успешно добавлены :\n Bus")
+        << QStringLiteral("Уже в движении: Bus");
+    AddDone full = done({}, {}, true);
+    full.outcome = {.status = AddOutcome::Status::ClassesFull,
+                    .overLimit = {{"normal", 27, selectionOf({1, 4})}}};
+    QTest::newRow("a class over the limit: the window's boxes, the command's vehicles")
+        << full << AddedVehicles{} << Language::Russian
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 27.\nСнимите флажки у машин этого класса: Patriot, Ambulance.\n"
+                          "Файл не изменён.")
+        << QStringLiteral("Ошибка! В игре не больше 25 машин одного класса, а в классе normal их "
+                          "стало бы 27.\nНе добавляйте машины этого класса: Patriot, Ambulance.\n"
+                          "Файл не изменён.");
+    QTest::newRow("a class over the limit, in English")
+        << full << AddedVehicles{} << Language::English
+        << QStringLiteral("Error! The game keeps no more than 25 vehicles of one class, and class "
+                          "normal would have 27.\nUntick the vehicles of this class: Patriot, "
+                          "Ambulance.\nThe file was not changed.")
+        << QStringLiteral("Error! The game keeps no more than 25 vehicles of one class, and class "
+                          "normal would have 27.\nLeave out the vehicles of this class: Patriot, "
+                          "Ambulance.\nThe file was not changed.");
+}
+
+void TestAddMessages::reportOfEachFrontEnd()
+{
+    QFETCH(AddDone, done);
+    QFETCH(AddedVehicles, named);
+    QFETCH(Language, language);
+    QFETCH(QString, window);
+    QFETCH(QString, commandLine);
+
+    QVERIFY(installLanguage(*QCoreApplication::instance(), language));
+    const auto russianAgain =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QCOMPARE(addReport(done, named, ReportForm::Window), window);
+    QCOMPARE(addReport(done, done.vehicles, ReportForm::CommandLine), commandLine);
+}
+
+// A count's word agrees with it in each language: Russian has three forms,
+// which Qt picks only from a catalogue, the source text having one.
+void TestAddMessages::pluralFormsInEachLanguage_data()
+{
+    QTest::addColumn<Language>("language");
+    QTest::addColumn<int>("models");
+    QTest::addColumn<QString>("text");
+
+    const QString russian =
+        QStringLiteral("\n\nВ классе normal уже %1, а игра держит не больше 25.");
+    QTest::newRow("31: one") << Language::Russian << 31 << russian.arg("31 машина");
+    QTest::newRow("32: few") << Language::Russian << 32 << russian.arg("32 машины");
+    QTest::newRow("34: few") << Language::Russian << 34 << russian.arg("34 машины");
+    QTest::newRow("26: many") << Language::Russian << 26 << russian.arg("26 машин");
+    QTest::newRow("111: many") << Language::Russian << 111 << russian.arg("111 машин");
+    QTest::newRow("121: one") << Language::Russian << 121 << russian.arg("121 машина");
+    const QString english =
+        QStringLiteral("\n\nClass normal already has %1, and the game keeps no more than 25.");
+    QTest::newRow("English, 1") << Language::English << 1 << english.arg("1 vehicle");
+    QTest::newRow("English, 31") << Language::English << 31 << english.arg("31 vehicles");
+}
+
+void TestAddMessages::pluralFormsInEachLanguage()
+{
+    QFETCH(Language, language);
+    QFETCH(int, models);
+    QFETCH(QString, text);
+
+    QVERIFY(installLanguage(*QCoreApplication::instance(), language));
+    const auto russianAgain =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    const AddOutcome outcome{.pastTheLimit = {{"normal", models}}};
+    QVERIFY(messageFor(outcome).endsWith(text));
 }
 
 QTEST_GUILESS_MAIN(TestAddMessages)

@@ -2,6 +2,7 @@
 #include "fixture.h"
 #include "operations/addoperation.h"
 #include "operations/definitionspath.h"
+#include "reportmemory.h"
 #include "vehicletexts.h"
 #include "write/backuprecord.h"
 
@@ -33,18 +34,22 @@ const QString header = QStringLiteral("В игру успешно добавле
 // Lays out the files of one case under dir and returns the path to give Add.
 using Setup = std::function<QString(const QString &dir)>;
 
-// An Add as the window runs it: the outcome, and the report its slots give.
+// An Add as the window runs it: the outcome, what its report names, and
+// the report itself.
 struct WindowAdd : AddOutcome {
+    AddedVehicles named;
     QString report;
 };
 
-WindowAdd addVehicles(const QString &path, Selection selected, ReportSlots &reportSlots,
+WindowAdd addVehicles(const QString &path, Selection selected, ReportMemory &window,
                       const AddOptions &options = {})
 {
-    WindowAdd add{velmora::addVehicles(path, selected, options), {}};
+    WindowAdd add{velmora::addVehicles(path, selected, options), {}, {}};
     if (add.succeeded()) {
-        noteAdded(reportSlots, selected, add);
-        add.report = successReport(reportSlots);
+        // The window greys every vehicle its look found in traffic.
+        const AddedVehicles did = addedVehicles(selected, add);
+        add.named = window.afterAdd(add, did, did.alreadyInTraffic);
+        add.report = messageFor(add, add.named);
     }
     return add;
 }
@@ -66,6 +71,7 @@ private slots:
     void labelsAccumulateAcrossAdds();
     void repeatedAddIsHarmless();
     void reportNamesOnlyWhatTheFileHolds();
+    void reportClaimsNoOtherProgramsVehicle();
     void backupIsMadeOnce();
     void restorePutsBackTheVehiclesLines_data();
     void restorePutsBackTheVehiclesLines();
@@ -123,16 +129,15 @@ void TestAddOperation::writesTheVehiclesAndReports()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
+    ReportMemory window;
 
-    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+    const WindowAdd outcome = addVehicles(path, selected, window);
 
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.report, report);
     // Byte-exact: the selected lines swapped, nothing added after the text.
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selected));
-    for (std::size_t i = 0; i < VehicleCount; ++i)
-        QCOMPARE(reportSlots[i].isEmpty(), !selected.test(i));
+    QCOMPARE(outcome.named.added, selected);
     // The way back: the file as it was, beside it, once it changed.
     QStringList expected{"default.ide"};
     if (selected.any()) {
@@ -148,11 +153,11 @@ void TestAddOperation::labelsAccumulateAcrossAdds()
 {
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
+    ReportMemory window;
 
-    QCOMPARE(addVehicles(path, selectionOf({2}), reportSlots).report, header + " Bus");
-    QCOMPARE(addVehicles(path, selectionOf({0}), reportSlots).report, header + "Stretch Bus");
-    QCOMPARE(addVehicles(path, Selection(), reportSlots).report, header + "Stretch Bus");
+    QCOMPARE(addVehicles(path, selectionOf({2}), window).report, header + " Bus");
+    QCOMPARE(addVehicles(path, selectionOf({0}), window).report, header + "Stretch Bus");
+    QCOMPARE(addVehicles(path, Selection(), window).report, header + "Stretch Bus");
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
 }
 
@@ -164,12 +169,12 @@ void TestAddOperation::repeatedAddIsHarmless()
     const QString path = stockFileIn(dir.path());
     const QByteArray once = expectedAfterAdd(stockFixture(), selectionOf({0, 2}));
 
-    ReportSlots window;
+    ReportMemory window;
     QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded());
     QVERIFY(addVehicles(path, selectionOf({0, 2}), window).succeeded());
     QCOMPARE(readBytes(path), once);
 
-    ReportSlots afterRestart;
+    ReportMemory afterRestart;
     const WindowAdd outcome = addVehicles(path, selectionOf({0, 2, 3}), afterRestart);
     QVERIFY(outcome.succeeded());
     QCOMPARE(outcome.report, header + "Stretch Bus Mr Whoopee");
@@ -182,14 +187,38 @@ void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
 {
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, selectionOf({1, 2}), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, selectionOf({1, 2}), window).succeeded());
     QVERIFY(writeBytes(path, expectedAfterAdd(stockFixture(), selectionOf({1}))));
 
-    const WindowAdd outcome = addVehicles(path, selectionOf({0}), reportSlots);
+    const WindowAdd outcome = addVehicles(path, selectionOf({0}), window);
 
     QCOMPARE(outcome.report, header + "Stretch Patriot");
-    QVERIFY(reportSlots[2].isEmpty());
+    QCOMPARE(outcome.named.added, selectionOf({0, 1}));
+}
+
+// Another program put the bus in traffic between the window's look and its
+// Add, the player having ticked it: the report does not claim it. Once the
+// window shows it greyed, it counts as the window's own do.
+void TestAddOperation::reportClaimsNoOtherProgramsVehicle()
+{
+    QTemporaryDir dir;
+    const QString path =
+        stockFileIn(dir.path(), expectedAfterAdd(stockFixture(), selectionOf({2})));
+    ReportMemory window;
+
+    const AddOutcome first = velmora::addVehicles(path, selectionOf({0, 2}));
+    QVERIFY(first.succeeded());
+    const AddedVehicles named =
+        window.afterAdd(first, addedVehicles(selectionOf({0, 2}), first), {});
+    QCOMPARE(messageFor(first, named), header + "Stretch\nУже в движении: Bus");
+
+    const AddOutcome second = velmora::addVehicles(path, selectionOf({0, 2, 5}));
+    QVERIFY(second.succeeded());
+    const AddedVehicles then =
+        window.afterAdd(second, addedVehicles(selectionOf({0, 2, 5}), second), selectionOf({0, 2}));
+    QCOMPARE(messageFor(second, then), header + "Stretch Bus Fbi Car");
+    QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 5})));
 }
 
 // The backup holds the file as it was before Velmora first changed it: not
@@ -199,7 +228,7 @@ void TestAddOperation::backupIsMadeOnce()
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
     const QString backup = path + QStringLiteral(".velmora.bak");
-    ReportSlots window;
+    ReportMemory window;
     QVERIFY(addVehicles(path, Selection(), window).succeeded());
     QVERIFY(!QFileInfo::exists(backup)); // nothing changed, nothing to keep
     QVERIFY(!hasBackup(path));
@@ -208,7 +237,7 @@ void TestAddOperation::backupIsMadeOnce()
     QCOMPARE(readBytes(backup), stockFixture());
     QVERIFY(hasBackup(path));
     QVERIFY(addVehicles(path, selectionOf({2}), window).succeeded());
-    ReportSlots secondWindow;
+    ReportMemory secondWindow;
     QVERIFY(addVehicles(path, selectionOf({3}), secondWindow).succeeded());
     QCOMPARE(readBytes(backup), stockFixture());
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
@@ -280,9 +309,9 @@ void TestAddOperation::restorePutsBackTheVehiclesLines()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), original);
-    ReportSlots reportSlots;
+    ReportMemory window;
     const Selection present = allEntries() & ~leftAlone;
-    QVERIFY(addVehicles(path, present, reportSlots).succeeded());
+    QVERIFY(addVehicles(path, present, window).succeeded());
     meanwhile(path);
     const bool hadBackup = hasBackup(path);
 
@@ -444,8 +473,8 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, selected, reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, selected, window).succeeded());
     meanwhile(path);
     const QString backup = path + QStringLiteral(".velmora.bak");
     const QByteArray backupBefore = readBytes(backup);
@@ -577,8 +606,8 @@ void TestAddOperation::refusesALineThatIsNotStock()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), text);
-    ReportSlots reportSlots;
-    const WindowAdd outcome = addVehicles(path, allEntries(), reportSlots);
+    ReportMemory window;
+    const WindowAdd outcome = addVehicles(path, allEntries(), window);
 
     QCOMPARE(outcome.status, AddOutcome::Status::LineDiffers);
     QCOMPARE(outcome.failedIndex, index);
@@ -669,43 +698,40 @@ void TestAddOperation::keepsEachClassWithinTheGamesLimit()
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path(), text);
     const QMap<QString, QByteArray> before = snapshotOf(dir.path());
-    ReportSlots reportSlots;
-    reportSlots[3] = QStringLiteral(" Mr Whoopee");
-    const ReportSlots slotsBefore = reportSlots;
+    ReportMemory window;
 
-    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+    const WindowAdd outcome = addVehicles(path, selected, window);
 
     if (!refused) {
         QVERIFY(outcome.succeeded());
         QCOMPARE(readBytes(path), expectedAfterAdd(text, selected));
-        QCOMPARE(messageFor(outcome, reportSlots), outcome.report + message);
+        QCOMPARE(outcome.report, messageFor(AddOutcome{}, outcome.named) + message);
         return;
     }
     QCOMPARE(outcome.status, AddOutcome::Status::ClassesFull);
     QCOMPARE(messageFor(outcome), message);
     QCOMPARE(snapshotOf(dir.path()), before);
-    QCOMPARE(reportSlots, slotsBefore);
+    QVERIFY(outcome.named.added.none());
 }
 
 void TestAddOperation::failureKeepsEarlierLabelsAndSetsNone()
 {
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, selectionOf({1}), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, selectionOf({1}), window).succeeded());
 
     QByteArray noRancher = readBytes(path);
     noRancher.replace("\n220,", "\n22O,");
     writeBytes(path, noRancher);
 
-    const AddOutcome failed = addVehicles(path, selectionOf({0, 7}), reportSlots);
+    const WindowAdd failed = addVehicles(path, selectionOf({0, 7}), window);
     QCOMPARE(failed.status, AddOutcome::Status::LineMissing);
     QCOMPARE(failed.failedIndex, 7);
     QCOMPARE(readBytes(path), noRancher);
-    QCOMPARE(reportSlots[1], QStringLiteral(" Patriot"));
-    QVERIFY(reportSlots[0].isEmpty()); // Stretch never reached the file
+    QVERIFY(failed.named.added.none()); // Stretch never reached the file
 
-    QCOMPARE(addVehicles(path, Selection(), reportSlots).report, header + " Patriot");
+    QCOMPARE(addVehicles(path, Selection(), window).report, header + " Patriot");
 }
 
 // Every kind of path and file a user can point the program at. A failure
@@ -868,8 +894,8 @@ void TestAddOperation::badInput()
         return;
     }
 
-    ReportSlots reportSlots;
-    const WindowAdd outcome = addVehicles(path, selected, reportSlots);
+    ReportMemory window;
+    const WindowAdd outcome = addVehicles(path, selected, window);
 
     QCOMPARE(outcome.status, status);
     QCOMPARE(outcome.write.failure, failure);
@@ -877,8 +903,7 @@ void TestAddOperation::badInput()
         QCOMPARE(readBytes(path), expectedAfterAdd(before, selected));
     } else {
         QCOMPARE(snapshotOf(dir.path()), untouched);
-        for (const QString &label : reportSlots)
-            QVERIFY(label.isEmpty());
+        QVERIFY(outcome.named.added.none());
     }
 }
 
@@ -895,8 +920,8 @@ void TestAddOperation::symbolicLinkStaysALink()
     QVERIFY(QFile::link(target, first));
     QVERIFY(QFile::link(first, second));
 
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(second, selectionOf({0, 2}), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(second, selectionOf({0, 2}), window).succeeded());
 
     QVERIFY(QFileInfo(second).isSymLink());
     QVERIFY(QFileInfo(first).isSymLink());
@@ -919,8 +944,8 @@ void TestAddOperation::keepsPermissions()
     QCOMPARE(before, permissions);
 #endif
 
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, allEntries(), window).succeeded());
     QCOMPARE(QFile::permissions(path), before);
     QVERIFY(QFileInfo(path).isWritable());
 }
@@ -939,8 +964,8 @@ void TestAddOperation::keepsTheOwner()
     const uid_t nobody = 65534;
     QCOMPARE(chown(QFile::encodeName(path).constData(), nobody, nobody), 0);
 
-    ReportSlots reportSlots;
-    QVERIFY(addVehicles(path, allEntries(), reportSlots).succeeded());
+    ReportMemory window;
+    QVERIFY(addVehicles(path, allEntries(), window).succeeded());
 
     struct stat after {};
     QCOMPARE(stat(QFile::encodeName(path).constData(), &after), 0);

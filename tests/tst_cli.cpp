@@ -1,9 +1,12 @@
+#include "addmessages.h"
 #include "application.h"
 #include "cli.h"
+#include "clitexts.h"
 #include "fixture.h"
 #include "form1.h"
 #include "vehicletexts.h"
 #include "windowtesting.h"
+#include "windowtexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <optional>
 
 #ifdef Q_OS_WIN
@@ -286,6 +290,8 @@ private slots:
     void gameRunsWhileAdding();
     void speaksTheWindowsLanguage_data();
     void speaksTheWindowsLanguage();
+    void pathReadAsTheGameReadsIt_data();
+    void pathReadAsTheGameReadsIt();
 
 private:
     // Where the window's choice of language is kept for these tests, on
@@ -316,7 +322,7 @@ void TestCli::commands_data()
 
     const QByteArray stock = stockFixture();
     const Selection none;
-    const QString added = QStringLiteral("В игру успешно добавлены :\n");
+    const QString added = QStringLiteral("В игру успешно добавлены: ");
 
     QTest::newRow("status of the file")
         << stock << none << QByteArray() << QStringList{"status", "{file}"} << 0
@@ -334,17 +340,17 @@ void TestCli::commands_data()
 
     QTest::newRow("add two, names in any case")
         << stock << none << QByteArray() << QStringList{"add", "stretch", "BUS", "--path", "{file}"}
-        << 0 << added + QStringLiteral("Stretch Bus\n") << QString()
+        << 0 << added + QStringLiteral("Stretch, Bus.\n") << QString()
         << expectedAfterAdd(stock, selectionOf({0, 2}));
     QTest::newRow("add all to the game folder")
         << stock << none << QByteArray() << QStringList{"add", "all", "--path={game}"} << 0
-        << added + QStringLiteral("Stretch Patriot Bus Mr Whoopee\nAmbulance Fbi Car Pizza boy "
-                                  "Fbi Rancher\n")
+        << added + QStringLiteral("Stretch, Patriot, Bus, Mr Whoopee, Ambulance, Fbi Car, Pizza "
+                                  "boy, Fbi Rancher.\n")
         << QString() << expectedAfterAdd(stock, allEntries());
-    QTest::newRow("add what drives already: nothing to do")
+    QTest::newRow("add what drives already: nothing to do, and said so")
         << stock << selectionOf({6}) << QByteArray()
         << QStringList{"add", "PizzaBoy", "--path", "{data}"} << 0
-        << added + QStringLiteral(" Pizza boy\n") << QString()
+        << QStringLiteral("Уже в движении: Pizza boy\n") << QString()
         << expectedAfterAdd(stock, selectionOf({6}));
     QTest::newRow("add a vehicle the file lacks")
         << withoutBus() << none << QByteArray()
@@ -492,8 +498,8 @@ void TestCli::json_data()
     QTest::newRow("add all: the file as the Add left it")
         << stock << none << QStringList{"add", "all", "--json", "--path", "{game}"} << 0
         << inTraffic
-        << QStringLiteral("В игру успешно добавлены :\nStretch Patriot Bus Mr Whoopee\nAmbulance "
-                          "Fbi Car Pizza boy Fbi Rancher");
+        << QStringLiteral("В игру успешно добавлены: Stretch, Patriot, Bus, Mr Whoopee, Ambulance, "
+                          "Fbi Car, Pizza boy, Fbi Rancher.");
     QTest::newRow("add refused: the file as it was")
         << withoutBus() << none << QStringList{"add", "bus", "--json", "--path", "{file}"} << 1
         << QStringList{"can-add", "can-add", "missing", "can-add",
@@ -1076,7 +1082,7 @@ void TestCli::failingDrive_data()
         << false;
     QTest::newRow("the folder's flush fails after the rename")
         << QStringLiteral("folder-flush") << true << 3
-        << QStringLiteral("В игру успешно добавлены :\nStretch\nФайл записан целиком, но после "
+        << QStringLiteral("В игру успешно добавлены: Stretch.\nФайл записан целиком, но после "
                           "записи диск дал сбой: ошибка чтения или записи на диске.\n")
         << true;
 }
@@ -1168,7 +1174,7 @@ void TestCli::takesTurnsWithTheWindow()
     QVERIFY2(cli.exitCode() == 0,
              qPrintable(cliOut + QString::fromUtf8(cli.readAllStandardError())));
     QCOMPARE(withoutGameTail(cliOut.replace(QStringLiteral("\r\n"), "\n")),
-             QStringLiteral("В игру успешно добавлены :\nStretch\n"));
+             QStringLiteral("В игру успешно добавлены: Stretch.\n"));
     QVERIFY(catcher.shown);
     QCOMPARE(catcher.shown->icon, QMessageBox::Information);
     // The window watches the file: where it saw the command line's line
@@ -1205,7 +1211,7 @@ void TestCli::windowsCopyIsPatched()
                home.environment);
     QVERIFY2(added.finished && added.exitCode == 0, qPrintable(messageOf(added)));
     QCOMPARE(withoutGameTail(added.outText()),
-             QStringLiteral("В игру успешно добавлены :\n Bus") + copyLine + '\n');
+             QStringLiteral("В игру успешно добавлены: Bus.") + copyLine + '\n');
     QCOMPARE(readBytes(copy), expectedAfterAdd(stockFixture(), selectionOf({2})));
     QCOMPARE(readBytes(real), stockFixture());
 
@@ -1263,7 +1269,7 @@ void TestCli::gameRunsWhileAdding()
         arguments << "--json";
     const CliRun run = runCli(arguments, home.environment);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(messageOf(run)));
-    const QString report = QStringLiteral("В игру успешно добавлены :\n Bus") + gameRunsTail;
+    const QString report = QStringLiteral("В игру успешно добавлены: Bus.") + gameRunsTail;
     if (json) {
         const QJsonObject object = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(object.value("message").toString(), report);
@@ -1332,6 +1338,180 @@ void TestCli::speaksTheWindowsLanguage()
     } else {
         QCOMPARE(refused.errText(),
                  QStringLiteral("Ошибка! В файле нет строки машины Bus.\nФайл не изменён.\n"));
+    }
+}
+
+namespace {
+
+// The games a path may lead to, each laid out as the player has it.
+enum class Setup { Plain, ModLoader, ModLoaderOnSteam, VirtualStore, DefinitiveEdition, Gone };
+// The ways a player or a script gives the path.
+enum class Form { File, DataFolder, GameFolder, Quoted, FileUrl };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Form)
+
+void TestCli::pathReadAsTheGameReadsIt_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<Form>("form");
+
+    const std::pair<Setup, const char *> setups[] = {
+        {Setup::Plain, "plain"},
+        {Setup::ModLoader, "Mod Loader with one mod"},
+        {Setup::ModLoaderOnSteam, "Mod Loader on a Steam exe"},
+        {Setup::VirtualStore, "VirtualStore"},
+        {Setup::DefinitiveEdition, "Definitive Edition"},
+        {Setup::Gone, "the file gone, its copy beside it"}};
+    const std::pair<Form, const char *> forms[] = {{Form::File, "the file"},
+                                                   {Form::DataFolder, "the data folder"},
+                                                   {Form::GameFolder, "the game's folder"},
+                                                   {Form::Quoted, "the game's folder, quoted"},
+                                                   {Form::FileUrl, "a file: URL of the folder"}};
+    for (const auto &[setup, setupName] : setups) {
+        for (const auto &[form, formName] : forms)
+            QTest::addRow("%s, %s", setupName, formName) << setup << form;
+    }
+}
+
+// Whatever form the path takes, the window and velmora-cli work on the
+// file the game reads, and say the same of it: the window in the path
+// box's tooltip, the command line in its status.
+void TestCli::pathReadAsTheGameReadsIt()
+{
+    QFETCH(Setup, setup);
+    QFETCH(Form, form);
+
+    QTemporaryDir root;
+    std::optional<VirtualStoreGame> store;
+    QString game = root.filePath(setup == Setup::DefinitiveEdition
+                                     ? QStringLiteral("GTA Vice City - Definitive Edition")
+                                     : QStringLiteral("GTA Vice City"));
+    if (setup == Setup::VirtualStore) {
+#ifndef Q_OS_WIN
+        QSKIP("VirtualStore is Windows'");
+#endif
+        store.emplace(QStringLiteral("Velmora path test game"));
+        if (!store->skipReason.isEmpty())
+            QSKIP(qPrintable(store->skipReason));
+        game = QFileInfo(QFileInfo(store->real).absolutePath()).absolutePath();
+    } else {
+        QVERIFY(QDir().mkpath(game + QStringLiteral("/data")));
+        stockFileIn(game + QStringLiteral("/data"));
+    }
+    const QString own = game + QStringLiteral("/data/default.ide");
+    const QString mod = game + QStringLiteral("/modloader/Cars/data/default.ide");
+    QString changed = own; // the file both front ends work on
+    QString words;         // what both say of it
+    switch (setup) {
+    case Setup::Plain:
+        break;
+    case Setup::ModLoader:
+    case Setup::ModLoaderOnSteam:
+        QVERIFY(QDir().mkpath(QFileInfo(mod).absolutePath()));
+        QVERIFY(writeBytes(mod, stockFixture()));
+        QVERIFY(writeBytes(game + QStringLiteral("/modloader.asi"), "MZ"));
+        if (setup == Setup::ModLoaderOnSteam) {
+            QVERIFY(writeBytes(game + QStringLiteral("/gta-vc.exe"), gameExeHeader(0xA402ED)));
+            words = modLoaderNotRunningHint();
+        } else if (form != Form::File) {
+            // A folder stands for the file the game reads; a file's own path
+            // for that file.
+            changed = mod;
+            words = modLoaderBoxHint();
+        }
+        break;
+    case Setup::VirtualStore:
+        changed = store->copy;
+        break;
+    case Setup::DefinitiveEdition:
+        QVERIFY(QDir().mkpath(game + QStringLiteral("/Gameface/Binaries/Win64")));
+        QVERIFY(writeBytes(game + QStringLiteral("/Gameface/Binaries/Win64/ViceCity.exe"), "MZ"));
+        words = definitiveEditionHint();
+        break;
+    case Setup::Gone:
+        QVERIFY(addVehicles(own, selectionOf({1})).succeeded());
+        QVERIFY(QFile::remove(own));
+        words = missingFileHint(own);
+        break;
+    }
+    const QString native = QDir::toNativeSeparators(game);
+    const QString text = [&] {
+        switch (form) {
+        case Form::File:
+            return QDir::toNativeSeparators(own);
+        case Form::DataFolder:
+            return QDir::toNativeSeparators(game + QStringLiteral("/data"));
+        case Form::GameFolder:
+            break;
+        case Form::Quoted:
+            return '"' + native + '"';
+        case Form::FileUrl:
+            return QUrl::fromLocalFile(game).toString();
+        }
+        return native;
+    }();
+    const QMap<QString, QByteArray> before = snapshotOf(root.path());
+
+    Form1 window(StartPaths{{}, {}}, [] { return false; });
+    window.show();
+    QVERIFY(window.waitUntilIdle(std::chrono::seconds(60)));
+    auto *text1 = child<QLineEdit>(window, "Text1");
+    text1->setText(text);
+    QVERIFY(window.waitUntilIdle(std::chrono::seconds(60)));
+    QCOMPARE(text1->toolTip(), words);
+
+    CliHome home;
+    const CliRun status = runCli({"status", "--json", text}, home.environment);
+    QVERIFY(status.finished);
+    const QJsonObject object = QJsonDocument::fromJson(status.out).object();
+    if (setup == Setup::DefinitiveEdition || setup == Setup::Gone) {
+        QCOMPARE(status.exitCode, 1);
+        QCOMPARE(status.errText(),
+                 (setup == Setup::Gone
+                      ? cliMissingFile(QDir::toNativeSeparators(QFileInfo(own).absoluteFilePath()))
+                      : messageFor(AddOutcome{AddOutcome::Status::DefinitiveEdition})) +
+                     '\n');
+        QCOMPARE(snapshotOf(root.path()), before);
+        if (setup == Setup::Gone) {
+            // The gone file is what the path stands for: a restore brings it back.
+            const CliRun restore = runCli({"restore", text}, home.environment);
+            QVERIFY2(restore.finished && restore.exitCode == 0, qPrintable(messageOf(restore)));
+            QCOMPARE(readBytes(own), stockFixture());
+        }
+        return;
+    }
+    QVERIFY2(status.exitCode == 0, qPrintable(messageOf(status)));
+    QCOMPARE(object.value("file").toString(),
+             QDir::toNativeSeparators(QFileInfo(changed).canonicalFilePath()));
+    const CliRun statusText = runCli({"status", text}, home.environment);
+    const QStringList lines = statusText.outText().split('\n');
+    for (const QString &hint : {modLoaderBoxHint(), modLoaderNotRunningHint()})
+        QCOMPARE(lines.contains(hint), hint == words);
+
+    // The window's Add and the command line's change the same file.
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(box(window, 2), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(window, "Command2"), Qt::LeftButton);
+    QVERIFY(window.waitUntilIdle(std::chrono::seconds(60)));
+    QVERIFY(catcher.shown);
+    QCOMPARE(catcher.shown->icon, QMessageBox::Information);
+    QCOMPARE(readBytes(changed), expectedAfterAdd(stockFixture(), selectionOf({2})));
+    const CliRun add = runCli({"add", "stretch", "--path", text}, home.environment);
+    QVERIFY2(add.finished && add.exitCode == 0, qPrintable(messageOf(add)));
+    QCOMPARE(readBytes(changed), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
+    // The game's own file named where the game reads the mod's: both reports
+    // end by saying so.
+    const bool modDecides = setup == Setup::ModLoader && form == Form::File;
+    const QString tail = QStringLiteral("\n\nMod Loader: в игре эти машины возьмутся из %1.")
+                             .arg(QDir::toNativeSeparators(mod));
+    QCOMPARE(catcher.shown->text.endsWith(tail), modDecides);
+    QCOMPARE(add.outText().endsWith(tail + '\n'), modDecides);
+    for (const QString &other : {own, mod}) {
+        if (other != changed && QFileInfo::exists(other))
+            QCOMPARE(readBytes(other), stockFixture());
     }
 }
 

@@ -223,10 +223,8 @@ struct Report {
         return {outcome.succeeded(), outcome.write.file, messageFor(outcome)};
     }
     const AddOutcome outcome = addVehicles(path, allEntries(), briefly);
-    ReportSlots reportSlots;
-    if (outcome.succeeded())
-        noteAdded(reportSlots, allEntries(), outcome);
-    return {outcome.succeeded(), outcome.write.file, messageFor(outcome, reportSlots)};
+    const AddedVehicles named = addedVehicles(allEntries(), outcome);
+    return {outcome.succeeded(), outcome.write.file, messageFor(outcome, named)};
 }
 
 } // namespace

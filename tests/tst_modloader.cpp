@@ -445,14 +445,13 @@ void TestModLoader::reportsNameTheModsThatDecide()
     QVERIFY(writeBytes(cars, modFile({stockLineOf(2)})));
     QVERIFY(writeBytes(trucks, modFile({ourLineOf(0)})));
 
-    ReportSlots reportSlots;
     const AddOutcome added = addVehicles(own, selectionOf({0, 2}));
     QVERIFY(added.succeeded());
     QCOMPARE(readBytes(own), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
-    noteAdded(reportSlots, selectionOf({0, 2}), added);
+    const AddedVehicles named = addedVehicles(selectionOf({0, 2}), added);
     QCOMPARE(added.modLoader.files, QStringList{native(cars)});
     QVERIFY(!added.modLoader.unsure);
-    QCOMPARE(messageFor(added, reportSlots),
+    QCOMPARE(messageFor(added, named),
              QStringLiteral("В игру успешно добавлены :\nStretch Bus\n\n"
                             "Mod Loader: в игре эти машины возьмутся из %1.")
                  .arg(native(cars)));
@@ -473,10 +472,10 @@ void TestModLoader::reportsNameTheModsThatDecide()
     QVERIFY(may.succeeded());
     QCOMPARE(may.modLoader.files, QStringList{native(cars)});
     QVERIFY(may.modLoader.unsure);
-    QVERIFY2(messageFor(may, reportSlots)
+    QVERIFY2(messageFor(may, named)
                  .endsWith(QStringLiteral("\n\nMod Loader: в игре эти машины могут взяться из %1.")
                                .arg(native(cars))),
-             qPrintable(messageFor(may, reportSlots)));
+             qPrintable(messageFor(may, named)));
 
     // A mod's own file is no game's: nothing is merged over it.
     const AddOutcome inMod = addVehicles(cars, selectionOf({2}));
@@ -530,9 +529,8 @@ void TestModLoader::followsModsOnlyWhereModLoaderRuns()
     const AddOutcome added = addVehicles(own, selectionOf({0, 2}));
     QVERIFY(added.succeeded());
     QCOMPARE(added.modLoader.files, runs ? QStringList{native(cars)} : QStringList());
-    ReportSlots reportSlots;
-    noteAdded(reportSlots, selectionOf({0, 2}), added);
-    QCOMPARE(messageFor(added, reportSlots).contains(QLatin1String("Mod Loader")), runs);
+    const AddedVehicles named = addedVehicles(selectionOf({0, 2}), added);
+    QCOMPARE(messageFor(added, named).contains(QLatin1String("Mod Loader")), runs);
     const RestoreOutcome restored = restoreVehicles(own);
     QCOMPARE(restored.status, RestoreOutcome::Status::Restored);
     QCOMPARE(restored.modLoader.files, runs ? QStringList{native(trucks)} : QStringList());

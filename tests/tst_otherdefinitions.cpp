@@ -267,13 +267,12 @@ void TestOtherDefinitions::reportsTheFilesReadLater()
     if (modLoader)
         game.put(QStringLiteral("modloader.asi"), "MZ");
 
-    ReportSlots reportSlots;
     const AddOutcome added = addVehicles(game.own, selectionOf({0, 2}));
     QVERIFY(added.succeeded());
     QCOMPARE(readBytes(game.own), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
     QCOMPARE(added.laterFiles, later);
-    noteAdded(reportSlots, selectionOf({0, 2}), added);
-    QCOMPARE(messageFor(added, reportSlots),
+    const AddedVehicles named = addedVehicles(selectionOf({0, 2}), added);
+    QCOMPARE(messageFor(added, named),
              QStringLiteral("В игру успешно добавлены :\nStretch Bus\n\nИгра возьмёт эти машины "
                             "из %1: там их строки читаются позже.")
                  .arg(later.join(u'\n')));
@@ -308,11 +307,10 @@ void TestOtherDefinitions::countsTheClassesOfEveryFile()
                             "Файл не изменён."));
     QCOMPARE(readBytes(game.own), stockFixture());
 
-    ReportSlots reportSlots;
     const AddOutcome added = addVehicles(game.own, selectionOf({0}));
     QVERIFY(added.succeeded());
-    noteAdded(reportSlots, selectionOf({0}), added);
-    QCOMPARE(messageFor(added, reportSlots),
+    const AddedVehicles named = addedVehicles(selectionOf({0}), added);
+    QCOMPARE(messageFor(added, named),
              QStringLiteral("В игру успешно добавлены :\nStretch\n\nВ классе taxi уже 27 машин, а "
                             "игра держит не больше 25."));
 }
@@ -401,14 +399,13 @@ void TestOtherDefinitions::boundsTheReadsOfOneLook()
     const AddOutcome added = addVehicles(game.own, selectionOf({0}));
     QVERIFY(added.succeeded());
     QCOMPARE(added.otherFilesStoppedAt, stoppedAt);
-    ReportSlots reportSlots;
-    noteAdded(reportSlots, selectionOf({0}), added);
+    const AddedVehicles named = addedVehicles(selectionOf({0}), added);
     const QString tail = QStringLiteral("\n\nVelmora прочла не все файлы IDE игры: больше 16 МБ. "
                                         "Она остановилась на %1, и машины в нём и после него не "
                                         "посчитаны.")
                              .arg(stoppedAt);
-    QCOMPARE(messageFor(added, reportSlots).endsWith(tail), !stoppedAt.isEmpty());
-    QCOMPARE(messageFor(added, reportSlots).contains(u"16 МБ"), !stoppedAt.isEmpty());
+    QCOMPARE(messageFor(added, named).endsWith(tail), !stoppedAt.isEmpty());
+    QCOMPARE(messageFor(added, named).contains(u"16 МБ"), !stoppedAt.isEmpty());
 }
 
 // A FIFO named as an IDE file is never opened: a writer waiting on it is

@@ -1,6 +1,8 @@
 #include "addmessages.h"
 
+#include "language.h"
 #include "vehicletexts.h"
+#include "windowtexts.h"
 #include "write/backuprecord.h"
 
 #include <QCoreApplication>
@@ -199,9 +201,9 @@ QString pastTheLimitTail(const QList<ClassCount> &classes)
 {
     QStringList lines;
     for (const ClassCount &count : classes)
-        lines << AddMessages::tr("В классе %1 уже %2 машин, а игра держит не больше %3.")
+        lines << AddMessages::tr("В классе %1 уже %n машин, а игра держит не больше %2.", nullptr,
+                                 count.models)
                      .arg(QString::fromLatin1(count.trafficClass))
-                     .arg(count.models)
                      .arg(MostModelsOfAClass);
     return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(u'\n');
 }
@@ -371,37 +373,78 @@ QString gameRunningLine()
     return AddMessages::tr("Игра запущена: изменения вступят в силу после её перезапуска.");
 }
 
-void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &outcome)
+namespace {
+
+// What the success report says of the vehicles.
+QString addedLines(const AddedVehicles &named, ReportForm form)
 {
-    for (const VehicleEntry &entry : vehicleTable()) {
-        const auto index = static_cast<std::size_t>(entry.index);
-        if (selected.test(index))
-            reportSlots[index] = reportLabelOf(entry);
-        else if (outcome.states[index] != LineState::InTraffic)
-            reportSlots[index].clear();
+    QStringList lines;
+    if (form == ReportForm::Window && shownLanguage() == Language::Russian) {
+        // The window's report as its players have always read it, byte for byte.
+        QString labels;
+        for (const VehicleEntry &entry : vehicleTable()) {
+            if (named.added.test(std::size_t(entry.index)))
+                labels += reportLabelOf(entry);
+        }
+        lines << QStringLiteral("В игру успешно добавлены :\n") + labels;
+    } else if (named.added.any()) {
+        lines << AddMessages::tr("В игру успешно добавлены: %1.").arg(namesOf(named.added));
+    } else if (named.alreadyInTraffic.none()) {
+        lines << AddMessages::tr("Ни одна машина не добавлена.");
     }
+    if (named.alreadyInTraffic.any())
+        lines << AddMessages::tr("Уже в движении: %1").arg(namesOf(named.alreadyInTraffic));
+    return lines.join(u'\n');
 }
 
-// Each vehicle named in the language the window speaks now, which may not
-// be the one it spoke at the Add that filled its slot.
-QString successReport(const ReportSlots &reportSlots)
+// A class the Add would push past the game's limit, and what to leave out.
+QString overLimitLine(const ClassCount &count, ReportForm form)
 {
-    QString labels;
-    for (const VehicleEntry &entry : vehicleTable()) {
-        if (!reportSlots[std::size_t(entry.index)].isEmpty())
-            labels += reportLabelOf(entry);
+    const QString className = QString::fromLatin1(count.trafficClass);
+    if (form == ReportForm::CommandLine) {
+        return AddMessages::tr("Ошибка! В игре не больше %1 машин одного класса, а в классе %2 их "
+                               "стало бы %3.\nНе добавляйте машины этого класса: %4.")
+            .arg(MostModelsOfAClass)
+            .arg(className)
+            .arg(count.models)
+            .arg(namesOf(count.vehicles));
     }
-    return AddMessages::tr("В игру успешно добавлены :\n%1").arg(labels);
+    return AddMessages::tr("Ошибка! В игре не больше %1 машин одного класса, а в классе "
+                           "%2 их стало бы %3.\nСнимите флажки у машин этого класса: "
+                           "%4.")
+        .arg(MostModelsOfAClass)
+        .arg(className)
+        .arg(count.models)
+        .arg(namesOf(count.vehicles));
 }
 
-QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
+} // namespace
+
+QString addReport(const AddDone &done, const AddedVehicles &named, ReportForm form)
+{
+    QString report = messageFor(done.outcome, named, form);
+    // Nothing changed: nothing for the running game to read again.
+    if (done.outcome.succeeded() && done.vehicles.added.any())
+        report += copyLine(done.copy, done.file) + gameRunningTail(done.gameRuns);
+    return report;
+}
+
+QString restoreReport(const RestoreDone &done)
+{
+    QString report = messageFor(done.outcome);
+    if (done.outcome.status == RestoreOutcome::Status::Restored)
+        report += copyLine(done.copy, done.file) + gameRunningTail(done.gameRuns);
+    return report;
+}
+
+QString messageFor(const AddOutcome &outcome, const AddedVehicles &named, ReportForm form)
 {
     const auto failedName = [&outcome] {
         return vehicleName(vehicleEntry(static_cast<std::size_t>(outcome.failedIndex)));
     };
     switch (outcome.status) {
     case AddOutcome::Status::Added:
-        return successReport(reportSlots) + failedAfterTheWrite(outcome.write) +
+        return addedLines(named, form) + failedAfterTheWrite(outcome.write) +
                modLoaderTail(outcome.modLoader) + laterFilesTail(outcome.laterFiles) +
                stoppedTail(outcome.otherFilesStoppedAt) + pastTheLimitTail(outcome.pastTheLimit);
     case AddOutcome::Status::FileNotFound:
@@ -420,13 +463,7 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
     case AddOutcome::Status::ClassesFull: {
         QStringList lines;
         for (const ClassCount &count : outcome.overLimit)
-            lines << AddMessages::tr("Ошибка! В игре не больше %1 машин одного класса, а в классе "
-                                     "%2 их стало бы %3.\nСнимите флажки у машин этого класса: "
-                                     "%4.")
-                         .arg(MostModelsOfAClass)
-                         .arg(QString::fromLatin1(count.trafficClass))
-                         .arg(count.models)
-                         .arg(namesOf(count.vehicles));
+            lines << overLimitLine(count, form);
         // Each class's error, and once what became of the file.
         return AddMessages::tr("%1\nФайл не изменён.").arg(lines.join(u'\n'));
     }

@@ -1,32 +1,31 @@
 #pragma once
 
-#include "operations/addoperation.h"
+#include "operations/gamefile.h"
 
 #include <QString>
-#include <array>
 
 namespace velmora {
 
-// One text per vehicle entry, owned by the window for its whole life: set
-// when the entry reaches the file, and cleared once the file no longer holds
-// the vehicle in traffic, so that the report never names one it lacks. The
-// report names each slot set in the language shown when it is written.
-using ReportSlots = std::array<QString, VehicleCount>;
+// Who shows a report: the window's Russian success report keeps the form
+// its players know; every other one names the vehicles in one line.
+enum class ReportForm { Window, CommandLine };
 
-// Brings the slots up to date after an Add of selected that reached the file.
-void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &outcome);
+// The text of an Add's outcome: the success report, naming the vehicles
+// named tells of, or the error.
+QString messageFor(const AddOutcome &outcome, const AddedVehicles &named = {},
+                   ReportForm form = ReportForm::Window);
 
-QString successReport(const ReportSlots &reportSlots);
+// The whole report of an Add: its outcome's text, then Windows' copy and the
+// running game, told only where the Add changed the file.
+QString addReport(const AddDone &done, const AddedVehicles &named, ReportForm form);
 
 // Why a write failed, in a few words; name is the file's, for a folder in
 // its place.
 QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"));
 
-// The text of the box that ends an Add: the success report or the error.
-QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots = {});
-
-// The text of the box that ends a restore.
+// The text of a restore's outcome, and the whole report of a restore.
 QString messageFor(const RestoreOutcome &outcome);
+QString restoreReport(const RestoreDone &done);
 
 // What the restore box asks first; where the path names no file or a
 // damaged one, whether to put the backup back as missingFile.

@@ -24,12 +24,12 @@ std::unique_ptr<QSettings> settings()
                                        QStringLiteral("Velmora"), QStringLiteral("Velmora"));
 }
 
-// The translator the last installLanguage put in; the application owns it,
-// and it goes with it.
-QPointer<QTranslator> &installed()
+// The translators the last installLanguage put in; the application owns
+// them, and they go with it.
+QList<QPointer<QTranslator>> &installed()
 {
-    static QPointer<QTranslator> translator;
-    return translator;
+    static QList<QPointer<QTranslator>> translators;
+    return translators;
 }
 
 Language &shown()
@@ -59,23 +59,31 @@ void saveLanguage(Language language)
 
 bool installLanguage(QCoreApplication &app, Language language)
 {
-    if (installed()) {
-        app.removeTranslator(installed());
-        delete installed();
+    for (QTranslator *translator : std::as_const(installed())) {
+        if (translator) {
+            app.removeTranslator(translator);
+            delete translator;
+        }
     }
+    installed().clear();
 
     // Each a resource, uncompressed: QTranslator reads it where it lies in
-    // the executable rather than unpacking it into memory.
-    const QString catalogue = language == Language::Russian
-                                  ? QStringLiteral(":/velmora/translations/qtbase_ru.qm")
-                                  : QStringLiteral(":/velmora/translations/velmora_en.qm");
-    auto *translator = new QTranslator(&app);
-    if (!translator->load(catalogue) || !app.installTranslator(translator)) {
-        delete translator;
-        shown() = Language::Russian; // the texts' own, whatever Qt's are
-        return false;
+    // the executable rather than unpacking it into memory. Russian needs our
+    // plural forms besides Qt's texts: the source has only one form.
+    const QStringList catalogues =
+        language == Language::Russian
+            ? QStringList{QStringLiteral(":/velmora/translations/qtbase_ru.qm"),
+                          QStringLiteral(":/velmora/translations/velmora_ru.qm")}
+            : QStringList{QStringLiteral(":/velmora/translations/velmora_en.qm")};
+    for (const QString &catalogue : catalogues) {
+        auto *translator = new QTranslator(&app);
+        if (!translator->load(catalogue) || !app.installTranslator(translator)) {
+            delete translator;
+            shown() = Language::Russian; // the texts' own, whatever Qt's are
+            return false;
+        }
+        installed() << translator;
     }
-    installed() = translator;
     shown() = language;
     return true;
 }

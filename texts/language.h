@@ -18,8 +18,9 @@ void saveLanguage(Language language);
 
 // Puts the program's texts and Qt's own into language: removes the
 // translators an earlier call installed, then loads only what this one needs
-// (for Russian Qt's qtbase_ru, our texts being Russian already; for English
-// our velmora_en, Qt's being English already), compiled into the program.
+// (for Russian Qt's qtbase_ru and our plural forms, our texts being Russian
+// already; for English our velmora_en, Qt's being English already),
+// compiled into the program.
 // Whether they loaded.
 bool installLanguage(QCoreApplication &app, Language language);
 

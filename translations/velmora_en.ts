@@ -74,12 +74,12 @@ The original file is kept in the backup %2: &quot;File&quot; &gt; &quot;Restore 
     <message>
         <source>Неизвестно, что теперь в файле %1: подключите диск снова и проверьте файл в Velmora.
 Если файла %1 нет, «Файл» &gt; «Восстановить исходный файл» вернёт исходный из копии %2.</source>
-        <translation>It is not known what %1 holds now: reconnect the drive and check the file in Velmora.
+        <translation>Velmora can&apos;t tell what %1 contains now: reconnect the drive and check the file in Velmora.
 If %1 is gone, &quot;File&quot; &gt; &quot;Restore original file&quot; brings the original back from the backup %2.</translation>
     </message>
     <message>
         <source>Файл не изменён.</source>
-        <translation>The file is unchanged.</translation>
+        <translation>The file was not changed.</translation>
     </message>
     <message>
         <source>
@@ -111,31 +111,31 @@ Mod Loader: the game will take these vehicles from %1.</translation>
         <source>Ошибка! Файл не читается.
 Файл не изменён.</source>
         <translation>Error! The file cannot be read.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Файл пуст.
 Файл не изменён.</source>
         <translation>Error! The file is empty.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Копия файла не найдена или не читается.
 Файл не изменён.</source>
         <translation>Error! The backup of the file is missing or cannot be read.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Копия файла пуста.
 Файл не изменён.</source>
         <translation>Error! The backup of the file is empty.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! В копии файла нет строк машин.
 Файл не изменён.</source>
         <translation>Error! The backup of the file has no vehicle lines.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Файл %1 возвращён из копии %2: он такой, каким был до первого изменения Velmora.</source>
@@ -151,15 +151,15 @@ The file is unchanged.</translation>
     </message>
     <message>
         <source>Класс машин изменён другой программой (оставлены как есть): %1</source>
-        <translation>Class changed by another program (left as they are): %1</translation>
+        <translation>Class changed by another program (left unchanged): %1</translation>
     </message>
     <message>
         <source>В копии нет строк машин (оставлены как есть): %1</source>
-        <translation>No lines in the backup (left as they are): %1</translation>
+        <translation>No lines in the backup (left unchanged): %1</translation>
     </message>
     <message>
         <source>В копии строки машин обрезаны или повреждены (оставлены как есть): %1</source>
-        <translation>Lines cut short or damaged in the backup (left as they are): %1</translation>
+        <translation>Lines cut short or damaged in the backup (left unchanged): %1</translation>
     </message>
     <message>
         <source>В файле нет строк машин (не восстановлены): %1</source>
@@ -167,23 +167,23 @@ The file is unchanged.</translation>
     </message>
     <message>
         <source>В файле строки машин повреждены (оставлены как есть): %1</source>
-        <translation>Lines damaged in the file (left as they are): %1</translation>
+        <translation>Lines damaged in the file (left unchanged): %1</translation>
     </message>
     <message>
         <source>Строки машин стали бы длиннее, чем читает игра (оставлены как есть): %1</source>
-        <translation>Lines would grow longer than the game reads (left as they are): %1</translation>
+        <translation>Lines would grow longer than the game reads (left unchanged): %1</translation>
     </message>
     <message>
         <source>Изменений Velmora в строках машин не осталось.
 Файл не изменён.</source>
-        <translation>No changes by Velmora are left in the vehicle lines.
-The file is unchanged.</translation>
+        <translation>There are no Velmora changes left to undo.
+The file was not changed.</translation>
     </message>
     <message>
         <source>Строки машин уже совпадают с копией.
 Файл не изменён.</source>
         <translation>The vehicle lines already match the backup.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Строки машин не восстановлены.</source>
@@ -217,35 +217,29 @@ Other programs&apos; changes and the file&apos;s other lines are kept.</translat
     </message>
     <message>
         <source>Игра запущена: изменения вступят в силу после её перезапуска.</source>
-        <translation>The game is running: the changes take effect once it is restarted.</translation>
-    </message>
-    <message>
-        <source>В игру успешно добавлены :
-%1</source>
-        <translation>Added to the game:
-%1</translation>
+        <translation>The game is running: restart it for the changes to take effect.</translation>
     </message>
     <message>
         <source>Ошибка! В файле нет строки машины %1.
 Файл не изменён.</source>
         <translation>Error! The file has no line for %1.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Строка машины %1 в файле отличается от стандартной.
 Файл не изменён.</source>
         <translation>Error! The file&apos;s line for %1 differs from the stock one.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Не удалось сохранить копию файла: %1.
 Файл не изменён.</source>
         <translation>Error! Could not save the backup of the file: %1.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в файле default.ide, и Velmora её не меняет.</source>
-        <translation>Error! This is GTA: Vice City – The Definitive Edition: it keeps its vehicles elsewhere than in a default.ide file, and Velmora does not change it.</translation>
+        <translation>Error! This is GTA: Vice City – The Definitive Edition. It doesn&apos;t keep its vehicles in default.ide, so Velmora can&apos;t change it.</translation>
     </message>
     <message>
         <source>
@@ -256,14 +250,10 @@ The file is unchanged.</translation>
 The game will take these vehicles from %1: their lines there are read later.</translation>
     </message>
     <message>
-        <source>В классе %1 уже %2 машин, а игра держит не больше %3.</source>
-        <translation>Class %1 already has %2 vehicles, and the game keeps no more than %3.</translation>
-    </message>
-    <message>
         <source>Ошибка! Это файл default.ide другой игры, не GTA: Vice City.
 Файл не изменён.</source>
-        <translation>Error! This default.ide is another game&apos;s, not GTA: Vice City&apos;s.
-The file is unchanged.</translation>
+        <translation>Error! This default.ide is from another game, not GTA: Vice City.
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! В игре не больше %1 машин одного класса, а в классе %2 их стало бы %3.
@@ -275,7 +265,7 @@ Untick the vehicles of this class: %4.</translation>
         <source>%1
 Файл не изменён.</source>
         <translation>%1
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>копия на диске не совпала с файлом</source>
@@ -299,11 +289,11 @@ The file is unchanged.</translation>
     </message>
     <message>
         <source>файл в кодировке %1, а игра читает только однобайтовый текст</source>
-        <translation>the file is in %1, and the game reads single-byte text only</translation>
+        <translation>the file is encoded as %1, but the game only reads single-byte text</translation>
     </message>
     <message>
         <source>на месте файла блокировки .velmora-lock лежит папка: удалите её</source>
-        <translation>a folder lies where the lock file .velmora-lock goes: remove it</translation>
+        <translation>a folder named .velmora-lock is in the way: delete it</translation>
     </message>
     <message>
         <source>Файл %1 повреждён: проверьте диск (chkdsk в Windows, fsck в Linux) и верните файл из копии %2: «Файл» &gt; «Восстановить исходный файл».</source>
@@ -313,13 +303,38 @@ The file is unchanged.</translation>
         <source>Ошибка! Копия файла повреждена: она не такая, какой Velmora её сохранила.
 Файл не изменён.</source>
         <translation>Error! The backup is damaged: it is not as Velmora saved it.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Не удалось вернуть файл: %1.
 Копия цела: скопируйте %2 из папки %3 под именем %4, когда диск это позволит.</source>
         <translation>Error! The file could not be brought back: %1.
-The backup is whole: copy %2 from the folder %3 as %4 once the disk allows it.</translation>
+The backup is intact: once the disk is available, copy %2 from %3 and name it %4.</translation>
+    </message>
+    <message>
+        <source>В игру успешно добавлены: %1.</source>
+        <translation>Added to traffic: %1.</translation>
+    </message>
+    <message>
+        <source>Ни одна машина не добавлена.</source>
+        <translation>No vehicles were added.</translation>
+    </message>
+    <message>
+        <source>Уже в движении: %1</source>
+        <translation>Already in traffic: %1</translation>
+    </message>
+    <message>
+        <source>Ошибка! В игре не больше %1 машин одного класса, а в классе %2 их стало бы %3.
+Не добавляйте машины этого класса: %4.</source>
+        <translation>Error! The game keeps no more than %1 vehicles of one class, and class %2 would have %3.
+Leave out the vehicles of this class: %4.</translation>
+    </message>
+    <message numerus="yes">
+        <source>В классе %1 уже %n машин, а игра держит не больше %2.</source>
+        <translation>
+            <numerusform>Class %1 already has %n vehicle, and the game keeps no more than %2.</numerusform>
+            <numerusform>Class %1 already has %n vehicles, and the game keeps no more than %2.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Файла %1 больше нет, а целой копии %2 рядом с ним нет.</source>
@@ -332,26 +347,26 @@ The backup is whole: copy %2 from the folder %3 as %4 once the disk allows it.</
     <message>
         <source>Неизвестно, что теперь в файле %1: подключите диск снова и проверьте файл в Velmora.
 Целой копии %2 на диске нет.</source>
-        <translation>It is not known what %1 holds now: connect the disk again and check the file in Velmora.
+        <translation>Velmora can&apos;t tell what %1 contains now: connect the disk again and check the file in Velmora.
 There is no whole backup %2 on the disk.</translation>
     </message>
     <message>
         <source>Ошибка! Запись о копии %1 повреждена, поэтому Velmora не может проверить копию.
 Файл не изменён.</source>
         <translation>Error! The backup&apos;s record %1 is damaged, so Velmora cannot check the backup.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Не удалось прочитать копию %1: %2.
 Файл не изменён.</source>
         <translation>Error! Could not read the backup %1: %2.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Ошибка! Копию %1 нельзя проверить: о ней нет записи.
 Файл не изменён.</source>
         <translation>Error! The backup %1 cannot be checked: there is no record of it.
-The file is unchanged.</translation>
+The file was not changed.</translation>
     </message>
     <message>
         <source>Файл %1 повреждён, и Velmora вернула его из копии %2: он такой, каким был до первого изменения Velmora.</source>
@@ -474,7 +489,7 @@ Velmora did not read all of the game&apos;s IDE files: over 16 MB. It stopped at
     </message>
     <message>
         <source>%1: этот файл не от GTA: Vice City</source>
-        <translation>%1: this file is not GTA: Vice City&apos;s</translation>
+        <translation>%1: this file isn&apos;t from GTA: Vice City</translation>
     </message>
     <message>
         <source>Velmora из командной строки: добавляет особые машины в уличное движение GTA: Vice City.
@@ -722,15 +737,15 @@ Made by the Velmora team (velmora.team@example.org)</translation>
     </message>
     <message>
         <source>Mod Loader не работает с этой версией игры (нужна версия 1.0): игра читает этот файл.</source>
-        <translation>Mod Loader does not work with this version of the game (it needs version 1.0): the game reads this file.</translation>
+        <translation>Mod Loader doesn&apos;t work with this version of the game (it needs 1.0), so the game reads this file.</translation>
     </message>
     <message>
         <source>Это GTA: Vice City – Definitive Edition: машины в ней хранятся не в файле default.ide, и Velmora её не меняет.</source>
-        <translation>This is GTA: Vice City – The Definitive Edition: it keeps its vehicles elsewhere than in a default.ide file, and Velmora does not change it.</translation>
+        <translation>This is GTA: Vice City – The Definitive Edition. It doesn&apos;t keep its vehicles in default.ide, so Velmora can&apos;t change it.</translation>
     </message>
     <message>
         <source>Этот файл не от GTA: Vice City</source>
-        <translation>This file is not GTA: Vice City&apos;s</translation>
+        <translation>This file isn&apos;t from GTA: Vice City</translation>
     </message>
 </context>
 </TS>

@@ -131,8 +131,10 @@ void Form1::Command2_Click()
     work.add([this] {
         Selection selected;
         const Boxes now = controls.boxes();
-        for (std::size_t i = 0; i < VehicleCount; ++i)
+        for (std::size_t i = 0; i < VehicleCount; ++i) {
             selected.set(i, now[i].ticked);
+            knownInTraffic.set(i, now[i].line == LineState::InTraffic);
+        }
         return selected;
     });
 }
@@ -151,10 +153,9 @@ void Form1::addDone(const AddDone &done)
             work.lookNow();
         return;
     }
-    noteAdded(reportSlots, done.selected, outcome);
-    const QString report = messageFor(outcome, reportSlots) + copyLine(done.copy, done.file) +
-                           gameRunningTail(done.gameRuns);
-    showMessage(this, report, title(), QMessageBox::Information);
+    const AddedVehicles named = report.afterAdd(outcome, done.vehicles, knownInTraffic);
+    showMessage(this, addReport(done, named, ReportForm::Window), title(),
+                QMessageBox::Information);
     controls.showBoxes(boxesAfterAdd(controls.boxes(), done.selected));
     backupThere = done.backup;
 }
@@ -216,10 +217,7 @@ void Form1::restore_Click()
 void Form1::restoreDone(const RestoreDone &done)
 {
     const RestoreOutcome &outcome = done.outcome;
-    QString report = messageFor(outcome);
-    if (outcome.status == RestoreOutcome::Status::Restored)
-        report += copyLine(done.copy, done.file) + gameRunningTail(done.gameRuns);
-    showMessage(this, report, title(),
+    showMessage(this, restoreReport(done), title(),
                 outcome.succeeded() ? QMessageBox::Information : QMessageBox::Critical);
     if (done.look.text == work.text())
         showLook(done.look);
@@ -242,7 +240,7 @@ void Form1::showLook(const Look &look)
     backupThere = look.backup;
     controls.showBoxes(boxesForFile(controls.boxes(), look.states, look.file == shownFile));
     if (look.file != shownFile) {
-        reportSlots = {};
+        report.forget();
         shownFile = look.file;
     }
     if (look.states)
@@ -251,6 +249,9 @@ void Form1::showLook(const Look &look)
     missingText = look.text;
     damagedFile = look.damaged;
     copyUnvouched = look.unvouched;
+    // Which file the path names and why, as the start's search tells it.
+    modLoaderBox = look.modLoaderFile || look.modLoaderNotRunning ? look.text : QString();
+    modLoaderNotRunning = look.modLoaderNotRunning;
     definitiveEditionText = look.definitiveEdition ? look.text : QString();
     showPathHint();
     showBusy();

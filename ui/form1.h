@@ -4,6 +4,7 @@
 #include "filework.h"
 #include "find/gamefinder.h"
 #include "form1controls.h"
+#include "reportmemory.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -83,11 +84,13 @@ private:
     Form1Controls controls;
     std::unique_ptr<CommonDialog> CommonDialog1;
 
-    ReportSlots reportSlots;
+    ReportMemory report;
+    // The boxes greyed as in traffic when the Add began: known, not news.
+    Selection knownInTraffic;
     QString browseFolder;
-    // The start's path where its hint speaks of Mod Loader: a mod's file the
-    // game reads instead, or, where Mod Loader does not run on the game's
-    // exe, the game's own file.
+    // The path whose hint speaks of Mod Loader, as the start or the last
+    // look found it: a mod's file the game reads instead, or, where Mod
+    // Loader does not run on the game's exe, the game's own file.
     QString modLoaderBox;
     bool modLoaderNotRunning = false;
     // The box's text the last look found in the Definitive Edition.

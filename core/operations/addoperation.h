@@ -118,6 +118,26 @@ struct RestoreOutcome {
     }
 };
 
+// What an Add that reached the file did to the vehicles: what its report
+// tells, in the window and on the command line alike.
+struct AddedVehicles {
+    Selection added;            // put in traffic by this Add: the file changed for them
+    Selection alreadyInTraffic; // selected, but in traffic before it
+};
+
+inline AddedVehicles addedVehicles(Selection selected, const AddOutcome &outcome)
+{
+    AddedVehicles vehicles;
+    if (!outcome.succeeded())
+        return vehicles;
+    for (std::size_t i = 0; i < VehicleCount; ++i) {
+        const bool before = outcome.states[i] == LineState::InTraffic;
+        vehicles.added.set(i, selected.test(i) && !before);
+        vehicles.alreadyInTraffic.set(i, selected.test(i) && before);
+    }
+    return vehicles;
+}
+
 struct AddOptions {
     std::chrono::milliseconds lockWait = DefaultLockWait;
     ReplaceHooks hooks;
@@ -159,7 +179,7 @@ struct WholeBack {
 };
 WholeBack wholeBackFor(const QString &path);
 // Whether the backup of the file at path, which names no file, is a whole
-// copy to bring it back from: what the path box may promise.
+// copy to bring it back from: what a look at the path may promise.
 bool wayBackFor(const QString &path);
 
 // Reads the definitions file at path under the lock, applies the selected

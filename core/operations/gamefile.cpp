@@ -1,35 +1,23 @@
 #include "operations/gamefile.h"
 
-#include "find/gamefinder.h"
-#include "find/windowsrights.h"
 #include "operations/definitionspath.h"
 
 #include <QFileInfo>
 
 namespace velmora {
 
-namespace {
-
-// Looked at before Windows' copy of the path: the Definitive Edition under
-// Program Files is no game of Velmora's either.
-bool inDefinitiveEdition(const QString &text)
-{
-    return !definitiveEditionFolder(definitionsPath(text)).isEmpty();
-}
-
-} // namespace
-
-QString fileToPatch(const QString &text, const QProcessEnvironment &environment)
-{
-    return fileTheGameReads(definitionsPath(text), environment);
-}
-
 Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
-    if (inDefinitiveEdition(text))
+    const GameFile given = gameFileWithHintFor(text, environment);
+    if (given.definitiveEdition)
         return {.text = text, .definitiveEdition = true};
-    const QString path = fileToPatch(text, environment);
+    const QString &path = given.file;
     Look look{text, hasBackup(path), std::nullopt, {}, {}, path};
+    look.modLoaderFile = given.modLoaderFile;
+    look.modLoaderNotRunning = given.modLoaderNotRunning;
+    // The game's own file looked at: its game's setup is the one read.
+    if (given.file == given.named)
+        look.modLoaderSetup = given.setup;
     // The way back is told of only where the copy is a whole one.
     if (look.backup) {
         const WholeBack back = wholeBackFor(path);
@@ -54,13 +42,15 @@ AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment
     AddDone done;
     done.text = text;
     done.selected = selected;
-    if (inDefinitiveEdition(text)) {
+    const GameFile given = gameFileFor(text, environment);
+    if (given.definitiveEdition) {
         done.outcome.status = AddOutcome::Status::DefinitiveEdition;
         return done;
     }
-    done.file = fileToPatch(text, environment);
-    done.copy = done.file != definitionsPath(text);
+    done.file = given.file;
+    done.copy = given.copy;
     done.outcome = addVehicles(done.file, selected);
+    done.vehicles = addedVehicles(selected, done.outcome);
     done.backup = hasBackup(done.file);
     done.gameRuns = done.outcome.succeeded() && gameRuns();
     return done;
@@ -71,13 +61,14 @@ RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environmen
 {
     RestoreDone done;
     done.text = text;
-    if (inDefinitiveEdition(text)) {
+    const GameFile given = gameFileFor(text, environment);
+    if (given.definitiveEdition) {
         done.outcome.status = RestoreOutcome::Status::DefinitiveEdition;
         done.look = {.text = text, .definitiveEdition = true};
         return done;
     }
-    done.file = fileToPatch(text, environment);
-    done.copy = done.file != definitionsPath(text);
+    done.file = given.file;
+    done.copy = given.copy;
     done.outcome = restoreVehicles(done.file, {.trustCopy = trustCopy});
     done.gameRuns = done.outcome.status == RestoreOutcome::Status::Restored && gameRuns();
     done.look = lookAt(text, environment);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "operations/addoperation.h"
+#include "operations/definitionspath.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,33 +15,38 @@ namespace velmora {
 // where a test decides.
 using GameLookup = std::function<bool()>;
 
-// What a look at the file that the path box's text names found.
+// What a look at the file that a path names found.
 struct Look {
-    QString text; // the box's text it looked at
+    QString text; // the path it looked at, as given
     bool backup = false;
     std::optional<std::array<LineState, VehicleCount>> states; // none: no readable file
     QString file;                                              // links resolved; empty for none
     QString missing; // the path, where it names no file but its backup lies beside it
-    QString path;    // the file looked for, named as the box does (or Windows' copy)
+    QString path;    // the file looked for (see gameFileFor), named as given
     // The path lies in the Definitive Edition: nothing of it is looked at.
     bool definitiveEdition = false;
+    bool modLoaderFile = false;       // see GameFile
+    bool modLoaderNotRunning = false; // see GameFile
+    // Mod Loader in the game of the file looked at, where the look read it.
+    std::optional<ModLoaderSetup> modLoaderSetup;
     VehicleClasses classes; // each vehicle's class in the file, read with states
     QString damaged;        // the file, where it is damaged and its backup can bring it back whole
     bool unvouched = false; // that backup has no record: it goes back only where trusted
 };
 
-// How an Add from the path box's text ended.
+// How an Add at a path ended.
 struct AddDone {
     QString text;
     Selection selected;
     QString file;      // the file patched
-    bool copy = false; // Windows' copy of the box's file, which the game reads
+    bool copy = false; // Windows' copy of the named file, which the game reads
     AddOutcome outcome;
+    AddedVehicles vehicles;
     bool backup = false;
     bool gameRuns = false; // looked up once the write was over
 };
 
-// How a restore from the path box's text ended.
+// How a restore at a path ended.
 struct RestoreDone {
     QString text;
     QString file;
@@ -49,10 +55,6 @@ struct RestoreDone {
     bool gameRuns = false;
     Look look; // the file as the restore left it
 };
-
-// The file that the look, Add and restore work on: the one the box's text
-// names, or Windows' copy of it, which the game reads instead.
-QString fileToPatch(const QString &text, const QProcessEnvironment &environment);
 
 // Each of these may wait on a slow drive or another program's lock: the
 // window runs them off its thread. None of them reads or writes anything in

@@ -61,6 +61,10 @@ bool processIsGame(int proc, const QByteArray &folder)
     // its exit status): no game.
     if (noProgram)
         return false;
+    // Only Wine's loader gives a process the game's name or first argument
+    // while running another program: the rest are told by their program alone.
+    if (!program.isEmpty() && !program.mid(program.lastIndexOf('/') + 1).startsWith("wine"))
+        return false;
     // Another user's program, which cannot be read, is looked at by its
     // name, unless it is such a zombie: its state follows the name in
     // parentheses, which may itself hold ") ".

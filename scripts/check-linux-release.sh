@@ -19,13 +19,13 @@
 #   AppStream metainfo are valid, and in Debian 12 and 13 it installs with
 #   apt-get and its dependencies alone, starts, adds, and is removed.
 # Every step that could hang has a time limit, and one that runs out says
-# which it was and what its processes wait on (scripts/lib/step-limit.sh).
+# which it was and what its processes wait on (scripts/lib/limit.sh).
 # Run scripts/package-linux.sh first (VELMORA_WINDOWS_BUILD=DIR as there).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/lib/step-limit.sh
-. scripts/lib/step-limit.sh
+# shellcheck source=scripts/lib/limit.sh
+. scripts/lib/limit.sh
 # shellcheck source=scripts/lib/debian-systems.sh
 . scripts/lib/debian-systems.sh
 
@@ -112,7 +112,7 @@ for _ in $(seq 100); do
 done
 if [ ! -S "$scratch/wayland/wayland-velmora" ]; then
     cat "$scratch/weston.log" >&2
-    tell_stuck "Weston's start" "$weston"
+    limit_report "Weston's start" "$weston"
     fail "Weston did not start within 10 s"
 fi
 
@@ -180,7 +180,7 @@ start_and_add() {
     done
     if [ -z "$window" ]; then
         cat "$scratch/$name.log" >&2
-        [ "$(proc_state "$pid" || echo Z)" = Z ] || tell_stuck "$name: Velmora's start on X11" "$pid"
+        [ "$(proc_state "$pid" || echo Z)" = Z ] || limit_report "$name: Velmora's start on X11" "$pid"
         fail "$name: Velmora did not show its window within 60 s"
     fi
     echo "$name: window $window of process $pid titled Velmora is shown"
@@ -196,7 +196,7 @@ start_and_add() {
     timeout 30 import -window root "$out/linux-$name.png" || true
     if ! grep -q '^139, *stretch,.*richfamily' "$file"; then
         cat "$scratch/$name.log" >&2
-        tell_stuck "$name: the Add" "$pid"
+        limit_report "$name: the Add" "$pid"
         fail "$name: the limousine was not added within 30 s (screenshot ${out#"$PWD"/}/linux-$name.png)"
     fi
     cmp -s tests/data/default.ide "$file.velmora.bak" || fail "$name: no copy of the file as it was beside it"
@@ -226,7 +226,7 @@ start_on_wayland() {
     done
     if ! grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Velmora")' "$scratch/$name.log"; then
         grep -v '^\[' "$scratch/$name.log" >&2
-        [ "$(proc_state "$pid" || echo Z)" = Z ] || tell_stuck "$name: Velmora's start on Wayland" "$pid"
+        [ "$(proc_state "$pid" || echo Z)" = Z ] || limit_report "$name: Velmora's start on Wayland" "$pid"
         fail "$name: on Wayland alone, no window titled Velmora within 60 s"
     fi
     echo "$name: on Wayland alone, process $pid opened its window titled Velmora through xdg-shell"

@@ -24,8 +24,8 @@ project=$PWD
 build=${VELMORA_LINUX_BUILD:-build/linux}
 tarball_build=$(realpath -m "${VELMORA_TARBALL_BUILD:-build/linux-tarball}")
 out=${VELMORA_WINDOWS_BUILD:-build/windows}
-# shellcheck source=scripts/lib/step-limit.sh
-. scripts/lib/step-limit.sh
+# shellcheck source=scripts/lib/limit.sh
+. scripts/lib/limit.sh
 # shellcheck source=scripts/lib/debian-systems.sh
 . scripts/lib/debian-systems.sh
 

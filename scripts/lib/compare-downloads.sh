@@ -49,7 +49,7 @@ compare_downloads() {
             "$(cmp -l "$first/$name" "$second/$name" 2>/dev/null | wc -l) bytes differ)" >&2
         if compare_unpack "$first/$name" "$scratch/1" && compare_unpack "$second/$name" "$scratch/2"; then
             echo "  files that differ:" >&2
-            diff -rq "$scratch/1" "$scratch/2" | sed 's/^/    /' >&2 || true
+            diff -rq "$scratch/1" "$scratch/2" | sed "s|$scratch/[12]/||g; s/^/    /" >&2 || true
             echo "  the listings, where they differ:" >&2
             diff <(compare_listing "$first/$name") <(compare_listing "$second/$name") | head -n 20 |
                 sed 's/^/    /' >&2 || true

@@ -8,8 +8,9 @@
 #     where the archives' listings (modes, owners, times, sizes) differ.
 #     Returns 1 if any differs or is missing from SECOND.
 # first_build_usable DIR NAME...
-#     true if DIR holds every NAME and the tree has no uncommitted change, so
-#     that DIR's downloads, built here from HEAD, can stand as a first build.
+#     true if DIR holds every NAME, made after HEAD was committed, and the
+#     tree has no uncommitted change: DIR's downloads, built here from HEAD,
+#     can stand as a first build.
 
 compare_unpack() {
     local archive=$1 into=$2
@@ -61,10 +62,11 @@ compare_downloads() {
 }
 
 first_build_usable() {
-    local dir=$1 name
+    local dir=$1 name committed
     shift
     [ -z "$(git status --porcelain --untracked-files=no)" ] || return 1
+    committed=$(git log -1 --format=%ct)
     for name in "$@"; do
-        [ -f "$dir/$name" ] || return 1
+        [ -f "$dir/$name" ] && [ "$(stat -c %Y "$dir/$name")" -ge "$committed" ] || return 1
     done
 }

@@ -365,7 +365,7 @@ accessibility_check() {
     file=$root$game_file
     mkdir -m 700 "$root$runtime"
     cat >"$root/velmora-a11y.py" <<'PY'
-import re, subprocess, sys, time
+import atexit, re, subprocess, sys, time
 import pyatspi
 from gi.repository import Gio, GLib
 
@@ -382,6 +382,8 @@ bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties"
               GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
               None, Gio.DBusCallFlags.NONE, 20000, None)
 velmora = subprocess.Popen([program])
+# Whichever way this ends, no Velmora is left running in the system.
+atexit.register(velmora.kill)
 
 
 def walk(node, depth=0):
@@ -464,8 +466,6 @@ while not re.search(r"^139, *stretch,.*richfamily", open(game_file, encoding="la
     if time.monotonic() > deadline:
         raise SystemExit("the game's file has no limousine in traffic 30 s after the Add")
     time.sleep(0.5)
-velmora.terminate()
-velmora.wait(10)
 PY
     # The boxes' names, the limousine's first.
     mapfile -t boxes < <(sed -n 's/^ *{QT_TRANSLATE_NOOP("VehicleTexts", "\([^"]*\)"),.*/\1/p' texts/vehicletexts.cpp)

@@ -357,7 +357,7 @@ done
 # name, and pressing the limousine's box and "Добавить" through AT-SPI adds
 # the limousine to the game's file, with the copy beside it.
 accessibility_check() {
-    local name=tar-trixie-a11y root=$scratch/tar-trixie-a11y file runtime=/run/velmora-a11y
+    local name=tar-trixie-a11y root=$scratch/tar-trixie-a11y file runtime=/run/velmora-a11y started=$SECONDS
     echo "== the .tar.gz to a screen reader: its window through AT-SPI in a clean trixie"
     new_system "$name" trixie "${desktop_packages[@]}" dbus-daemon at-spi2-core python3-pyatspi
     unpack_tarball "$root"
@@ -474,11 +474,12 @@ PY
         DISPLAY="$display" XDG_SESSION_TYPE=x11 XDG_RUNTIME_DIR="$runtime" LD_LIBRARY_PATH="$decoys" \
         dbus-run-session -- python3 /velmora-a11y.py "$bundle/velmora" "Добавить" "$game_file" "${boxes[@]}" \
         >"$scratch/$name.log" 2>&1 || { cat "$scratch/$name.log" >&2; fail "$name: Velmora through AT-SPI"; }
-    sed 's/^/   /' "$scratch/$name.log"
+    # What the check saw, without the buses' own chatter.
+    grep -v -e '^dbus-daemon\[' -e '^SpiRegistry' "$scratch/$name.log" | sed 's/^/   /'
     grep -q '^139, *stretch,.*richfamily' "$file" || fail "$name: the limousine was not added through AT-SPI"
     cmp -s tests/data/default.ide "$file.velmora.bak" || fail "$name: no copy of the file as it was beside it"
     [ "$(diff tests/data/default.ide "$file" | grep -c '^>')" -eq 1 ] || fail "$name: more than one line changed"
-    echo "$name: through AT-SPI alone, the limousine was added to the game's file"
+    echo "$name: through AT-SPI alone, the limousine was added to the game's file ($((SECONDS - started)) s)"
 }
 accessibility_check
 

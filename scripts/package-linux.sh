@@ -29,7 +29,7 @@ out=${VELMORA_WINDOWS_BUILD:-build/windows}
 # shellcheck source=scripts/lib/debian-systems.sh
 . scripts/lib/debian-systems.sh
 
-scripts/deps.sh patchelf dpkg-dev qt6-wayland binutils
+scripts/deps.sh debootstrap patchelf dpkg-dev qt6-wayland binutils
 
 # Modes as Debian's packages have them, whatever the builder's umask.
 umask 022

@@ -3,9 +3,8 @@
 # minbase with its own compiler (GCC 10) and Qt 6.4.2 (qtbase, with its
 # accessibility bridge, and qtwayland, just the parts Velmora uses) built
 # there from Debian 12's own source packages with Debian's patches, so that
-# what the download holds
-# needs no glibc, libstdc++ or C++ ABI newer than Debian 11's (2.31, 3.4.28,
-# 1.3.12). Kept in ~/.cache/velmora by a key of everything that changes what
+# what the download holds needs no glibc, libstdc++ or C++ ABI newer than
+# Debian 11's (2.31, 3.4.28, 1.3.12). Kept in ~/.cache/velmora by a key of everything that changes what
 # is built; a finished one is reused. Prints the system's folder as its last
 # line: CMake in /opt/cmake, Qt in /opt/qt6.
 #
@@ -36,8 +35,9 @@ sources=(qt6-base=6.4.2+dfsg-10 qt6-wayland=6.4.2-1)
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 # What Qt's X11 and Wayland platforms, fontconfig, FreeType, HarfBuzz,
-# D-Bus and the accessibility bridge (AT-SPI's headers only) are built against: the system's own, which the download takes from
-# the player's system (scripts/package-linux.sh says why for each).
+# D-Bus and the accessibility bridge (AT-SPI's headers only) are built
+# against: the system's own, which the download takes from the player's
+# system (scripts/package-linux.sh says why for each).
 packages=(
     g++ make ninja-build pkg-config perl file
     libgl-dev libegl-dev libfontconfig1-dev libfreetype6-dev libharfbuzz-dev libdbus-1-dev zlib1g-dev

@@ -4,9 +4,9 @@
 # accessibility bridge, and qtwayland, just the parts Velmora uses) built
 # there from Debian 12's own source packages with Debian's patches, so that
 # what the download holds needs no glibc, libstdc++ or C++ ABI newer than
-# Debian 11's (2.31, 3.4.28, 1.3.12). Kept in ~/.cache/velmora by a key of everything that changes what
-# is built; a finished one is reused. Prints the system's folder as its last
-# line: CMake in /opt/cmake, Qt in /opt/qt6.
+# Debian 11's (2.31, 3.4.28, 1.3.12). Kept in ~/.cache/velmora by a key of
+# everything that changes what is built; a finished one is reused. Prints the
+# system's folder as its last line: CMake in /opt/cmake, Qt in /opt/qt6.
 #
 # CMake, lrelease and lupdate are Debian 12's own (cmake 3.25.1,
 # qt6-l10n-tools of the same Qt 6.4.2) rather than built here: they make

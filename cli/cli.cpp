@@ -5,12 +5,17 @@
 #include "find/modloader.h"
 #include "operations/boxrule.h"
 #include "operations/definitionspath.h"
+#include "platform.h"
 #include "vehicletexts.h"
 #include "windowtexts.h"
 #include "write/safefile.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace velmora::cli {
 
@@ -28,17 +33,6 @@ QString vehicleList()
     return vehicleNames().join(QStringLiteral(", "));
 }
 
-// An option's value, given as "--option value" or "--option=value".
-std::optional<QString> valueOf(const QString &option, const QStringList &arguments, qsizetype &at)
-{
-    const QString argument = arguments.at(at);
-    if (argument.startsWith(option + QLatin1Char('=')))
-        return argument.mid(option.size() + 1);
-    if (at + 1 >= arguments.size())
-        return std::nullopt;
-    return arguments.at(++at);
-}
-
 void fail(Request &request, Request::Error error, const QString &argument)
 {
     if (request.error != Request::Error::None)
@@ -47,11 +41,38 @@ void fail(Request &request, Request::Error error, const QString &argument)
     request.errorArgument = argument;
 }
 
-bool isOption(const QString &argument, const char *name)
+// The options that take no value, each setting its field of the request:
+// a new one is a line here and its field in Request.
+struct Switch {
+    const char *name;
+    bool Request::*field;
+};
+constexpr Switch switches[] = {
+    {"json", &Request::json},
+    {"trust-copy", &Request::trustCopy},
+};
+
+// Qt's parser tells what went wrong only in its own words: the argument it
+// stopped at is found again here, as it was typed.
+std::pair<Request::Error, QString>
+parseError(const QStringList &unknown, const QStringList &arguments, const QStringList &withValue)
 {
-    const QLatin1String option(name);
-    return argument == option ||
-           (argument.startsWith(option) && argument.at(option.size()) == QLatin1Char('='));
+    for (qsizetype at = 0; at < arguments.size(); ++at) {
+        const QString &argument = arguments.at(at);
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            continue;
+        const QString name =
+            argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1).section('=', 0, 0);
+        const bool valueJoined = argument.contains(QLatin1Char('='));
+        if (unknown.contains(name) || (valueJoined && !withValue.contains(name)))
+            return {Request::Error::UnknownOption, argument};
+        if (withValue.contains(name) && !valueJoined)
+            ++at; // its value, whatever it looks like
+    }
+    // Else only the last one can have lacked its value.
+    return {Request::Error::ValueMissing, arguments.isEmpty() ? QString() : arguments.last()};
 }
 
 // A vehicle's state as the window's box for it shows it.
@@ -89,44 +110,6 @@ QString stateLine(BoxHint hint, const QString &vehicle)
     return canAddLine(vehicle);
 }
 
-QString jsonString(const QString &text)
-{
-    QString quoted = QStringLiteral("\"");
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '"':
-            quoted += QLatin1String("\\\"");
-            break;
-        case '\\':
-            quoted += QLatin1String("\\\\");
-            break;
-        case '\n':
-            quoted += QLatin1String("\\n");
-            break;
-        case '\r':
-            quoted += QLatin1String("\\r");
-            break;
-        case '\t':
-            quoted += QLatin1String("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else
-                quoted += c;
-        }
-    }
-    return quoted + QLatin1Char('"');
-}
-
-QString jsonList(const QStringList &items)
-{
-    QStringList quoted;
-    for (const QString &item : items)
-        quoted << jsonString(item);
-    return QLatin1Char('[') + quoted.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
 // What every command reports: the file, as the window's boxes show it.
 struct Report {
     QString file;
@@ -136,27 +119,38 @@ struct Report {
     bool modLoaderUnsure = false; // they only may decide the lines
     bool gameRunning = false;
     int exitCode = Done;
+    bool fileChanged = false;
 };
+
+// One object on one line, as a script's JSON reader takes it.
+QString jsonLine(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) +
+           QLatin1Char('\n');
+}
 
 QString jsonOf(const Report &report)
 {
-    QStringList vehicles;
+    QJsonArray vehicles;
     if (report.states) {
         const Boxes boxes = boxesForFile({}, report.states, false);
         for (const VehicleEntry &entry : vehicleTable()) {
             const BoxState &box = boxes.at(std::size_t(entry.index));
-            vehicles << QStringLiteral("{\"name\":%1,\"label\":%2,\"state\":\"%3\"}")
-                            .arg(jsonString(modelNameOf(entry)), jsonString(vehicleName(entry)),
-                                 QLatin1String(stateName(box.hint)));
+            vehicles.append(QJsonObject{
+                {QStringLiteral("name"), modelNameOf(entry)},
+                {QStringLiteral("label"), vehicleName(entry)},
+                {QStringLiteral("state"), QLatin1String(stateName(box.hint))},
+            });
         }
     }
-    return QStringLiteral("{\"file\":%1,\"vehicles\":[%2],\"message\":%3,\"modLoader\":%4,"
-                          "\"gameRunning\":%5,\"exitCode\":%6}\n")
-        .arg(jsonString(report.file), vehicles.join(QLatin1Char(',')),
-             report.message ? jsonString(*report.message) : QStringLiteral("null"),
-             jsonList(report.modLoader),
-             report.gameRunning ? QStringLiteral("true") : QStringLiteral("false"))
-        .arg(report.exitCode);
+    return jsonLine(QJsonObject{
+        {QStringLiteral("file"), report.file},
+        {QStringLiteral("vehicles"), vehicles},
+        {QStringLiteral("message"), report.message ? QJsonValue(*report.message) : QJsonValue()},
+        {QStringLiteral("modLoader"), QJsonArray::fromStringList(report.modLoader)},
+        {QStringLiteral("gameRunning"), report.gameRunning},
+        {QStringLiteral("exitCode"), report.exitCode},
+    });
 }
 
 // The file as a report names it: where the look found none, the path it
@@ -193,9 +187,10 @@ Report status(const QString &text, const System &system)
     report.states = look.states;
     report.gameRunning = system.gameRuns();
     if (!look.states) {
-        report.message = look.missing.isEmpty()
-                             ? messageFor(AddOutcome{AddOutcome::Status::FileNotFound})
-                             : cliMissingFile(QDir::toNativeSeparators(look.missing));
+        report.message =
+            look.missing.isEmpty()
+                ? messageFor(AddOutcome{AddOutcome::Status::FileNotFound})
+                : cliMissingFile(QDir::toNativeSeparators(look.missing), look.unvouched);
         report.exitCode = Failed;
         return report;
     }
@@ -239,6 +234,12 @@ Report add(const QString &text, Selection selected, const System &system)
         report.gameRunning = system.gameRuns();
     }
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
+    // A success wrote the file unless every vehicle asked for drove already.
+    bool wrote = false;
+    for (const VehicleEntry &entry : vehicleTable())
+        wrote = wrote || (selected.test(std::size_t(entry.index)) &&
+                          outcome.states.at(std::size_t(entry.index)) != LineState::InTraffic);
+    report.fileChanged = report.exitCode == FileChanged || (outcome.succeeded() && wrote);
     report.modLoader = nativePaths(outcome.modLoader.files);
     const Look after = lookAt(text, system.environment);
     report.file = shownFile(after, text, system);
@@ -246,12 +247,15 @@ Report add(const QString &text, Selection selected, const System &system)
     return report;
 }
 
-Report restore(const QString &text, const System &system)
+Report restore(const QString &text, const System &system, bool trustCopy)
 {
-    const RestoreDone done = restoreAt(text, system.environment, system.gameRuns);
+    const RestoreDone done = restoreAt(text, system.environment, system.gameRuns, trustCopy);
     const RestoreOutcome &outcome = done.outcome;
     Report report;
     report.message = messageFor(outcome);
+    if (outcome.status == RestoreOutcome::Status::CopyUnvouched)
+        *report.message += QLatin1Char('\n') +
+                           cliTrustCopyLine(QDir::toNativeSeparators(backupPathOf(outcome.file)));
     if (outcome.status == RestoreOutcome::Status::Restored) {
         *report.message += copyLine(done.copy, done.file) + gameRunningTail(done.gameRuns);
         report.gameRunning = done.gameRuns;
@@ -259,6 +263,9 @@ Report restore(const QString &text, const System &system)
         report.gameRunning = system.gameRuns();
     }
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
+    report.fileChanged = report.exitCode == FileChanged ||
+                         outcome.status == RestoreOutcome::Status::Restored ||
+                         outcome.status == RestoreOutcome::Status::BroughtBack;
     report.modLoader = nativePaths(outcome.modLoader.files);
     report.file = shownFile(done.look, text, system);
     report.states = done.look.states;
@@ -278,49 +285,42 @@ QStringList vehicleNames()
 Request parseArguments(const QStringList &arguments)
 {
     using Error = Request::Error;
+    QCommandLineParser parser;
+    // No option is a bundle of letters: -json is --json.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    const QCommandLineOption languageOption(QStringLiteral("lang"), {}, QStringLiteral("code"));
+    const QCommandLineOption pathOption(QStringLiteral("path"), {}, QStringLiteral("path"));
+    parser.addOptions({helpOption, versionOption, languageOption, pathOption});
+    for (const Switch &option : switches)
+        parser.addOption(QCommandLineOption(QLatin1String(option.name)));
+
     Request request;
-    bool help = false;
-    bool version = false;
-    bool optionsEnd = false;
-    std::optional<QString> command;
-    QStringList positional;
-    for (qsizetype at = 0; at < arguments.size(); ++at) {
-        const QString &argument = arguments.at(at);
-        if (optionsEnd || !argument.startsWith(QLatin1Char('-')) ||
-            argument == QLatin1String("-")) {
-            if (!command)
-                command = argument;
-            else
-                positional << argument;
-        } else if (argument == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (argument == QLatin1String("--json")) {
-            request.json = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            help = true;
-        } else if (argument == QLatin1String("--version")) {
-            version = true;
-        } else if (isOption(argument, "--lang")) {
-            const std::optional<QString> code = valueOf(QStringLiteral("--lang"), arguments, at);
-            if (!code) {
-                fail(request, Error::ValueMissing, QStringLiteral("--lang"));
-            } else if (const std::optional<Language> language = languageFromCode(*code)) {
-                request.language = language;
-            } else {
-                fail(request, Error::UnknownLanguage, *code);
-            }
-        } else if (isOption(argument, "--path")) {
-            const std::optional<QString> path = valueOf(QStringLiteral("--path"), arguments, at);
-            if (!path)
-                fail(request, Error::ValueMissing, QStringLiteral("--path"));
-            else if (request.path)
-                fail(request, Error::ExtraArgument, *path);
-            else
-                request.path = path;
-        } else {
-            fail(request, Error::UnknownOption, argument);
-        }
+    if (!parser.parse(QStringList{QStringLiteral("velmora-cli")} + arguments)) {
+        const auto [error, argument] =
+            parseError(parser.unknownOptionNames(), arguments,
+                       {languageOption.names().first(), pathOption.names().first()});
+        fail(request, error, argument);
     }
+    for (const Switch &option : switches)
+        request.*option.field = parser.isSet(QLatin1String(option.name));
+    for (const QString &code : parser.values(languageOption)) {
+        if (const std::optional<Language> language = languageFromCode(code))
+            request.language = language;
+        else
+            fail(request, Error::UnknownLanguage, code);
+    }
+    const QStringList paths = parser.values(pathOption);
+    if (!paths.isEmpty())
+        request.path = paths.first();
+    if (paths.size() > 1)
+        fail(request, Error::ExtraArgument, paths.at(1));
+    const bool help = parser.isSet(helpOption);
+    const bool version = parser.isSet(versionOption);
+    QStringList positional = parser.positionalArguments();
+    const std::optional<QString> command =
+        positional.isEmpty() ? std::nullopt : std::optional<QString>(positional.takeFirst());
 
     if (help || version) {
         // Asked for by name, they need no command; the language's error stays.
@@ -363,7 +363,7 @@ Request parseArguments(const QStringList &arguments)
     return request;
 }
 
-QString usageErrorText(const Request &request)
+Output usageError(const Request &request)
 {
     using Error = Request::Error;
     const QString &argument = request.errorArgument;
@@ -396,7 +396,14 @@ QString usageErrorText(const Request &request)
         text = noVehicle();
         break;
     }
-    return text + QLatin1Char('\n') + seeHelp() + QLatin1Char('\n');
+    Output output;
+    output.exitCode = UsageError;
+    output.err = text + QLatin1Char('\n') + seeHelp() + QLatin1Char('\n');
+    if (request.json) {
+        output.out = jsonLine(QJsonObject{{QStringLiteral("message"), text},
+                                          {QStringLiteral("exitCode"), UsageError}});
+    }
+    return output;
 }
 
 Output run(const Request &request, const System &system)
@@ -418,7 +425,12 @@ Output run(const Request &request, const System &system)
     // The path box's text: the path given, else what the start puts there.
     QString text;
     Report report;
-    if (request.path) {
+    if (request.path && request.undecodablePath) {
+        report.file = QDir::toNativeSeparators(*request.path);
+        report.message = cliUndecodablePath(report.file);
+        report.exitCode = Failed;
+        report.gameRunning = system.gameRuns();
+    } else if (request.path) {
         text = *request.path;
     } else {
         const StartPaths paths = system.start();
@@ -439,7 +451,7 @@ Output run(const Request &request, const System &system)
             report = add(text, request.vehicles, system);
             break;
         case Command::Restore:
-            report = restore(text, system);
+            report = restore(text, system, request.trustCopy);
             break;
         case Command::Help:
         case Command::Version:
@@ -447,6 +459,7 @@ Output run(const Request &request, const System &system)
         }
     }
     output.exitCode = report.exitCode;
+    output.fileChanged = report.fileChanged;
 
     if (request.json) {
         output.out = jsonOf(report);
@@ -461,6 +474,21 @@ Output run(const Request &request, const System &system)
     const QString message = report.message.value_or(QString()) + QLatin1Char('\n');
     (report.exitCode == Done ? output.out : output.err) = message;
     return output;
+}
+
+int deliver(const Output &output)
+{
+    int exitCode = output.exitCode;
+    QString err = output.err;
+    const WriteResult written = writeText(Stream::Out, output.out);
+    if (!written.succeeded()) {
+        err += outputFailed(reasonFor(written)) + QLatin1Char('\n');
+        exitCode = output.fileChanged ? FileChanged : Failed;
+    }
+    // Nowhere left to tell a failure of stderr itself.
+    if (!err.isEmpty())
+        writeText(Stream::Err, err);
+    return exitCode;
 }
 
 } // namespace velmora::cli

@@ -42,7 +42,10 @@ struct Request {
     std::optional<QString> path; // none: the game found as at start
     Selection vehicles;
     bool json = false;
+    bool trustCopy = false;           // restore: put back a copy no record vouches for
     std::optional<Language> language; // none: the window's choice
+    // The path's name came in bytes the system's decoding could not keep.
+    bool undecodablePath = false;
     Error error = Error::None;
     QString errorArgument;
 };
@@ -69,12 +72,19 @@ struct Output {
     QString out;
     QString err;
     int exitCode = Done;
+    bool fileChanged = false; // the file is not as it was before the run
 };
 
-// The text of a usage error, with the line that points to --help.
-QString usageErrorText(const Request &request);
+// What a usage error prints: its text, with the line that points to
+// --help, and with --json also as JSON.
+Output usageError(const Request &request);
 
 // Runs a parsed request without a usage error (Help and Version included).
 Output run(const Request &request, const System &system);
+
+// Writes the output to stdout and stderr and returns the exit code. Where
+// stdout cannot take it, says so on stderr: 3 if the file was changed, 1
+// if not, whatever the run's own code.
+int deliver(const Output &output);
 
 } // namespace velmora::cli

@@ -22,6 +22,8 @@ packages=(
     strace
     # The window's tests on a slow drive: a FUSE mirror in Python (as root).
     python3-fusepy
+    # The command line's script example reads its JSON with jq.
+    jq
     "$@"
 )
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev wine64 fonts-liberation
+scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev wine64 fonts-liberation xvfb
 VELMORA_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
 export VELMORA_QT_WINDOWS
 

@@ -32,6 +32,10 @@ private slots:
     void textOfEachOutcome_data();
     void textOfEachOutcome();
     void systemsTextSurvivesQtsRussian();
+    void eachCodeTheSystemGivesItsText_data();
+    void eachCodeTheSystemGivesItsText();
+    void aNameTakenMeanwhileIsTold();
+    void aNameWindowsRefusesIsTold();
     void textOfEachRestore_data();
     void textOfEachRestore();
     void englishTexts_data();
@@ -171,9 +175,11 @@ void TestAddMessages::textOfEachOutcome_data()
         << backupNotAFile << ReportSlots{}
         << QStringLiteral("Ошибка! Не удалось сохранить копию файла: на месте копии лежит не "
                           "файл.\nФайл не изменён.");
-    QTest::newRow("anything else: the system's text as it comes")
-        << notWritten(WriteFailure::Other, QStringLiteral("Input/output error")) << ReportSlots{}
-        << writeError.arg(QStringLiteral("Input/output error"));
+    AddOutcome other = notWritten(WriteFailure::Other, QStringLiteral("Protocol error"));
+    other.write.systemCode = 71;
+    QTest::newRow("a code no text names: the system's text after its code")
+        << other << ReportSlots{}
+        << writeError.arg(QStringLiteral("системная ошибка 71: Protocol error"));
     QTest::newRow("drive gone") << notWritten(WriteFailure::DriveGone) << ReportSlots{}
                                 << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
     QTest::newRow("disk error") << notWritten(WriteFailure::DiskError) << ReportSlots{}
@@ -193,8 +199,32 @@ void TestAddMessages::textOfEachOutcome_data()
         AddOutcome outcome = notWritten(failure);
         outcome.write.file = file;
         outcome.file = game;
+        outcome.copyWhole = true;
         return outcome;
     };
+    // No whole copy beside the file (the drive failed before one was made):
+    // none is named as the way back.
+    const auto noCopy = [&](FileAfter file, WriteFailure failure) {
+        AddOutcome outcome = after(file, failure);
+        outcome.copyWhole = false;
+        return outcome;
+    };
+    QTest::newRow("the file gone, no whole copy")
+        << noCopy(FileAfter::Missing, WriteFailure::DiskError) << ReportSlots{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файла gta.ide больше нет, а целой копии gta.ide.velmora.bak рядом с "
+                          "ним нет.");
+    QTest::newRow("the drive gone, no whole copy")
+        << noCopy(FileAfter::Unseen, WriteFailure::DriveGone) << ReportSlots{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: диск отключён или не отвечает.\n"
+                          "Неизвестно, что теперь в файле gta.ide: подключите диск снова и "
+                          "проверьте файл в Velmora.\nЦелой копии gta.ide.velmora.bak на диске "
+                          "нет.");
+    QTest::newRow("the file damaged, no whole copy")
+        << noCopy(FileAfter::Damaged, WriteFailure::DiskError) << ReportSlots{}
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файл gta.ide повреждён: проверьте диск (chkdsk в Windows, fsck в "
+                          "Linux). Целой копии gta.ide.velmora.bak рядом с ним нет.");
     QTest::newRow("the old file, looked at")
         << after(FileAfter::Unchanged) << ReportSlots{}
         << writeError.arg(QStringLiteral("диск отключён или не отвечает"));
@@ -272,23 +302,132 @@ void TestAddMessages::textOfEachOutcome()
     QCOMPARE(messageFor(outcome, reportSlots), text);
 }
 
-// A real failure that no reason of ours fits: a new file where one exists.
+// A real failure that no reason of ours fits: the system's own words, in
+// its language, after its code, whatever Qt's Russian turned Qt's into.
 void TestAddMessages::systemsTextSurvivesQtsRussian()
 {
-    QTemporaryDir dir;
-    const QString existing = testing::stockFileIn(dir.path());
-
-    const WriteResult failed = createNewFile(existing, "bytes");
+#ifdef Q_OS_WIN
+    const quint32 code = 10; // ERROR_BAD_ENVIRONMENT
+#else
+    const quint32 code = EPROTO;
+#endif
+    const WriteResult failed = systemFailure(code);
 
     QCOMPARE(failed.failure, WriteFailure::Other);
     qInfo("the system says: %s", qPrintable(failed.systemError));
     QVERIFY(!failed.systemError.isEmpty());
     QVERIFY(failed.systemError != QCoreApplication::translate("QIODevice", "Unknown error"));
 #ifdef Q_OS_UNIX
-    QCOMPARE(failed.systemError, QString::fromLocal8Bit(strerror(EEXIST)));
+    QCOMPARE(failed.systemError, QString::fromLocal8Bit(strerror(EPROTO)));
 #endif
     const AddOutcome outcome{.status = AddOutcome::Status::NotWritten, .write = failed};
-    QVERIFY(messageFor(outcome).contains(failed.systemError));
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось записать файл: системная ошибка %1: %2.\n"
+                            "Файл не изменён.")
+                 .arg(code)
+                 .arg(failed.systemError));
+}
+
+void TestAddMessages::eachCodeTheSystemGivesItsText_data()
+{
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QString>("english");
+    const QString busy =
+        QStringLiteral("файл или папка заняты системой: например, к ним подключён диск");
+    const QString busyEnglish =
+        QStringLiteral("the system is using the file or folder: a drive may be mounted there");
+    const QString invalid = QStringLiteral("в пути к файлу есть знаки, которых диск не допускает");
+    const QString invalidEnglish =
+        QStringLiteral("the path to the file has characters the drive does not allow");
+    const QString taken =
+        QStringLiteral("другая программа только что создала файл с тем же именем");
+    const QString takenEnglish =
+        QStringLiteral("another program has just made a file of the same name");
+    const QString memory = QStringLiteral("системе не хватает памяти");
+    const QString memoryEnglish = QStringLiteral("the system is out of memory");
+    const QString unsupported = QStringLiteral("диск не поддерживает нужное действие");
+    const QString unsupportedEnglish = QStringLiteral("the drive does not support what was needed");
+    const QString disk = QStringLiteral("ошибка чтения или записи на диске");
+    const QString diskEnglish = QStringLiteral("a read or write error on the drive");
+#ifdef Q_OS_WIN
+    QTest::newRow("ERROR_BUSY") << quint32(170) << busy << busyEnglish;
+    QTest::newRow("ERROR_INVALID_NAME") << quint32(123) << invalid << invalidEnglish;
+    QTest::newRow("ERROR_ALREADY_EXISTS") << quint32(183) << taken << takenEnglish;
+    QTest::newRow("ERROR_NOT_ENOUGH_MEMORY") << quint32(8) << memory << memoryEnglish;
+    QTest::newRow("ERROR_NOT_SUPPORTED") << quint32(50) << unsupported << unsupportedEnglish;
+    QTest::newRow("ERROR_CRC") << quint32(23) << disk << diskEnglish;
+    QTest::newRow("ERROR_USER_MAPPED_FILE")
+        << quint32(1224) << QStringLiteral("файл занят другой программой")
+        << QStringLiteral("another program is using the file");
+#else
+    QTest::newRow("EBUSY") << quint32(EBUSY) << busy << busyEnglish;
+    QTest::newRow("ETXTBSY") << quint32(ETXTBSY)
+                             << QStringLiteral("файл занят: это программа, которая сейчас запущена")
+                             << QStringLiteral("the file is in use: it is a program that is "
+                                               "running now");
+    QTest::newRow("EILSEQ") << quint32(EILSEQ) << invalid << invalidEnglish;
+    QTest::newRow("EEXIST") << quint32(EEXIST) << taken << takenEnglish;
+    QTest::newRow("ENOMEM") << quint32(ENOMEM) << memory << memoryEnglish;
+    QTest::newRow("EOPNOTSUPP") << quint32(EOPNOTSUPP) << unsupported << unsupportedEnglish;
+    QTest::newRow("EIO") << quint32(EIO) << disk << diskEnglish;
+    QTest::newRow("EUCLEAN") << quint32(EUCLEAN) << disk << diskEnglish;
+#endif
+}
+
+// The code as the system gives it, told in the player's language, without
+// the system's own words.
+void TestAddMessages::eachCodeTheSystemGivesItsText()
+{
+    QFETCH(quint32, code);
+    QFETCH(QString, russian);
+    QFETCH(QString, english);
+    const AddOutcome outcome{.status = AddOutcome::Status::NotWritten,
+                             .write = systemFailure(code)};
+    QVERIFY(outcome.write.systemError.isEmpty());
+    QCOMPARE(
+        messageFor(outcome),
+        QStringLiteral("Ошибка! Не удалось записать файл: %1.\nФайл не изменён.").arg(russian));
+    const auto russianBack =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::English));
+    QVERIFY2(messageFor(outcome).contains(english), qPrintable(messageFor(outcome)));
+}
+
+// A real failure a text names: a new file where one is already, as where
+// another program made the backup's name in the moment before.
+void TestAddMessages::aNameTakenMeanwhileIsTold()
+{
+    QTemporaryDir dir;
+    const QString existing = testing::stockFileIn(dir.path());
+    const WriteResult failed = createNewFile(existing, "bytes");
+    QCOMPARE(failed.failure, WriteFailure::AlreadyExists);
+    QCOMPARE(messageFor(AddOutcome{.status = AddOutcome::Status::NotWritten, .write = failed}),
+             QStringLiteral("Ошибка! Не удалось записать файл: другая программа только что создала "
+                            "файл с тем же именем.\nФайл не изменён."));
+}
+
+// Windows refuses a wildcard in a name (ERROR_INVALID_NAME): told in the
+// player's language, never in Windows' own words inside an English message.
+void TestAddMessages::aNameWindowsRefusesIsTold()
+{
+#ifndef Q_OS_WIN
+    QSKIP("every name but one with a slash is allowed here");
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("da?ta/default.ide"));
+    const AddOutcome outcome = addVehicles(path, testing::allEntries());
+    QCOMPARE(outcome.write.failure, WriteFailure::InvalidName);
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Не удалось записать файл: в пути к файлу есть знаки, которых "
+                            "диск не допускает.\nФайл не изменён."));
+    const auto russianBack =
+        qScopeGuard([] { installLanguage(*QCoreApplication::instance(), Language::Russian); });
+    QVERIFY(installLanguage(*QCoreApplication::instance(), Language::English));
+    QVERIFY2(messageFor(outcome).contains(
+                 QStringLiteral("the path to the file has characters the drive does not allow")),
+             qPrintable(messageFor(outcome)));
+#endif
 }
 
 namespace {
@@ -432,6 +571,32 @@ void TestAddMessages::textOfEachRestore_data()
         << restoreOutcome(Status::BackupDamaged)
         << QStringLiteral("Ошибка! Копия файла повреждена: она не такая, какой Velmora её "
                           "сохранила.\nФайл не изменён.");
+    QTest::newRow("a damaged record")
+        << named(restoreOutcome(Status::RecordDamaged))
+        << QStringLiteral("Ошибка! Запись о копии default.ide.velmora.bak.sha256 повреждена, "
+                          "поэтому Velmora не может проверить копию.\nФайл не изменён.");
+    QTest::newRow("the drive failing while the copy is read")
+        << named(restoreOutcome(Status::BackupUnread, {}, {WriteFailure::DiskError, {}}))
+        << QStringLiteral("Ошибка! Не удалось прочитать копию default.ide.velmora.bak: ошибка "
+                          "чтения или записи на диске.\nФайл не изменён.");
+    QTest::newRow("a copy nothing vouches for")
+        << named(restoreOutcome(Status::CopyUnvouched))
+        << QStringLiteral("Ошибка! Копию default.ide.velmora.bak нельзя проверить: о ней нет "
+                          "записи.\nФайл не изменён.");
+    QTest::newRow("a damaged file brought back")
+        << named(restoreOutcome(Status::Repaired))
+        << QStringLiteral("Файл default.ide повреждён, и Velmora вернула его из копии "
+                          "default.ide.velmora.bak: он такой, каким был до первого изменения "
+                          "Velmora.");
+    RestoreOutcome tornWhole = named(restoreOutcome(
+        Status::NotWritten, {}, {.failure = WriteFailure::DiskError, .file = FileAfter::Damaged}));
+    tornWhole.copyWhole = true;
+    QTest::newRow("the restore's write torn, the copy whole")
+        << tornWhole
+        << QStringLiteral("Ошибка! Не удалось записать файл: ошибка чтения или записи на диске.\n"
+                          "Файл default.ide повреждён: проверьте диск (chkdsk в Windows, fsck в "
+                          "Linux) и верните файл из копии default.ide.velmora.bak: «Файл» > "
+                          "«Восстановить исходный файл».");
 }
 
 void TestAddMessages::textOfEachRestore()
@@ -502,6 +667,7 @@ void TestAddMessages::englishTexts_data()
                return messageFor(AddOutcome{
                    .status = Status::NotWritten,
                    .write = {.failure = WriteFailure::NoSpace, .file = FileAfter::Missing},
+                   .copyWhole = true,
                    .file = QStringLiteral("/vc/data/default.ide")});
            })
         << QStringLiteral("Error! Could not write the file: the disk is full.\ndefault.ide is "
@@ -568,10 +734,13 @@ void TestAddMessages::noRussianLeftInEnglish()
         .status = AddOutcome::Status::NotWritten, .backupNotWritten = true, .file = file});
     for (int failure = 0; failure <= int(WriteFailure::Other); ++failure) {
         for (int after = 0; after <= int(FileAfter::Unseen); ++after) {
-            texts << messageFor(
-                AddOutcome{.status = AddOutcome::Status::NotWritten,
-                           .write = {WriteFailure(failure), {}, 5, FileAfter(after)},
-                           .file = file});
+            for (const bool copyWhole : {false, true}) {
+                texts << messageFor(
+                    AddOutcome{.status = AddOutcome::Status::NotWritten,
+                               .write = {WriteFailure(failure), {}, 5, FileAfter(after)},
+                               .copyWhole = copyWhole,
+                               .file = file});
+            }
         }
     }
     for (int status = 0; status <= int(RestoreOutcome::Status::DefinitiveEdition); ++status) {
@@ -588,13 +757,13 @@ void TestAddMessages::noRussianLeftInEnglish()
         texts << tipFor(BoxHint(hint));
     for (const VehicleEntry &entry : vehicleTable())
         texts << captionOf(entry) << reportLabelOf(entry);
-    texts << restoreQuestion() << restoreQuestion(file) << missingFileHint(file)
-          << elevationQuestion() << copyLine(true, file) << gameRunningTail(true)
-          << modLoaderBoxHint() << noGameHint() << modLoaderNotRunningHint()
-          << definitiveEditionHint() << searchingHint() << elevationFailed() << helpTitle()
-          << helpText() << aboutTitle() << aboutText() << fileMenuTitle() << restoreItem()
-          << helpItem() << aboutItem() << browseButton() << addButton() << pathBoxName()
-          << yesButton() << noButton() << openDialogTitle();
+    texts << restoreQuestion() << restoreQuestion(file) << unvouchedCopyQuestion(file)
+          << missingFileHint(file) << elevationQuestion() << copyLine(true, file)
+          << gameRunningTail(true) << modLoaderBoxHint() << noGameHint()
+          << modLoaderNotRunningHint() << definitiveEditionHint() << searchingHint()
+          << elevationFailed() << helpTitle() << helpText() << aboutTitle() << aboutText()
+          << fileMenuTitle() << restoreItem() << helpItem() << aboutItem() << browseButton()
+          << addButton() << pathBoxName() << yesButton() << noButton() << openDialogTitle();
     for (const QString &text : std::as_const(texts))
         QVERIFY2(!hasCyrillic(text), qPrintable(text));
 }

@@ -93,6 +93,12 @@ private slots:
     void failedSecondAddKeepsTheFirstBackup();
     void damagedCopyIsNeverPutBack_data();
     void damagedCopyIsNeverPutBack();
+    void damagedFileComesBackWhole_data();
+    void damagedFileComesBackWhole();
+    void damagedRecordIsToldAsTheRecords_data();
+    void damagedRecordIsToldAsTheRecords();
+    void failedFirstAddLeavesNoCopyWithoutItsRecord_data();
+    void failedFirstAddLeavesNoCopyWithoutItsRecord();
     void backupRecordIsSha256sumsOwn();
     void goneFileOnAReadOnlyMountNamesTheCopy();
 };
@@ -419,10 +425,13 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
         << Status::BackupNoLines << added
         << QStringLiteral("Ошибка! В копии файла нет строк машин.\nФайл не изменён.");
 
+    // No lines to put back into: the whole copy comes back instead.
     QTest::newRow("an emptied file")
         << allEntries() << Meddle([](const QString &path) { writeBytes(path, {}); })
-        << Status::FileEmpty << QByteArray()
-        << QStringLiteral("Ошибка! Файл пуст.\nФайл не изменён.");
+        << Status::Repaired << stock
+        << QStringLiteral("Файл default.ide повреждён, и Velmora вернула его из копии "
+                          "default.ide.velmora.bak: он такой, каким был до первого изменения "
+                          "Velmora.");
 }
 
 void TestAddOperation::restoreUndoesOnlyVelmorasChange()
@@ -447,7 +456,8 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange()
     QCOMPARE(readBytes(path), expected);
     QCOMPARE(messageFor(outcome), report);
     QCOMPARE(outcome.succeeded(), status == RestoreOutcome::Status::Restored ||
-                                      status == RestoreOutcome::Status::NothingToRestore);
+                                      status == RestoreOutcome::Status::NothingToRestore ||
+                                      status == RestoreOutcome::Status::Repaired);
     QCOMPARE(readBytes(backup), backupBefore);
 }
 
@@ -459,8 +469,13 @@ void TestAddOperation::restoreBringsBackAGoneFile_data()
 
     QTest::newRow("the backup beside it")
         << std::function<void(const QString &)>(
-               [](const QString &backup) { writeBytes(backup, stockFixture()); })
+               [](const QString &backup) { writeBackup(backup, stockFixture()); })
         << Status::BroughtBack;
+    // Nothing vouches for it: it goes back only where the player says so.
+    QTest::newRow("the backup without its record")
+        << std::function<void(const QString &)>(
+               [](const QString &backup) { writeBytes(backup, stockFixture()); })
+        << Status::CopyUnvouched;
     QTest::newRow("no backup") << std::function<void(const QString &)>([](const QString &) {})
                                << Status::FileNotFound;
     QTest::newRow("an emptied backup") << std::function<void(const QString &)>(
@@ -510,7 +525,8 @@ void TestAddOperation::restoreBringsBackAGoneFile()
     QCOMPARE(readBytes(backupPathOf(path)), stockFixture());
     // Nothing of the lock left, and a second restore has nothing to do.
     QCOMPARE(entriesOf(dir.path()),
-             (QStringList{".velmora-a1b2c3d4", "default.ide", "default.ide.velmora.bak"}));
+             (QStringList{".velmora-a1b2c3d4", "default.ide", "default.ide.velmora.bak",
+                          "default.ide.velmora.bak.sha256"}));
     QCOMPARE(restoreVehicles(path).status, RestoreOutcome::Status::NothingToRestore);
 }
 
@@ -520,7 +536,7 @@ void TestAddOperation::goneFileWaitsForTheLock()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("default.ide"));
-    QVERIFY(writeBytes(backupPathOf(path), stockFixture()));
+    QVERIFY(writeBackup(backupPathOf(path), stockFixture()));
     FolderLock held;
     WriteResult why;
     QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(0), held, why),
@@ -540,7 +556,8 @@ void TestAddOperation::goneFileWaitsForTheLock()
                  .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath())));
     QVERIFY(!QFileInfo::exists(path));
     held = {};
-    QCOMPARE(entriesOf(dir.path()), QStringList{"default.ide.velmora.bak"});
+    QCOMPARE(entriesOf(dir.path()),
+             (QStringList{"default.ide.velmora.bak", "default.ide.velmora.bak.sha256"}));
     QCOMPARE(restoreVehicles(path, briefly).status, RestoreOutcome::Status::BroughtBack);
 }
 
@@ -1191,24 +1208,33 @@ void TestAddOperation::failedSecondAddKeepsTheFirstBackup()
 void TestAddOperation::damagedCopyIsNeverPutBack_data()
 {
     using Status = RestoreOutcome::Status;
-    QTest::addColumn<bool>("padded"); // else cut after the last vehicle's line
-    QTest::addColumn<bool>("gone");   // the file removed before the restore
-    QTest::addColumn<bool>("record"); // its record kept beside the copy
+    QTest::addColumn<QString>("damage"); // cut after the last vehicle's line, padded, or one byte
+    QTest::addColumn<bool>("gone");      // the file removed before the restore
+    QTest::addColumn<bool>("record");    // its record kept beside the copy
     QTest::addColumn<Status>("status");
-    QTest::newRow("cut, the file there") << false << false << true << Status::BackupDamaged;
-    QTest::newRow("cut, the file gone") << false << true << true << Status::BackupDamaged;
-    QTest::newRow("zero-padded, the file there") << true << false << true << Status::BackupDamaged;
-    QTest::newRow("zero-padded, the file gone") << true << true << true << Status::BackupDamaged;
-    // An older Velmora's copy: judged by its bytes, every vehicle's line there.
-    QTest::newRow("cut, no record, the file gone") << false << true << false << Status::BroughtBack;
+    QTest::newRow("cut, the file there") << "cut" << false << true << Status::BackupDamaged;
+    QTest::newRow("cut, the file gone") << "cut" << true << true << Status::BackupDamaged;
+    QTest::newRow("zero-padded, the file there")
+        << "padded" << false << true << Status::BackupDamaged;
+    QTest::newRow("zero-padded, the file gone")
+        << "padded" << true << true << Status::BackupDamaged;
+    // Its size is the record's: only the SHA-256 tells it.
+    QTest::newRow("one byte other, the file there")
+        << "byte" << false << true << Status::BackupDamaged;
+    QTest::newRow("one byte other, the file gone")
+        << "byte" << true << true << Status::BackupDamaged;
+    // An older Velmora's copy, every vehicle's line there: nothing vouches
+    // for its end, so it goes back only where the player trusts it.
+    QTest::newRow("cut, no record, the file gone")
+        << "cut" << true << false << Status::CopyUnvouched;
 }
 
-// A copy cut after its last vehicle's line, or padded with zeros, as a
-// failing drive leaves it, is no way back: neither restore puts it back, and
-// the path box promises nothing of it.
+// A copy cut after its last vehicle's line, padded with zeros, or with one
+// byte changed, as a failing drive leaves it, is no way back: neither
+// restore puts it back, and the path box promises nothing of it.
 void TestAddOperation::damagedCopyIsNeverPutBack()
 {
-    QFETCH(bool, padded);
+    QFETCH(QString, damage);
     QFETCH(bool, gone);
     QFETCH(bool, record);
     QFETCH(RestoreOutcome::Status, status);
@@ -1226,27 +1252,35 @@ void TestAddOperation::damagedCopyIsNeverPutBack()
         const QByteArray line = stockLine(copy, entry);
         lastLine = std::max(lastLine, copy.indexOf(line) + line.size() + 2);
     }
-    if (padded)
+    if (damage == QLatin1String("padded"))
         copy.append(QByteArray(4096, '\0'));
-    else
+    else if (damage == QLatin1String("cut"))
         copy.truncate(lastLine);
+    else
+        copy[lastLine / 2] = copy[lastLine / 2] == '1' ? '2' : '1';
     QVERIFY(writeBytes(backup, copy));
     if (!record)
         QVERIFY(QFile::remove(recordPathOf(backup)));
     const auto before = snapshotOf(dir.path());
 
-    QCOMPARE(wayBackFor(path), gone && status == RestoreOutcome::Status::BroughtBack);
+    const bool unvouched = status == RestoreOutcome::Status::CopyUnvouched;
+    QCOMPARE(wayBackFor(path), gone && unvouched);
     const RestoreOutcome outcome = restoreVehicles(path);
 
     QCOMPARE(outcome.status, status);
-    if (status == RestoreOutcome::Status::BroughtBack) {
+    QCOMPARE(snapshotOf(dir.path()), before);
+    if (unvouched) {
+        QCOMPARE(messageFor(outcome),
+                 QStringLiteral("Ошибка! Копию default.ide.velmora.bak нельзя проверить: о ней "
+                                "нет записи.\nФайл не изменён."));
+        const RestoreOutcome trusted = restoreVehicles(path, {.trustCopy = true});
+        QCOMPARE(trusted.status, RestoreOutcome::Status::BroughtBack);
         QCOMPARE(readBytes(path), copy);
         return;
     }
     QCOMPARE(messageFor(outcome),
              QStringLiteral("Ошибка! Копия файла повреждена: она не такая, какой Velmora её "
                             "сохранила.\nФайл не изменён."));
-    QCOMPARE(snapshotOf(dir.path()), before);
 }
 
 // The record beside the backup is sha256sum's own: the player checks the
@@ -1313,6 +1347,209 @@ void TestAddOperation::goneFileOnAReadOnlyMountNamesTheCopy()
                             "Копия цела: скопируйте default.ide.velmora.bak из папки %1 под "
                             "именем default.ide, когда диск это позволит.")
                  .arg(dir.path()));
+#endif
+}
+
+void TestAddOperation::damagedFileComesBackWhole_data()
+{
+    QTest::addColumn<Meddle>("damage"); // what a failing drive or a program left of the file
+    QTest::addColumn<bool>("record");   // the copy's record beside it
+    const auto cutAt = [](std::function<qsizetype(const QByteArray &)> where) {
+        return Meddle([where](const QString &path) {
+            const QByteArray text = readBytes(path);
+            writeBytes(path, text.left(where(text)));
+        });
+    };
+    const QList<std::pair<const char *, Meddle>> damages{
+        {"emptied", [](const QString &path) { writeBytes(path, {}); }},
+        // As fsck.vfat leaves a file a failed write tore.
+        {"cut inside the Stretch line", cutAt([](const QByteArray &text) {
+             return text.indexOf("\n" + bytesOf(vehicleEntry(0).key) + ",") + 20;
+         })},
+        // Its peds section's "end" gone, and the cars section after it.
+        {"cut before its peds section ends",
+         cutAt([](const QByteArray &text) { return text.indexOf("\ncars") - 4; })},
+        {"zero-filled",
+         [](const QString &path) { writeBytes(path, QByteArray(readBytes(path).size(), '\0')); }},
+        {"a zero tail over its end",
+         [](const QString &path) {
+             QByteArray text = readBytes(path);
+             text.replace(text.size() / 2, text.size() - text.size() / 2,
+                          QByteArray(text.size() - text.size() / 2, '\0'));
+             writeBytes(path, text);
+         }},
+        {"not text",
+         [](const QString &path) {
+             QByteArray binary("MZ\x90\0\3\0\0\0\4\0\0\0\xFF\xFF", 16);
+             writeBytes(path, binary.repeated(64));
+         }},
+        {"no section of the game's left",
+         [](const QString &path) {
+             writeBytes(path, "# saved by another program\r\n161, bus, bus, car\r\n");
+         }},
+    };
+    for (const auto &[name, damage] : damages) {
+        QTest::addRow("%s, the copy's record there", name) << damage << true;
+        QTest::addRow("%s, no record", name) << damage << false;
+    }
+}
+
+// A file that is no longer the game's (empty, cut, zero-filled, not text,
+// its sections gone) takes no lines: the restore asks as for a gone file
+// and puts the whole copy back, where its record vouches for it; a copy
+// nothing vouches for only where the player trusts it.
+void TestAddOperation::damagedFileComesBackWhole()
+{
+    QFETCH(Meddle, damage);
+    QFETCH(bool, record);
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString backup = backupPathOf(path);
+    QVERIFY(velmora::addVehicles(path, allEntries()).succeeded());
+    if (!record)
+        QVERIFY(QFile::remove(recordPathOf(backup)));
+    damage(path);
+    const auto before = snapshotOf(dir.path());
+
+    const WholeBack back = wholeBackFor(path);
+    QCOMPARE(back.kind, WholeBack::Kind::Damaged);
+    QCOMPARE(back.vouched, record);
+    QVERIFY(!wayBackFor(path)); // the path box's "no file" promise is for a gone file
+    QCOMPARE(restoreQuestion(path),
+             QStringLiteral("Вернуть файл default.ide из копии default.ide.velmora.bak, "
+                            "сделанной Velmora до первого изменения?"));
+    if (!record) {
+        QCOMPARE(unvouchedCopyQuestion(path),
+                 QStringLiteral("Копию default.ide.velmora.bak нельзя проверить: о ней нет "
+                                "записи. Вернуть файл из неё?"));
+        const RestoreOutcome refused = restoreVehicles(path);
+        QCOMPARE(refused.status, RestoreOutcome::Status::CopyUnvouched);
+        QCOMPARE(snapshotOf(dir.path()), before);
+    }
+
+    const RestoreOutcome outcome = restoreVehicles(path, {.trustCopy = !record});
+
+    QCOMPARE(outcome.status, RestoreOutcome::Status::Repaired);
+    QVERIFY(outcome.succeeded());
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Файл default.ide повреждён, и Velmora вернула его из копии "
+                            "default.ide.velmora.bak: он такой, каким был до первого изменения "
+                            "Velmora."));
+    QCOMPARE(readBytes(path), stockFixture());
+    QCOMPARE(readBytes(backup), stockFixture());
+    QStringList left{"default.ide", "default.ide.velmora.bak"};
+    if (record)
+        left << "default.ide.velmora.bak.sha256";
+    QCOMPARE(entriesOf(dir.path()), left);
+    QCOMPARE(wholeBackFor(path).kind, WholeBack::Kind::None);
+    QCOMPARE(restoreVehicles(path).status, RestoreOutcome::Status::NothingToRestore);
+}
+
+void TestAddOperation::damagedRecordIsToldAsTheRecords_data()
+{
+    QTest::addColumn<Meddle>("damage"); // given the record's path
+    QTest::addColumn<bool>("gone");     // the file removed before the restore
+    const auto edited = [](std::function<void(QByteArray &)> edit) {
+        return Meddle([edit](const QString &record) {
+            QByteArray text = readBytes(record);
+            edit(text);
+            writeBytes(record, text);
+        });
+    };
+    const QList<std::pair<const char *, Meddle>> damages{
+        {"emptied", [](const QString &record) { writeBytes(record, {}); }},
+        {"cut inside the checksum",
+         edited([](QByteArray &text) { text.truncate(text.indexOf('\n') + 30); })},
+        {"cut inside the name", edited([](QByteArray &text) { text.chop(5); })},
+        {"without its size line",
+         edited([](QByteArray &text) { text.remove(0, text.indexOf('\n') + 1); })},
+        {"not sha256sum's format",
+         edited([](QByteArray &text) { text.replace("  default.ide", " default.ide"); })},
+        {"larger than a record is", edited([](QByteArray &text) {
+             text.append(QByteArray("# padding\n").repeated(MaximumRecordSize / 10 + 1));
+         })},
+        {"a folder in its place",
+         [](const QString &record) {
+             QFile::remove(record);
+             QDir().mkdir(record);
+         }},
+#ifdef Q_OS_UNIX
+        {"a FIFO in its place",
+         [](const QString &record) {
+             QFile::remove(record);
+             mkfifo(QFile::encodeName(record).constData(), 0644);
+         }},
+        {"a dangling link in its place",
+         [](const QString &record) {
+             QFile::remove(record);
+             QFile::link(record + QStringLiteral(".gone"), record);
+         }},
+#endif
+    };
+    for (const auto &[name, damage] : damages) {
+        QTest::addRow("%s, the file there", name) << damage << false;
+        QTest::addRow("%s, the file gone", name) << damage << true;
+    }
+}
+
+// A record that cannot be read as one is told as the record's damage, never
+// the copy's, which is the original byte for byte: the player keeps it. The
+// path box promises nothing, and nothing is changed.
+void TestAddOperation::damagedRecordIsToldAsTheRecords()
+{
+    QFETCH(Meddle, damage);
+    QFETCH(bool, gone);
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString backup = backupPathOf(path);
+    QVERIFY(velmora::addVehicles(path, allEntries()).succeeded());
+    if (gone)
+        QVERIFY(QFile::remove(path));
+    damage(recordPathOf(backup));
+    const auto before = snapshotOf(dir.path());
+
+    QCOMPARE(checkCopy(backup, stockFixture()), CopyCheck::RecordDamaged);
+    QCOMPARE(wholeBackFor(path).kind, WholeBack::Kind::None);
+    const RestoreOutcome outcome = restoreVehicles(path, {.trustCopy = true});
+
+    QCOMPARE(outcome.status, RestoreOutcome::Status::RecordDamaged);
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Ошибка! Запись о копии default.ide.velmora.bak.sha256 повреждена, "
+                            "поэтому Velmora не может проверить копию.\nФайл не изменён."));
+    QCOMPARE(snapshotOf(dir.path()), before);
+    QCOMPARE(readBytes(backup), stockFixture());
+}
+
+void TestAddOperation::failedFirstAddLeavesNoCopyWithoutItsRecord_data()
+{
+    QTest::addColumn<qint64>("limit"); // the child's file-size limit, a full disk at that byte
+    const qint64 record =
+        recordOf(QStringLiteral("default.ide.velmora.bak"), stockFixture()).size();
+    const qint64 copy = stockFixture().size();
+    QTest::newRow("full within the record") << record / 2;
+    QTest::newRow("full within the copy") << copy / 2;
+    QTest::newRow("full at the copy's last byte") << copy - 1;
+}
+
+// A first Add whose copy cannot be made whole leaves none of it, and never
+// a copy without its record: the report names no copy.
+void TestAddOperation::failedFirstAddLeavesNoCopyWithoutItsRecord()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a file-size limit is a POSIX process's");
+#else
+    QFETCH(qint64, limit);
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const auto before = snapshotOf(dir.path());
+    QProcess child;
+    child.start(addChildProgram(),
+                addChildArguments(path, allEntries(),
+                                  {QStringLiteral("--file-size-limit"), QString::number(limit)}));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::NoSpace));
+    QCOMPARE(snapshotOf(dir.path()), before);
 #endif
 }
 

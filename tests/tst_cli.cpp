@@ -18,9 +18,19 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -64,11 +74,62 @@ public:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
-CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment)
+// Where the child's stdout goes.
+enum class Sink {
+    Pipe,       // read by the test
+    FullDevice, // /dev/full: every write fails with no space left
+    ClosedPipe, // a pipe whose reader has gone
+    Closed,     // no stdout at all
+    Console,    // the test's console, stderr too (Windows)
+};
+
+CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment,
+              Sink sink = Sink::Pipe, const QString &program = cliProgram())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(cliProgram(), arguments);
+    if (sink == Sink::FullDevice)
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+#ifdef Q_OS_UNIX
+    // Made in the child, so that no reader is left before its first write.
+    if (sink == Sink::ClosedPipe) {
+        process.setChildProcessModifier([] {
+            int ends[2];
+            if (pipe(ends) == 0) {
+                close(ends[0]);
+                dup2(ends[1], STDOUT_FILENO);
+                close(ends[1]);
+            }
+        });
+    } else if (sink == Sink::Closed) {
+        process.setChildProcessModifier([] { close(STDOUT_FILENO); });
+    }
+#endif
+#ifdef Q_OS_WIN
+    // A pipe of the test's own, its reader closed before the child starts.
+    HANDLE writer = nullptr;
+    if (sink == Sink::Console) {
+        process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *made) {
+            made->startupInfo->dwFlags &= ~DWORD(STARTF_USESTDHANDLES);
+            made->inheritHandles = FALSE;
+        });
+    } else if (sink == Sink::ClosedPipe) {
+        process.setCreateProcessArgumentsModifier(
+            [&writer](QProcess::CreateProcessArguments *made) {
+                SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+                HANDLE reader = nullptr;
+                if (CreatePipe(&reader, &writer, &inherited, 0)) {
+                    CloseHandle(reader);
+                    made->startupInfo->hStdOutput = writer;
+                }
+            });
+    }
+#endif
+    process.start(program, arguments);
+#ifdef Q_OS_WIN
+    if (writer)
+        CloseHandle(writer);
+#endif
     CliRun run;
     // Under Wine on a loaded machine a start takes seconds.
     run.finished = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
@@ -202,7 +263,18 @@ private slots:
     void json();
     void withoutAPathTheGameFound_data();
     void withoutAPathTheGameFound();
+    void helpListsTheExitCodes_data();
     void helpListsTheExitCodes();
+    void usageErrorAsJson_data();
+    void usageErrorAsJson();
+    void outputFails_data();
+    void outputFails();
+    void namesInBytes_data();
+    void namesInBytes();
+    void scriptExamples_data();
+    void scriptExamples();
+    void consoleShowsEveryLetter_data();
+    void consoleShowsEveryLetter();
     void parsing_data();
     void parsing();
     void failingDrive_data();
@@ -295,6 +367,27 @@ void TestCli::commands_data()
         << stock << none << QByteArray() << QStringList{"restore", "{file}"} << 1 << QString()
         << QStringLiteral("Ошибка! Копия файла не найдена или не читается.") + unchanged + '\n'
         << stock;
+    // A gone file and a copy without its record: nothing vouches for the
+    // copy, so it goes back only where the option says so.
+    QTest::newRow("status of a gone file, its copy without a record")
+        << QByteArray() << none << stock << QStringList{"status", "{file}"} << 1 << QString()
+        << QStringLiteral("Файла {file} нет, но рядом лежит его копия без записи о ней: "
+                          "velmora-cli restore --trust-copy вернёт его из неё.\n")
+        << QByteArray();
+    QTest::newRow("restore from a copy without a record: refused")
+        << QByteArray() << none << stock << QStringList{"restore", "{file}"} << 1 << QString()
+        << QStringLiteral("Ошибка! Копию default.ide.velmora.bak нельзя проверить: о ней нет "
+                          "записи.") +
+               unchanged +
+               QStringLiteral("\nЕсли копия {data}%1default.ide.velmora.bak та, что нужна, "
+                              "velmora-cli restore --trust-copy вернёт файл из неё.\n")
+                   .arg(QDir::separator())
+        << QByteArray();
+    QTest::newRow("restore --trust-copy from a copy without a record")
+        << QByteArray() << none << stock << QStringList{"restore", "{file}", "--trust-copy"} << 0
+        << QStringLiteral("Файл default.ide возвращён из копии default.ide.velmora.bak: он "
+                          "такой, каким был до первого изменения Velmora.\n")
+        << QString() << stock;
 
     const QString vehicles =
         QStringLiteral("stretch, patriot, bus, mrwhoop, ambulan, fbicar, pizzaboy, fbiranch");
@@ -324,8 +417,7 @@ void TestCli::commands_data()
     QTest::newRow("two paths") << stock << none << QByteArray()
                                << QStringList{"status", "{file}", "{data}"} << 2 << QString()
                                << QStringLiteral("Лишний аргумент: {data}") + help << stock;
-    QTest::newRow("no command") << stock << none << QByteArray() << QStringList{"--json"} << 2
-                                << QString()
+    QTest::newRow("no command") << stock << none << QByteArray() << QStringList{} << 2 << QString()
                                 << QStringLiteral("Не указана команда: status, add или restore.") +
                                        help
                                 << stock;
@@ -518,11 +610,23 @@ void TestCli::withoutAPathTheGameFound()
 #endif
 }
 
-// --help names every exit code a script may see.
+void TestCli::helpListsTheExitCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h after a command") << QStringList{"add", "-h"};
+#ifdef Q_OS_WIN
+    QTest::newRow("/?, as Windows' own programs take it") << QStringList{"/?"};
+    QTest::newRow("/? after a command") << QStringList{"status", "/?"};
+#endif
+}
+
+// The help, however it is asked for, names every exit code a script may see.
 void TestCli::helpListsTheExitCodes()
 {
+    QFETCH(QStringList, arguments);
     CliHome home;
-    const CliRun run = runCli({"--help"}, home.environment);
+    const CliRun run = runCli(arguments, home.environment);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(messageOf(run)));
     const QString help = run.outText();
     for (const char *line :
@@ -534,6 +638,358 @@ void TestCli::helpListsTheExitCodes()
     for (const QString &name : cli::vehicleNames())
         QVERIFY2(help.contains(name), qPrintable(name));
     QVERIFY(run.err.isEmpty());
+}
+
+void TestCli::usageErrorAsJson_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("an unknown vehicle")
+        << QStringList{"add", "tank", "--json"}
+        << QStringLiteral("Неизвестная машина: tank. Машины: stretch, patriot, bus, mrwhoop, "
+                          "ambulan, fbicar, pizzaboy, fbiranch или all.");
+    QTest::newRow("an unknown option before --json")
+        << QStringList{"status", "--force", "--json"}
+        << QStringLiteral("Неизвестный параметр: --force");
+    QTest::newRow("a value given to --json") << QStringList{"status", "--json=yes"}
+                                             << QStringLiteral("Неизвестный параметр: --json=yes");
+    QTest::newRow("no command") << QStringList{"--json"}
+                                << QStringLiteral("Не указана команда: status, add или restore.");
+    QTest::newRow("--path without its value") << QStringList{"add", "bus", "--json", "--path"}
+                                              << QStringLiteral("После --path нужно значение.");
+}
+
+// A script that asked for JSON gets JSON even when its command line is
+// wrong: the message and the exit code, and the usual text on stderr.
+void TestCli::usageErrorAsJson()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    CliHome home;
+    const CliRun run = runCli(arguments, home.environment);
+    QVERIFY2(run.finished && run.exitCode == 2, qPrintable(messageOf(run)));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(),
+             qPrintable(run.outText()));
+    const QJsonObject object = document.object();
+    QCOMPARE(keysOf(object), (QStringList{"exitCode", "message"}));
+    QCOMPARE(object.value("exitCode").toInt(-1), 2);
+    QCOMPARE(object.value("message").toString(), message);
+    QVERIFY2(run.outText().endsWith(QLatin1Char('\n')) && run.outText().count('\n') == 1,
+             qPrintable(run.outText()));
+    QCOMPARE(run.errText(), message + QStringLiteral("\nСправка: velmora-cli --help\n"));
+}
+
+void TestCli::outputFails_data()
+{
+    QTest::addColumn<int>("sink");
+    QTest::addColumn<Selection>("before"); // added before the run
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Selection>("after"); // the vehicles the file holds in traffic then
+    QTest::addColumn<QString>("reason");  // empty: the system's own words
+
+    const int full = int(Sink::FullDevice);
+    const int closedPipe = int(Sink::ClosedPipe);
+    const int closed = int(Sink::Closed);
+    const QString noSpace = QStringLiteral("на диске нет места");
+    const QStringList addBus{"add", "bus", "--path", "{file}"};
+    QTest::newRow("a full device, an Add done: 3")
+        << full << Selection() << addBus << 3 << selectionOf({2}) << noSpace;
+    QTest::newRow("a full device, a status: 1")
+        << full << selectionOf({0}) << QStringList{"status", "{file}"} << 1 << selectionOf({0})
+        << noSpace;
+    QTest::newRow("a full device, an Add with nothing to do: 1")
+        << full << selectionOf({2}) << addBus << 1 << selectionOf({2}) << noSpace;
+    QTest::newRow("a full device, an Add refused: still 1")
+        << full << Selection() << QStringList{"add", "bus", "--json", "--path", "{game}/none"} << 1
+        << Selection() << noSpace;
+    QTest::newRow("a full device, a restore done: 3")
+        << full << selectionOf({1}) << QStringList{"restore", "{file}", "--json"} << 3
+        << Selection() << noSpace;
+    QTest::newRow("a closed pipe, an Add done: 3")
+        << closedPipe << Selection() << addBus << 3 << selectionOf({2}) << QString();
+    QTest::newRow("a closed pipe, JSON of a status: 1")
+        << closedPipe << Selection() << QStringList{"status", "{data}", "--json"} << 1
+        << Selection() << QString();
+    QTest::newRow("no stdout at all, an Add done: 3")
+        << closed << Selection() << addBus << 3 << selectionOf({2}) << QString();
+}
+
+// Where stdout cannot take the answer, the script learns it: one line on
+// stderr, and an exit code that says whether the file was changed.
+void TestCli::outputFails()
+{
+    QFETCH(int, sink);
+    QFETCH(Selection, before);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(Selection, after);
+    QFETCH(QString, reason);
+
+#ifdef Q_OS_WIN
+    if (Sink(sink) == Sink::FullDevice)
+        QSKIP("Windows has no /dev/full");
+    if (Sink(sink) == Sink::Closed)
+        QSKIP("Wine gives a child started without a stdout one of its own");
+#endif
+    QTemporaryDir dir;
+    const Game game(dir, stockFixture(), before);
+    QVERIFY(game.ok);
+    CliHome home;
+    const CliRun run = runCli(game.expand(arguments), home.environment, Sink(sink));
+    QVERIFY2(run.finished && run.exitCode == exitCode, qPrintable(messageOf(run)));
+
+    const QString prefix = QStringLiteral("velmora-cli: не удалось вывести ответ: ");
+    const QStringList lines = run.errText().split('\n');
+    // Its last line, after whatever error the run had to tell as well.
+    QVERIFY2(lines.size() >= 2 && lines.last().isEmpty(), qPrintable(run.errText()));
+    const QString said = lines.at(lines.size() - 2);
+    if (reason.isEmpty())
+        QVERIFY2(said.startsWith(prefix) && said.size() > prefix.size(), qPrintable(said));
+    else
+        QCOMPARE(said, prefix + reason);
+    QCOMPARE(run.errText().count(prefix), 1);
+    QCOMPARE(readBytes(game.file),
+             after.any() ? expectedAfterAdd(stockFixture(), after) : stockFixture());
+}
+
+void TestCli::namesInBytes_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the game's folder, as the system has it
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("Cyrillic in UTF-8") << QByteArray("\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b") << true;
+    QTest::newRow("Cyrillic in KOI8-R") << QByteArray("\xe9\xc7\xd2\xd9") << false;
+    QTest::newRow("Latin-1") << QByteArray("Caf\xe9") << false;
+}
+
+// A path comes in as the system names files. One whose bytes Qt cannot
+// keep (it opens every name by its UTF-8) is refused by name, untouched,
+// and never taken for another file.
+void TestCli::namesInBytes()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows hands every name over whole, in UTF-16");
+#else
+    QFETCH(QByteArray, name);
+    QFETCH(bool, opened);
+
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/' + name;
+    const QByteArray data = folder + "/data";
+    const QByteArray file = data + "/default.ide";
+    QVERIFY(mkdir(folder.constData(), 0755) == 0 && mkdir(data.constData(), 0755) == 0);
+    // Gone before the temporary folder goes: Qt's removal cannot name them.
+    const auto removeRaw = qScopeGuard([&] {
+        unlink(file.constData());
+        rmdir(data.constData());
+        rmdir(folder.constData());
+    });
+    const QByteArray stock = stockFixture();
+    const auto writeRaw = [](const QByteArray &path, const QByteArray &bytes) {
+        const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool written = fd >= 0 && write(fd, bytes.constData(), std::size_t(bytes.size())) ==
+                                            ssize_t(bytes.size());
+        return fd >= 0 && close(fd) == 0 && written;
+    };
+    const auto readRaw = [](const QByteArray &path) {
+        QByteArray bytes;
+        const int fd = open(path.constData(), O_RDONLY);
+        char buffer[4096];
+        for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, got);
+        if (fd >= 0)
+            close(fd);
+        return bytes;
+    };
+    QVERIFY(writeRaw(file, stock));
+    // The decoded name's own folder, which a lossy decoding would reach.
+    const QString decoded = QFile::decodeName(folder);
+    if (!opened) {
+        QVERIFY(QDir().mkpath(decoded + QStringLiteral("/data")));
+        QVERIFY(writeBytes(decoded + QStringLiteral("/data/default.ide"), stock));
+    }
+
+    // Through a shell, as a script gives it: the bytes as they are.
+    CliHome home;
+    const auto run = [&](const QByteArray &command) {
+        // The folder's bytes reach the shell through a file, not an argument.
+        const QByteArray pathFile = QFile::encodeName(dir.filePath(QStringLiteral("path")));
+        writeRaw(pathFile, folder);
+        return runCli({"-c", QString::fromUtf8("exec \"$0\" " + command + " \"$(cat \"$1\")\""),
+                       cliProgram(), QFile::decodeName(pathFile)},
+                      home.environment, Sink::Pipe, QStringLiteral("/bin/sh"));
+    };
+    const CliRun status = run("status");
+    const CliRun added = run("add bus --json --path");
+    if (opened) {
+        QVERIFY2(status.finished && status.exitCode == 0, qPrintable(messageOf(status)));
+        QVERIFY2(added.finished && added.exitCode == 0, qPrintable(messageOf(added)));
+        QCOMPARE(readRaw(file), expectedAfterAdd(stock, selectionOf({2})));
+        return;
+    }
+    const QString refused = QStringLiteral("Ошибка! Имя %1 не в кодировке UTF-8, а Velmora "
+                                           "открывает файлы только с такими именами: "
+                                           "переименуйте папку или файл.")
+                                .arg(decoded);
+    QVERIFY2(status.finished && status.exitCode == 1, qPrintable(messageOf(status)));
+    QCOMPARE(status.errText(), refused + '\n');
+    QVERIFY2(added.finished && added.exitCode == 1, qPrintable(messageOf(added)));
+    QCOMPARE(QJsonDocument::fromJson(added.out).object().value("message").toString(), refused);
+    QCOMPARE(readRaw(file), stock);
+    QCOMPARE(readBytes(decoded + QStringLiteral("/data/default.ide")), stock);
+#endif
+}
+
+void TestCli::scriptExamples_data()
+{
+    QTest::addColumn<QString>("folder"); // {game} the game's folder
+    QTest::addColumn<bool>("cliFound");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the game's folder") << QStringLiteral("{game}") << true << 0;
+    QTest::newRow("its folder with a separator after it")
+        << QDir::toNativeSeparators(QStringLiteral("{game}/")) << true << 0;
+    QTest::newRow("a folder without the game") << QStringLiteral("{data}/none") << true << 1;
+#ifdef Q_OS_WIN
+    QTest::newRow("velmora-cli.exe not beside the script")
+        << QStringLiteral("{game}") << false << 2;
+#else
+    QTest::newRow("velmora-cli not to be found") << QStringLiteral("{game}") << false << 127;
+#endif
+}
+
+// The installer's script of docs/command-line.md, as an author copies it:
+// the batch file under Windows, the shell's on Linux, a folder given as a
+// player types it.
+void TestCli::scriptExamples()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, cliFound);
+    QFETCH(int, exitCode);
+
+    QFile doc(QFINDTESTDATA("../docs/command-line.md"));
+    QVERIFY2(doc.open(QIODevice::ReadOnly), qPrintable(doc.fileName()));
+#ifdef Q_OS_WIN
+    const QString language = QStringLiteral("bat");
+    const Selection added = selectionOf({0, 1, 2});
+#else
+    const QString language = QStringLiteral("sh");
+    const Selection added = allEntries();
+#endif
+    const QRegularExpression block(QStringLiteral("```%1\n(.*?)```").arg(language),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch example = block.match(QString::fromUtf8(doc.readAll()));
+    QVERIFY2(example.hasMatch(), "no script example in docs/command-line.md");
+
+    QTemporaryDir dir;
+    const Game game(dir, stockFixture(), {});
+    CliHome home;
+    QProcess script;
+#ifdef Q_OS_WIN
+    // Beside velmora-cli.exe, as the zip's files lie beside the installer's.
+    const QString beside = cliFound ? QFileInfo(cliProgram()).absolutePath() : dir.path();
+    const QString file =
+        beside + QStringLiteral("/install-%1.bat").arg(QCoreApplication::applicationPid());
+    QString text = example.captured(1);
+    QVERIFY(writeBytes(file, text.replace('\n', QStringLiteral("\r\n")).toUtf8()));
+    const auto remove = qScopeGuard([file] { QFile::remove(file); });
+    // The line as typed in a prompt, quotes and all: no quoting of Qt's.
+    const QString typed = dir.filePath(QStringLiteral("typed.bat"));
+    QVERIFY(writeBytes(typed, QStringLiteral("@\"%1\" \"%2\"\r\n")
+                                  .arg(QDir::toNativeSeparators(file), game.expand(folder))
+                                  .toUtf8()));
+    script.setProcessEnvironment(home.environment);
+    script.start(QStringLiteral("cmd.exe"), {"/c", QDir::toNativeSeparators(typed)});
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("jq")).isEmpty())
+        QSKIP("the example's log needs jq (scripts/deps.sh installs it)");
+    const QString file = dir.filePath(QStringLiteral("install.sh"));
+    QVERIFY(writeBytes(file, example.captured(1).toUtf8()));
+    home.environment.insert(QStringLiteral("VELMORA_CLI"),
+                            cliFound ? cliProgram() : dir.filePath(QStringLiteral("none")));
+    script.setProcessEnvironment(home.environment);
+    script.start(QStringLiteral("/bin/sh"), {file, game.expand(folder)});
+#endif
+    QVERIFY(script.waitForFinished(120000));
+    const QString said =
+        QString::fromUtf8(script.readAllStandardOutput() + script.readAllStandardError());
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && script.exitCode() == exitCode,
+             qPrintable(QStringLiteral("exit %1: %2").arg(script.exitCode()).arg(said)));
+    QCOMPARE(readBytes(game.file),
+             exitCode == 0 ? expectedAfterAdd(stockFixture(), added) : stockFixture());
+#ifndef Q_OS_WIN
+    // The log at its end: each vehicle's state, read from the JSON.
+    for (const QString &name : cli::vehicleNames()) {
+        if (exitCode == 0)
+            QVERIFY2(said.contains(name + QStringLiteral(": in-traffic\n")), qPrintable(said));
+    }
+#endif
+}
+
+void TestCli::consoleShowsEveryLetter_data()
+{
+    QTest::addColumn<uint>("codePage");
+    QTest::newRow("code page 866, a Russian Windows' own") << 866u;
+    QTest::newRow("code page 65001, UTF-8") << 65001u;
+}
+
+// In a real console, whatever its code page, the letters themselves: read
+// back from the console's screen, an error on stderr as the report on
+// stdout, and the code page left as it was.
+void TestCli::consoleShowsEveryLetter()
+{
+#ifndef Q_OS_WIN
+    QSKIP("the console of letters is Windows'");
+#else
+    QFETCH(uint, codePage);
+    FreeConsole();
+    if (!AllocConsole())
+        QSKIP(
+            qPrintable(QStringLiteral("no console to be had here: error %1").arg(GetLastError())));
+    const auto release = qScopeGuard([] { FreeConsole(); });
+    // Wine's console without a display is none (tst_cli_console gives it one).
+    if (!SetConsoleOutputCP(codePage))
+        QSKIP(qPrintable(
+            QStringLiteral("the console takes no code page: error %1").arg(GetLastError())));
+    const HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(screen != INVALID_HANDLE_VALUE);
+    const auto closeScreen = qScopeGuard([screen] { CloseHandle(screen); });
+
+    QTemporaryDir dir;
+    const Game game(dir, withoutBus(), {});
+    CliHome home;
+    const QString file = QDir::toNativeSeparators(game.file);
+    const CliRun status = runCli({"status", file}, home.environment, Sink::Console);
+    const CliRun refused = runCli({"add", "bus", "--path", file}, home.environment, Sink::Console);
+    QVERIFY2(status.finished && status.exitCode == 0, qPrintable(messageOf(status)));
+    QVERIFY2(refused.finished && refused.exitCode == 1, qPrintable(messageOf(refused)));
+    QVERIFY2(status.out.isEmpty() && refused.err.isEmpty(),
+             "written to the pipes, not the console");
+    QCOMPARE(GetConsoleOutputCP(), codePage);
+
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    QVERIFY(GetConsoleScreenBufferInfo(screen, &info));
+    const int width = info.dwSize.X;
+    QString shown;
+    for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+        std::wstring line(std::size_t(width), L' ');
+        DWORD read = 0;
+        QVERIFY(
+            ReadConsoleOutputCharacterW(screen, line.data(), DWORD(width), COORD{0, row}, &read));
+        shown += QString::fromWCharArray(line.data(), int(read)).trimmed() + '\n';
+    }
+    for (const QString &line :
+         {QStringLiteral("Файл: ") + file, QStringLiteral("Bus: в файле нет строки этой машины"),
+          QStringLiteral("Stretch: можно добавить"),
+          QStringLiteral("Ошибка! В файле нет строки машины Bus."),
+          QStringLiteral("Файл не изменён.")})
+        QVERIFY2(shown.contains(line + '\n'),
+                 qPrintable(line + QStringLiteral(" not in:\n") + shown));
+#endif
 }
 
 void TestCli::parsing_data()

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "language.h"
 #include "operations/addoperation.h"
+#include "write/backuprecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -240,6 +241,8 @@ private slots:
     void inPlaceWriterNeverLeavesACutFile_data();
     void inPlaceWriterNeverLeavesACutFile();
     void driverGoneIsNamed();
+    void damagedFileComesBackOnTheDrive_data();
+    void damagedFileComesBackOnTheDrive();
     void driverFailsAtItsNthWrite_data();
     void driverFailsAtItsNthWrite();
     void backupNameTaken_data();
@@ -436,6 +439,53 @@ void TestDrives::driverGoneIsNamed()
 #endif
 }
 
+void TestDrives::damagedFileComesBackOnTheDrive_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("emptied"); // else cut inside the Stretch line
+    for (const char *kind : {"exfat", "ntfs", "fat"}) {
+        QTest::addRow("%s, emptied", kind) << QString::fromLatin1(kind) << true;
+        QTest::addRow("%s, cut", kind) << QString::fromLatin1(kind) << false;
+    }
+}
+
+// What fsck leaves of a file a failed write tore (emptied, or cut), beside
+// the whole copy and its record an Add made: the restore puts the copy back
+// whole, and after a remount the drive holds it and nothing else of ours.
+void TestDrives::damagedFileComesBackOnTheDrive()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("loop devices and FUSE drivers are Linux's");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, emptied);
+    if (geteuid() != 0)
+        QSKIP("mounting a loop device needs root");
+    Drive drive(kind);
+    if (!drive.reason.isEmpty())
+        QSKIP(qPrintable(drive.reason));
+    const QString path = stockFileIn(drive.mountPoint);
+    QVERIFY(addVehicles(path, allEntries()).succeeded());
+    const QByteArray added = readBytes(path);
+    // Made anew: fusefat cannot cut a file short in place.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(writeBytes(path, emptied ? QByteArray() : added.left(added.indexOf("\n139,") + 20)));
+    QVERIFY(drive.unmount() && drive.mount());
+
+    const RestoreOutcome outcome = restoreVehicles(path);
+    QVERIFY2(outcome.status == RestoreOutcome::Status::Repaired, qPrintable(messageFor(outcome)));
+    QCOMPARE(messageFor(outcome),
+             QStringLiteral("Файл default.ide повреждён, и Velmora вернула его из копии "
+                            "default.ide.velmora.bak: он такой, каким был до первого изменения "
+                            "Velmora."));
+
+    QVERIFY(drive.unmount() && drive.mount());
+    QCOMPARE(readBytes(path), stockFixture());
+    QCOMPARE(entriesOf(drive.mountPoint), (QStringList{"default.ide", "default.ide.velmora.bak",
+                                                       "default.ide.velmora.bak.sha256"}));
+#endif
+}
+
 void TestDrives::driverFailsAtItsNthWrite_data()
 {
     QTest::addColumn<QString>("kind");
@@ -447,10 +497,15 @@ void TestDrives::driverFailsAtItsNthWrite_data()
     QTest::newRow("exFAT, a restore, killed") << QStringLiteral("exfat") << true << kill;
     QTest::newRow("NTFS, an Add, killed") << QStringLiteral("ntfs") << false << kill;
     QTest::newRow("NTFS, a restore, killed") << QStringLiteral("ntfs") << true << kill;
-    // fusefat killed is not steady enough to mount again at once: FAT32 is
-    // made real by its failed write, whose damage is the FAT case.
+    QTest::newRow("NTFS, an Add, a failed write") << QStringLiteral("ntfs") << false << eio;
+    // fusefat killed during an Add: a failed first Add must leave no copy
+    // without its record there too. (Its restore, killed, does not mount
+    // again steadily enough: FAT32's restore is made real by its failed write.)
+    QTest::newRow("FAT32, an Add, killed") << QStringLiteral("fat") << false << kill;
     QTest::newRow("exFAT, an Add, a failed write") << QStringLiteral("exfat") << false << eio;
     QTest::newRow("exFAT, a restore, a failed write") << QStringLiteral("exfat") << true << eio;
+    QTest::newRow("NTFS, an Add, a failed write") << QStringLiteral("ntfs") << false << eio;
+    QTest::newRow("NTFS, a restore, a failed write") << QStringLiteral("ntfs") << true << eio;
     QTest::newRow("FAT32, an Add, a failed write") << QStringLiteral("fat") << false << eio;
     QTest::newRow("FAT32, a restore, a failed write") << QStringLiteral("fat") << true << eio;
 }
@@ -497,7 +552,7 @@ void TestDrives::driverFailsAtItsNthWrite()
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeBytes(path, old));
         if (restore)
-            QVERIFY(writeBytes(backupPathOf(path), stock));
+            QVERIFY(writeBackup(backupPathOf(path), stock));
         QVERIFY(drive.unmount());
     };
 
@@ -532,10 +587,18 @@ void TestDrives::driverFailsAtItsNthWrite()
             const QString at = QStringLiteral("%1 at write %2: ").arg(fault).arg(n);
             layOut();
             QProcess tracer;
-            QVERIFY(drive.mountTraced(
-                tracer,
-                {QStringLiteral("-o"), log, QStringLiteral("-e"),
-                 QStringLiteral("inject=%1:%2:when=%3").arg(drive.writeCall(), fault).arg(n)}));
+            if (!drive.mountTraced(tracer, {QStringLiteral("-o"), log, QStringLiteral("-e"),
+                                            QStringLiteral("inject=%1:%2:when=%3")
+                                                .arg(drive.writeCall(), fault)
+                                                .arg(n)})) {
+                // fusefat writes while it mounts: killed there, it never
+                // served the operation, and nothing of ours is on the drive.
+                QVERIFY2(killed, qPrintable(at));
+                endDriver();
+                QVERIFY(tracer.waitForFinished(30000));
+                QVERIFY(drive.unmount());
+                continue;
+            }
             Report report;
             std::atomic<bool> done = false;
             std::thread operation([&] {
@@ -566,6 +629,17 @@ void TestDrives::driverFailsAtItsNthWrite()
                                      .arg(there ? QStringLiteral("there") : QStringLiteral("gone"))
                                      .arg(now.size());
             const bool saidUnchanged = report.text.endsWith(QStringLiteral("Файл не изменён."));
+            // A failed write is told as the drive's error, whatever the
+            // driver answers next: never rights, a file another program
+            // moved, or the system's own words. A driver ended where it hung
+            // is a drive that does not answer.
+            if (!killed && (!report.succeeded || report.text.contains(QStringLiteral("сбой:")))) {
+                const bool diskError =
+                    report.text.contains(QStringLiteral("ошибка чтения или записи на диске"));
+                const bool noAnswer =
+                    report.text.contains(QStringLiteral("диск отключён или не отвечает"));
+                QVERIFY2(diskError || (noAnswer && !answeredThroughout), qPrintable(seen));
+            }
             // A backup left after "Файл не изменён." is whole: the file
             // before Velmora. After any other report, it is whole or one
             // the restore refuses: never a damaged copy taken for whole.
@@ -576,7 +650,17 @@ void TestDrives::driverFailsAtItsNthWrite()
                 QVERIFY2(copyWhole || (!saidUnchanged && copyRefusedAt(backup, copy)),
                          qPrintable(seen +
                                     QStringLiteral(" / the backup has %1 bytes").arg(copy.size())));
+                // Never a copy without its record: a failed first Add
+                // removes the copy first, and a kill leaves at most a record.
+                QVERIFY2(QFileInfo::exists(recordPathOf(backup)),
+                         qPrintable(seen + QStringLiteral(" / a copy without its record")));
             }
+            // A report names the copy as the way back only where a whole
+            // one is on the disk.
+            const bool namesRestore =
+                report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»"));
+            if (namesRestore)
+                QVERIFY2(copyWhole, qPrintable(seen + QStringLiteral(" / no whole copy")));
             if (report.succeeded && killed && !there && answeredThroughout) {
                 // Killed at the unmount, after the operation had ended:
                 // ntfs-3g had answered the rename and its flush, and loses
@@ -595,9 +679,8 @@ void TestDrives::driverFailsAtItsNthWrite()
                 // Gone, or not to be seen: never said to be unchanged, and
                 // the way back named.
                 QVERIFY2(!report.text.contains(QStringLiteral("не изменён")), qPrintable(seen));
-                QVERIFY2(
-                    report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»")),
-                    qPrintable(seen));
+                QVERIFY2(namesRestore || report.text.contains(QStringLiteral("Целой копии")),
+                         qPrintable(seen));
                 if (report.file == FileAfter::Missing)
                     QVERIFY2(!there, qPrintable(seen));
             }
@@ -605,7 +688,14 @@ void TestDrives::driverFailsAtItsNthWrite()
             gotNew += there && now == made;
             gone += !there;
             damaged += there && now != old && now != made;
-            if (!there) {
+            if (there && namesRestore && report.file == FileAfter::Damaged) {
+                // Sent to the restore for a damaged file: doing what the
+                // report says brings it back as it was before Velmora.
+                const RestoreOutcome back = restoreVehicles(path);
+                QVERIFY2(back.succeeded(),
+                         qPrintable(seen + QStringLiteral(" / ") + messageFor(back)));
+                QVERIFY2(readBytes(path) == stock, qPrintable(seen));
+            } else if (!there) {
                 const RestoreOutcome back = restoreVehicles(path);
                 const QString told = seen + QStringLiteral(" / ") + messageFor(back);
                 if (QFileInfo::exists(backup) && copyWhole) {

@@ -93,7 +93,7 @@ FileWork::Steps probed(const std::shared_ptr<Probe> &probe)
                 ++probe->returned;
                 return done;
             },
-            [probe](const QString &text) {
+            [probe](const QString &text, bool) {
                 probe->note(QStringLiteral("restore ") + text);
                 probe->waitIfHeld();
                 RestoreDone done;

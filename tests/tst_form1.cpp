@@ -195,6 +195,8 @@ private slots:
     void restoreAsksThenPutsTheLinesBack_data();
     void restoreAsksThenPutsTheLinesBack();
     void goneFileIsBroughtBack();
+    void damagedFileIsBroughtBack_data();
+    void damagedFileIsBroughtBack();
     void goneFileHintNeedsAWholeCopy_data();
     void goneFileHintNeedsAWholeCopy();
     void pathHintsGiveWayInTurn_data();
@@ -1320,6 +1322,63 @@ void TestForm1::goneFileIsBroughtBack()
     QCOMPARE(catcher.all.last().icon, QMessageBox::Information);
     QCOMPARE(readBytes(path), stockFixture());
     QCOMPARE(text1->toolTip(), QString());
+    QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
+}
+
+void TestForm1::damagedFileIsBroughtBack_data()
+{
+    QTest::addColumn<bool>("record"); // the copy's record beside it
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("the copy vouched for") << true << true;
+    QTest::newRow("no record, the player says no") << false << false;
+    QTest::newRow("no record, the player trusts it") << false << true;
+}
+
+// A file a failing drive emptied: the restore asks as for a gone file, or,
+// where no record vouches for the copy, names that risk with Нет by default,
+// and puts the whole copy back only on Да.
+void TestForm1::damagedFileIsBroughtBack()
+{
+    QFETCH(bool, record);
+    QFETCH(bool, answerYes);
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    auto *text1 = child<QLineEdit>(*form, "Text1");
+    text1->setText(path);
+    QTest::mouseClick(box(*form, 0), Qt::LeftButton);
+    QVERIFY(pressAdd());
+    if (!record)
+        QVERIFY(QFile::remove(path + QStringLiteral(".velmora.bak.sha256")));
+    QVERIFY(writeBytes(path, {}));
+    text1->setText(dir.path());
+    QTRY_VERIFY(!form->busy());
+    text1->setText(path);
+    auto *restore = form->findChild<QAction *>(QStringLiteral("restore"));
+    QTRY_VERIFY(restore->isEnabled());
+
+    MessageBoxCatcher catcher(answerYes);
+    restore->trigger();
+    QVERIFY(settle());
+    QVERIFY(!catcher.all.isEmpty());
+    QCOMPARE(catcher.all.first().text,
+             record ? QStringLiteral("Вернуть файл default.ide из копии default.ide.velmora.bak, "
+                                     "сделанной Velmora до первого изменения?")
+                    : QStringLiteral("Копию default.ide.velmora.bak нельзя проверить: о ней нет "
+                                     "записи. Вернуть файл из неё?"));
+    QCOMPARE(catcher.all.first().buttons, 2);
+    QCOMPARE(catcher.all.first().defaultButton, QStringLiteral("Нет"));
+    if (!answerYes) {
+        QCOMPARE(catcher.all.size(), 1);
+        QCOMPARE(readBytes(path), QByteArray());
+        return;
+    }
+    QCOMPARE(catcher.all.size(), 2);
+    QCOMPARE(catcher.all.last().text,
+             QStringLiteral("Файл default.ide повреждён, и Velmora вернула его из копии "
+                            "default.ide.velmora.bak: он такой, каким был до первого изменения "
+                            "Velmora."));
+    QCOMPARE(catcher.all.last().icon, QMessageBox::Information);
+    QCOMPARE(readBytes(path), stockFixture());
     QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
 }
 

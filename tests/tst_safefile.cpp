@@ -195,7 +195,7 @@ private slots:
     void setIdBitsSurviveTheOwnersAdd();
     void longNamesArePatched_data();
     void longNamesArePatched();
-    void mountPointIsToldAsTheSystemSays();
+    void mountPointIsTheSystemsHold();
     void outOfFileHandlesChangesNothing_data();
     void outOfFileHandlesChangesNothing();
     void failedFlushLeavesTheOldBytes();
@@ -217,6 +217,8 @@ private slots:
     void lockIsTheOneTheNameGives();
     void driveThatPadsWithZerosIsCaught_data();
     void driveThatPadsWithZerosIsCaught();
+    void driveFailingWhileTheCopyIsReadIsNamed_data();
+    void driveFailingWhileTheCopyIsReadIsNamed();
     void driveDyingAtALookIsNamed_data();
     void driveDyingAtALookIsNamed();
     void leftoversAreRemovedUnderTheLock();
@@ -234,9 +236,11 @@ void TestSafeFile::errnoMeansWhatItSays_data()
         {EDQUOT, WriteFailure::NoSpace},
         {EFBIG, WriteFailure::NoSpace},
         {EROFS, WriteFailure::ReadOnlyMedium},
-        // No other program's hold on the file: the system's own words.
-        {EBUSY, WriteFailure::Other},
-        {ETXTBSY, WriteFailure::Other},
+        // No other program's hold on the file: the system's own, or a program running.
+        {EBUSY, WriteFailure::SystemBusy},
+        {ETXTBSY, WriteFailure::RunningProgram},
+        {EILSEQ, WriteFailure::InvalidName},
+        {EEXIST, WriteFailure::AlreadyExists},
         {ENOENT, WriteFailure::Gone},
         {ENOTDIR, WriteFailure::Gone},
         {EISDIR, WriteFailure::Gone},
@@ -248,6 +252,16 @@ void TestSafeFile::errnoMeansWhatItSays_data()
         {ECONNABORTED, WriteFailure::DriveGone},
         {ENODEV, WriteFailure::DriveGone},
         {ESHUTDOWN, WriteFailure::DriveGone},
+        {ENXIO, WriteFailure::DriveGone},
+        {ENOMEDIUM, WriteFailure::DriveGone},
+        {ESTALE, WriteFailure::DriveGone},
+        {ETIMEDOUT, WriteFailure::DriveGone},
+        {EUCLEAN, WriteFailure::DiskError},
+        {EBADMSG, WriteFailure::DiskError},
+        {ENOMEM, WriteFailure::NoMemory},
+        {EOPNOTSUPP, WriteFailure::NotSupported},
+        {ENOSYS, WriteFailure::NotSupported},
+        {ELOOP, WriteFailure::LinkLoop},
         {ENOLCK, WriteFailure::NoLock},
         {EPROTO, WriteFailure::Other},
     };
@@ -281,7 +295,30 @@ void TestSafeFile::windowsErrorMeansWhatItSays_data()
         {"ERROR_WRITE_PROTECT", 19, WriteFailure::ReadOnlyMedium},
         {"ERROR_SHARING_VIOLATION", 32, WriteFailure::Busy},
         {"ERROR_LOCK_VIOLATION", 33, WriteFailure::Busy},
-        {"ERROR_BUSY", 170, WriteFailure::Other},
+        {"ERROR_USER_MAPPED_FILE", 1224, WriteFailure::Busy},
+        {"ERROR_BUSY", 170, WriteFailure::SystemBusy},
+        {"ERROR_DELETE_PENDING", 303, WriteFailure::Gone},
+        {"ERROR_INVALID_NAME", 123, WriteFailure::InvalidName},
+        {"ERROR_BAD_PATHNAME", 161, WriteFailure::InvalidName},
+        {"ERROR_FILE_EXISTS", 80, WriteFailure::AlreadyExists},
+        {"ERROR_ALREADY_EXISTS", 183, WriteFailure::AlreadyExists},
+        {"ERROR_NETWORK_ACCESS_DENIED", 65, WriteFailure::NoPermission},
+        {"ERROR_NETNAME_DELETED", 64, WriteFailure::DriveGone},
+        {"ERROR_BAD_NETPATH", 53, WriteFailure::DriveGone},
+        {"ERROR_DEVICE_REMOVED", 1617, WriteFailure::DriveGone},
+        {"ERROR_NO_MEDIA_IN_DRIVE", 1112, WriteFailure::DriveGone},
+        {"ERROR_CRC", 23, WriteFailure::DiskError},
+        {"ERROR_SECTOR_NOT_FOUND", 27, WriteFailure::DiskError},
+        {"ERROR_WRITE_FAULT", 29, WriteFailure::DiskError},
+        {"ERROR_READ_FAULT", 30, WriteFailure::DiskError},
+        {"ERROR_GEN_FAILURE", 31, WriteFailure::DiskError},
+        {"ERROR_DISK_CORRUPT", 1393, WriteFailure::DiskError},
+        {"ERROR_NOT_ENOUGH_MEMORY", 8, WriteFailure::NoMemory},
+        {"ERROR_NO_SYSTEM_RESOURCES", 1450, WriteFailure::NoMemory},
+        {"ERROR_NOT_SUPPORTED", 50, WriteFailure::NotSupported},
+        {"ERROR_INVALID_FUNCTION", 1, WriteFailure::NotSupported},
+        {"ERROR_CANT_RESOLVE_FILENAME", 1921, WriteFailure::LinkLoop},
+        {"ERROR_BAD_ENVIRONMENT", 10, WriteFailure::Other},
         {"ERROR_FILE_NOT_FOUND", 2, WriteFailure::Gone},
         {"ERROR_PATH_NOT_FOUND", 3, WriteFailure::Gone},
         {"ERROR_DIRECTORY", 267, WriteFailure::Gone},
@@ -291,7 +328,6 @@ void TestSafeFile::windowsErrorMeansWhatItSays_data()
         {"ERROR_NOT_READY", 21, WriteFailure::DriveGone},
         {"ERROR_DEV_NOT_EXIST", 55, WriteFailure::DriveGone},
         {"ERROR_TOO_MANY_OPEN_FILES", 4, WriteFailure::TooManyFiles},
-        {"ERROR_CRC", 23, WriteFailure::Other},
     };
     for (const auto &[name, code, failure] : table)
         QTest::newRow(name) << code << failure;
@@ -525,8 +561,9 @@ void TestSafeFile::longNamesArePatched()
 }
 
 // A file that is a mount point (bind-mounted, as some mod managers do) cannot
-// be renamed over: told in the system's words, no other program holds it.
-void TestSafeFile::mountPointIsToldAsTheSystemSays()
+// be renamed over: the system holds it, no other program, and a text of ours
+// says so.
+void TestSafeFile::mountPointIsTheSystemsHold()
 {
 #ifndef Q_OS_LINUX
     QSKIP("bind mounts are Linux's");
@@ -545,8 +582,8 @@ void TestSafeFile::mountPointIsToldAsTheSystemSays()
         QSKIP("this system does not allow the child a mount namespace");
     const QString said = QString::fromUtf8(child.readAllStandardOutput());
     QCOMPARE(said.section(QLatin1Char('\t'), 0, 0),
-             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::Other));
-    QCOMPARE(said.section(QLatin1Char('\t'), 1), QString::fromLocal8Bit(strerror(EBUSY)));
+             childVerdict(AddOutcome::Status::NotWritten, WriteFailure::SystemBusy));
+    QCOMPARE(said.section(QLatin1Char('\t'), 1), QString()); // none of the system's words
     QCOMPARE(snapshotOf(dir.path()), before);
 #endif
 }
@@ -714,7 +751,7 @@ void TestSafeFile::failingDriveIsToldAsItIs()
     const QByteArray added = expectedAfterAdd(old, allEntries());
     QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide")), old));
     // Made before: the backup's own rename and flush would fail as well.
-    QVERIFY(writeBytes(source.filePath(QStringLiteral("default.ide.velmora.bak")), old));
+    QVERIFY(writeBackup(source.filePath(QStringLiteral("default.ide.velmora.bak")), old));
     SlowDrive drive(source.path(), QStringLiteral("0"), fault);
     if (!drive.why.isEmpty())
         QSKIP(qPrintable(drive.why));
@@ -1161,6 +1198,59 @@ void TestSafeFile::driveThatPadsWithZerosIsCaught()
         return names;
     };
     QTRY_COMPARE_WITH_TIMEOUT(left(), ours, 5000);
+}
+
+void TestSafeFile::driveFailingWhileTheCopyIsReadIsNamed_data()
+{
+    QTest::addColumn<QString>("read");      // the backup, or its record
+    QTest::addColumn<QString>("error");     // what the drive answers that read with
+    QTest::addColumn<bool>("gone");         // the file removed before the restore
+    QTest::addColumn<WriteFailure>("told"); // the reason the report gives
+    for (const char *read : {"backup", "record"}) {
+        for (const bool gone : {false, true}) {
+            const char *where = gone ? "the file gone" : "the file there";
+            QTest::addRow("the %s, EIO, %s", read, where)
+                << QString::fromLatin1(read) << "EIO" << gone << WriteFailure::DiskError;
+            QTest::addRow("the %s, the driver gone, %s", read, where)
+                << QString::fromLatin1(read) << "ENOTCONN" << gone << WriteFailure::DriveGone;
+        }
+    }
+}
+
+// A drive that fails while the copy or its record is read (strace fails
+// every read of it) is told as the drive's failure, never as a damaged
+// copy or record: the player keeps the copy. Nothing changes.
+void TestSafeFile::driveFailingWhileTheCopyIsReadIsNamed()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("strace's fault injection is Linux's");
+#else
+    QFETCH(QString, read);
+    QFETCH(QString, error);
+    QFETCH(bool, gone);
+    QFETCH(WriteFailure, told);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("default.ide"));
+    const QString backup = backupPathOf(path);
+    QVERIFY(writeBackup(backup, stockFixture()));
+    if (!gone)
+        QVERIFY(writeBytes(path, expectedAfterAdd(stockFixture(), allEntries())));
+    const auto before = snapshotOf(dir.path());
+
+    QProcess child;
+    child.start(strace, QStringList{"-f", "-qq", "-o", "/dev/null", "-P",
+                                    read == QLatin1String("backup") ? backup : recordPathOf(backup),
+                                    "-e", QStringLiteral("inject=read:error=%1").arg(error)} +
+                            QStringList{addChildProgram()} +
+                            addChildArguments(path, Selection(), {QStringLiteral("--restore")}));
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0),
+             QStringLiteral("%1 %2").arg(int(RestoreOutcome::Status::BackupUnread)).arg(int(told)));
+    QCOMPARE(snapshotOf(dir.path()), before);
+#endif
 }
 
 void TestSafeFile::driveDyingAtALookIsNamed_data()

@@ -1,6 +1,7 @@
 #include "addmessages.h"
 
 #include "vehicletexts.h"
+#include "write/backuprecord.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,9 +15,7 @@ struct AddMessages {
     Q_DECLARE_TR_FUNCTIONS(AddMessages)
 };
 
-namespace {
-
-QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"))
+QString reasonFor(const WriteResult &write, const QString &name)
 {
     switch (write.failure) {
     case WriteFailure::ReadOnlyFile:
@@ -61,22 +60,38 @@ QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral
             .arg(write.measure == 32 ? QStringLiteral("UTF-32") : QStringLiteral("UTF-16"));
     case WriteFailure::LockIsFolder:
         return AddMessages::tr("на месте файла блокировки .velmora-lock лежит папка: удалите её");
+    case WriteFailure::SystemBusy:
+        return AddMessages::tr("файл или папка заняты системой: например, к ним подключён диск");
+    case WriteFailure::RunningProgram:
+        return AddMessages::tr("файл занят: это программа, которая сейчас запущена");
+    case WriteFailure::InvalidName:
+        return AddMessages::tr("в пути к файлу есть знаки, которых диск не допускает");
+    case WriteFailure::AlreadyExists:
+        return AddMessages::tr("другая программа только что создала файл с тем же именем");
+    case WriteFailure::NoMemory:
+        return AddMessages::tr("системе не хватает памяти");
+    case WriteFailure::NotSupported:
+        return AddMessages::tr("диск не поддерживает нужное действие");
     case WriteFailure::None:
     case WriteFailure::Other:
         break;
     }
+    // Only a code no text here names: the system's own words, after its number.
     if (write.systemError.isEmpty())
         return AddMessages::tr("системная ошибка %1").arg(write.systemCode);
-    return write.systemError;
+    return AddMessages::tr("системная ошибка %1: %2").arg(write.systemCode).arg(write.systemError);
 }
+
+namespace {
 
 QString nameOf(const QString &file)
 {
     return file.isEmpty() ? QStringLiteral("default.ide") : QFileInfo(file).fileName();
 }
 
-// What the disk holds after the failure, as looked at then.
-QString notWritten(const WriteResult &write, const QString &file)
+// What the disk holds after the failure, as looked at then. The copy is
+// named as the way back only where a whole one lies beside the file.
+QString notWritten(const WriteResult &write, const QString &file, bool copyWhole)
 {
     const QString name = nameOf(file);
     const QString failed =
@@ -87,15 +102,28 @@ QString notWritten(const WriteResult &write, const QString &file)
     case FileAfter::Replaced: // reported as written, not here
         break;
     case FileAfter::Missing:
+        if (!copyWhole)
+            return failed +
+                   AddMessages::tr("Файла %1 больше нет, а целой копии %2 рядом с ним нет.")
+                       .arg(name, backup);
         return failed + AddMessages::tr("Файла %1 больше нет.\nИсходный файл сохранён в копии %2: "
                                         "«Файл» > «Восстановить исходный файл» вернёт его.")
                             .arg(name, backup);
     case FileAfter::Damaged:
+        if (!copyWhole)
+            return failed + AddMessages::tr("Файл %1 повреждён: проверьте диск (chkdsk в Windows, "
+                                            "fsck в Linux). Целой копии %2 рядом с ним нет.")
+                                .arg(name, backup);
         return failed + AddMessages::tr("Файл %1 повреждён: проверьте диск (chkdsk в Windows, fsck "
                                         "в Linux) и верните файл из копии %2: «Файл» > "
                                         "«Восстановить исходный файл».")
                             .arg(name, backup);
     case FileAfter::Unseen:
+        if (!copyWhole)
+            return failed +
+                   AddMessages::tr("Неизвестно, что теперь в файле %1: подключите диск снова и "
+                                   "проверьте файл в Velmora.\nЦелой копии %2 на диске нет.")
+                       .arg(name, backup);
         return failed +
                AddMessages::tr("Неизвестно, что теперь в файле %1: подключите диск снова и "
                                "проверьте файл в Velmora.\nЕсли файла %1 нет, «Файл» > "
@@ -217,7 +245,23 @@ QString messageFor(const RestoreOutcome &outcome)
                  QDir::toNativeSeparators(QFileInfo(outcome.file).path()), name);
     }
     case Status::NotWritten:
-        return notWritten(outcome.write, outcome.file);
+        return notWritten(outcome.write, outcome.file, outcome.copyWhole);
+    case Status::RecordDamaged:
+        return AddMessages::tr("Ошибка! Запись о копии %1 повреждена, поэтому Velmora не может "
+                               "проверить копию.\nФайл не изменён.")
+            .arg(nameOf(recordPathOf(backupPathOf(outcome.file))));
+    case Status::BackupUnread:
+        return AddMessages::tr("Ошибка! Не удалось прочитать копию %1: %2.\nФайл не изменён.")
+            .arg(nameOf(backupPathOf(outcome.file)), reasonFor(outcome.write));
+    case Status::CopyUnvouched:
+        return AddMessages::tr("Ошибка! Копию %1 нельзя проверить: о ней нет записи.\n"
+                               "Файл не изменён.")
+            .arg(nameOf(backupPathOf(outcome.file)));
+    case Status::Repaired:
+        return AddMessages::tr("Файл %1 повреждён, и Velmora вернула его из копии %2: он такой, "
+                               "каким был до первого изменения Velmora.")
+                   .arg(nameOf(outcome.file), nameOf(backupPathOf(outcome.file))) +
+               failedAfterTheWrite(outcome.write);
     case Status::BroughtBack:
         return AddMessages::tr("Файл %1 возвращён из копии %2: он такой, каким был до первого "
                                "изменения Velmora.")
@@ -281,6 +325,12 @@ QString restoreQuestion(const QString &missingFile)
     }
     return AddMessages::tr("Отменить изменения Velmora в строках восьми машин по копии файла?\n"
                            "Изменения других программ и остальные строки файла сохранятся.");
+}
+
+QString unvouchedCopyQuestion(const QString &file)
+{
+    return AddMessages::tr("Копию %1 нельзя проверить: о ней нет записи. Вернуть файл из неё?")
+        .arg(nameOf(backupPathOf(file)));
 }
 
 QString missingFileHint(const QString &file)
@@ -374,7 +424,7 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
             return AddMessages::tr(
                        "Ошибка! Не удалось сохранить копию файла: %1.\nФайл не изменён.")
                 .arg(reasonFor(outcome.write));
-        return notWritten(outcome.write, outcome.file);
+        return notWritten(outcome.write, outcome.file, outcome.copyWhole);
     }
     return AddMessages::tr("Ошибка! Файл не найден! ");
 }

@@ -18,15 +18,22 @@ void noteAdded(ReportSlots &reportSlots, Selection selected, const AddOutcome &o
 
 QString successReport(const ReportSlots &reportSlots);
 
+// Why a write failed, in a few words; name is the file's, for a folder in
+// its place.
+QString reasonFor(const WriteResult &write, const QString &name = QStringLiteral("default.ide"));
+
 // The text of the box that ends an Add: the success report or the error.
 QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots = {});
 
 // The text of the box that ends a restore.
 QString messageFor(const RestoreOutcome &outcome);
 
-// What the restore box asks first; where the path names no file, whether
-// to put the backup back as missingFile.
+// What the restore box asks first; where the path names no file or a
+// damaged one, whether to put the backup back as missingFile.
 QString restoreQuestion(const QString &missingFile = {});
+// What the restore box asks instead where the whole file would come back
+// from a copy no record vouches for: Нет is its default.
+QString unvouchedCopyQuestion(const QString &file);
 
 // The path box's tooltip where the path names no file but Velmora's backup
 // of it lies beside it.

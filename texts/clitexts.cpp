@@ -18,7 +18,7 @@ QString cliUsage(const QString &vehicles)
                "Использование:\n"
                "  velmora-cli status [ПУТЬ] [--json]\n"
                "  velmora-cli add МАШИНА... [--path ПУТЬ] [--json]\n"
-               "  velmora-cli restore [ПУТЬ] [--json]\n"
+               "  velmora-cli restore [ПУТЬ] [--trust-copy] [--json]\n"
                "  velmora-cli --help | --version\n"
                "\n"
                "status   что файл игры говорит о каждой машине\n"
@@ -31,6 +31,7 @@ QString cliUsage(const QString &vehicles)
                "\n"
                "Параметры:\n"
                "  --json          ответ одним объектом JSON\n"
+               "  --trust-copy    restore: вернуть файл из копии, о которой нет записи\n"
                "  --lang ru|en    язык ответа (без него: язык, выбранный в окне Velmora)\n"
                "  --help          эта справка\n"
                "  --version       версия Velmora\n"
@@ -95,11 +96,34 @@ QString cliNoGame()
                         "или к папке игры.");
 }
 
-QString cliMissingFile(const QString &file)
+QString cliMissingFile(const QString &file, bool unvouched)
 {
+    if (unvouched)
+        return CliTexts::tr("Файла %1 нет, но рядом лежит его копия без записи о ней: "
+                            "velmora-cli restore --trust-copy вернёт его из неё.")
+            .arg(file);
     return CliTexts::tr("Файла %1 нет, но рядом лежит его копия, сделанная Velmora: "
                         "velmora-cli restore вернёт его.")
         .arg(file);
+}
+
+QString cliTrustCopyLine(const QString &copy)
+{
+    return CliTexts::tr("Если копия %1 та, что нужна, velmora-cli restore --trust-copy вернёт файл "
+                        "из неё.")
+        .arg(copy);
+}
+
+QString cliUndecodablePath(const QString &path)
+{
+    return CliTexts::tr("Ошибка! Имя %1 не в кодировке UTF-8, а Velmora открывает файлы только с "
+                        "такими именами: переименуйте папку или файл.")
+        .arg(path);
+}
+
+QString outputFailed(const QString &reason)
+{
+    return CliTexts::tr("velmora-cli: не удалось вывести ответ: %1").arg(reason);
 }
 
 QString statusFileLine(const QString &file)

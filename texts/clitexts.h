@@ -25,7 +25,14 @@ QString seeHelp();
 // Where no path was given and no game was found.
 QString cliNoGame();
 // Where the path names no file but Velmora's backup of it lies beside it.
-QString cliMissingFile(const QString &file);
+QString cliMissingFile(const QString &file, bool unvouched = false);
+// The line after a restore refused for a copy no record vouches for: the
+// option that puts it back all the same.
+QString cliTrustCopyLine(const QString &copy);
+// Where the path's name is not in UTF-8, which Velmora cannot open.
+QString cliUndecodablePath(const QString &path);
+// The line on stderr where the answer could not be written to stdout.
+QString outputFailed(const QString &reason);
 
 // The status report: the file, then one line per vehicle.
 QString statusFileLine(const QString &file);

@@ -1,5 +1,7 @@
 #include "language.h"
 
+#include "find/registry.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
@@ -40,7 +42,14 @@ Language &shown()
 
 Language savedLanguage()
 {
-    return languageFromCode(settings()->value(LanguageKey).toString()).value_or(Language::Russian);
+    // QSettings creates its key in the registry even to read it: a start
+    // leaves no trace until the player chooses a language.
+    const RegistryReader registry = systemRegistry();
+    const QString code =
+        registry && QSettings::defaultFormat() == QSettings::NativeFormat
+            ? registry(QStringLiteral("HKEY_CURRENT_USER\\Software\\Velmora\\Velmora"), LanguageKey)
+            : settings()->value(LanguageKey).toString();
+    return languageFromCode(code).value_or(Language::Russian);
 }
 
 void saveLanguage(Language language)

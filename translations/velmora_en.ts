@@ -321,65 +321,77 @@ The file is unchanged.</translation>
         <translation>Error! The file could not be brought back: %1.
 The backup is whole: copy %2 from the folder %3 as %4 once the disk allows it.</translation>
     </message>
+    <message>
+        <source>Файла %1 больше нет, а целой копии %2 рядом с ним нет.</source>
+        <translation>%1 is gone, and there is no whole backup %2 beside it.</translation>
+    </message>
+    <message>
+        <source>Файл %1 повреждён: проверьте диск (chkdsk в Windows, fsck в Linux). Целой копии %2 рядом с ним нет.</source>
+        <translation>%1 is damaged: check the disk (chkdsk on Windows, fsck on Linux). There is no whole backup %2 beside it.</translation>
+    </message>
+    <message>
+        <source>Неизвестно, что теперь в файле %1: подключите диск снова и проверьте файл в Velmora.
+Целой копии %2 на диске нет.</source>
+        <translation>It is not known what %1 holds now: connect the disk again and check the file in Velmora.
+There is no whole backup %2 on the disk.</translation>
+    </message>
+    <message>
+        <source>Ошибка! Запись о копии %1 повреждена, поэтому Velmora не может проверить копию.
+Файл не изменён.</source>
+        <translation>Error! The backup&apos;s record %1 is damaged, so Velmora cannot check the backup.
+The file is unchanged.</translation>
+    </message>
+    <message>
+        <source>Ошибка! Не удалось прочитать копию %1: %2.
+Файл не изменён.</source>
+        <translation>Error! Could not read the backup %1: %2.
+The file is unchanged.</translation>
+    </message>
+    <message>
+        <source>Ошибка! Копию %1 нельзя проверить: о ней нет записи.
+Файл не изменён.</source>
+        <translation>Error! The backup %1 cannot be checked: there is no record of it.
+The file is unchanged.</translation>
+    </message>
+    <message>
+        <source>Файл %1 повреждён, и Velmora вернула его из копии %2: он такой, каким был до первого изменения Velmora.</source>
+        <translation>%1 was damaged, and Velmora brought it back from the backup %2: it is as it was before Velmora first changed it.</translation>
+    </message>
+    <message>
+        <source>Копию %1 нельзя проверить: о ней нет записи. Вернуть файл из неё?</source>
+        <translation>The backup %1 cannot be checked: there is no record of it. Bring the file back from it?</translation>
+    </message>
+    <message>
+        <source>файл или папка заняты системой: например, к ним подключён диск</source>
+        <translation>the system is using the file or folder: a drive may be mounted there</translation>
+    </message>
+    <message>
+        <source>файл занят: это программа, которая сейчас запущена</source>
+        <translation>the file is in use: it is a program that is running now</translation>
+    </message>
+    <message>
+        <source>в пути к файлу есть знаки, которых диск не допускает</source>
+        <translation>the path to the file has characters the drive does not allow</translation>
+    </message>
+    <message>
+        <source>другая программа только что создала файл с тем же именем</source>
+        <translation>another program has just made a file of the same name</translation>
+    </message>
+    <message>
+        <source>системе не хватает памяти</source>
+        <translation>the system is out of memory</translation>
+    </message>
+    <message>
+        <source>диск не поддерживает нужное действие</source>
+        <translation>the drive does not support what was needed</translation>
+    </message>
+    <message>
+        <source>системная ошибка %1: %2</source>
+        <translation>system error %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>CliTexts</name>
-    <message>
-        <source>Velmora из командной строки: добавляет особые машины в уличное движение GTA: Vice City.
-
-Использование:
-  velmora-cli status [ПУТЬ] [--json]
-  velmora-cli add МАШИНА... [--path ПУТЬ] [--json]
-  velmora-cli restore [ПУТЬ] [--json]
-  velmora-cli --help | --version
-
-status   что файл игры говорит о каждой машине
-add      добавляет машины в уличное движение
-restore  отменяет изменения Velmora по копии файла
-
-ПУТЬ: файл default.ide, его папка data или папка игры. Без пути: игра, найденная на этом компьютере, и файл, который она читает.
-МАШИНА: %1 (в любом регистре) или all.
-
-Параметры:
-  --json          ответ одним объектом JSON
-  --lang ru|en    язык ответа (без него: язык, выбранный в окне Velmora)
-  --help          эта справка
-  --version       версия Velmora
-
-Коды выхода:
-  0  готово, или делать нечего
-  1  отказ или ошибка, файл не изменён
-  2  ошибка в командной строке: неизвестная машина, команда или параметр
-  3  ошибка, после которой файл уже не такой, каким был (что в нём, говорит сообщение)
-</source>
-        <translation>Velmora from the command line: puts special vehicles into the street traffic of GTA: Vice City.
-
-Usage:
-  velmora-cli status [PATH] [--json]
-  velmora-cli add VEHICLE... [--path PATH] [--json]
-  velmora-cli restore [PATH] [--json]
-  velmora-cli --help | --version
-
-status   what the game&apos;s file says of each vehicle
-add      puts the vehicles into the street traffic
-restore  undoes Velmora&apos;s changes from the file&apos;s backup
-
-PATH: the file default.ide, its data folder or the game&apos;s folder. Without a path: the game found on this computer, and the file it reads.
-VEHICLE: %1 (in any case) or all.
-
-Options:
-  --json          the answer as one JSON object
-  --lang ru|en    the answer&apos;s language (without it: the one chosen in Velmora&apos;s window)
-  --help          this help
-  --version       Velmora&apos;s version
-
-Exit codes:
-  0  done, or nothing to do
-  1  refused or failed, the file is unchanged
-  2  a command line error: an unknown vehicle, command or option
-  3  a failure after which the file is not as it was (the message says what it holds)
-</translation>
-    </message>
     <message>
         <source>Неизвестная команда: %1</source>
         <translation>Unknown command: %1</translation>
@@ -455,6 +467,80 @@ Exit codes:
     <message>
         <source>%1: этот файл не от GTA: Vice City</source>
         <translation>%1: this file is not GTA: Vice City&apos;s</translation>
+    </message>
+    <message>
+        <source>Velmora из командной строки: добавляет особые машины в уличное движение GTA: Vice City.
+
+Использование:
+  velmora-cli status [ПУТЬ] [--json]
+  velmora-cli add МАШИНА... [--path ПУТЬ] [--json]
+  velmora-cli restore [ПУТЬ] [--trust-copy] [--json]
+  velmora-cli --help | --version
+
+status   что файл игры говорит о каждой машине
+add      добавляет машины в уличное движение
+restore  отменяет изменения Velmora по копии файла
+
+ПУТЬ: файл default.ide, его папка data или папка игры. Без пути: игра, найденная на этом компьютере, и файл, который она читает.
+МАШИНА: %1 (в любом регистре) или all.
+
+Параметры:
+  --json          ответ одним объектом JSON
+  --trust-copy    restore: вернуть файл из копии, о которой нет записи
+  --lang ru|en    язык ответа (без него: язык, выбранный в окне Velmora)
+  --help          эта справка
+  --version       версия Velmora
+
+Коды выхода:
+  0  готово, или делать нечего
+  1  отказ или ошибка, файл не изменён
+  2  ошибка в командной строке: неизвестная машина, команда или параметр
+  3  ошибка, после которой файл уже не такой, каким был (что в нём, говорит сообщение)
+</source>
+        <translation>Velmora from the command line: puts special vehicles into the street traffic of GTA: Vice City.
+
+Usage:
+  velmora-cli status [PATH] [--json]
+  velmora-cli add VEHICLE... [--path PATH] [--json]
+  velmora-cli restore [PATH] [--trust-copy] [--json]
+  velmora-cli --help | --version
+
+status   what the game&apos;s file says of each vehicle
+add      puts the vehicles into the street traffic
+restore  undoes Velmora&apos;s changes from the file&apos;s backup
+
+PATH: the file default.ide, its data folder or the game&apos;s folder. Without a path: the game found on this computer, and the file it reads.
+VEHICLE: %1 (in any case) or all.
+
+Options:
+  --json          the answer as one JSON object
+  --trust-copy    restore: bring the file back from a backup that has no record
+  --lang ru|en    the answer&apos;s language (without it: the one chosen in Velmora&apos;s window)
+  --help          this help
+  --version       Velmora&apos;s version
+
+Exit codes:
+  0  done, or nothing to do
+  1  refused or failed, the file is unchanged
+  2  a command line error: an unknown vehicle, command or option
+  3  a failure after which the file is not as it was (the message says what it holds)
+</translation>
+    </message>
+    <message>
+        <source>Файла %1 нет, но рядом лежит его копия без записи о ней: velmora-cli restore --trust-copy вернёт его из неё.</source>
+        <translation>%1 is gone, but its backup lies beside it, without a record of it: velmora-cli restore --trust-copy brings it back from it.</translation>
+    </message>
+    <message>
+        <source>Если копия %1 та, что нужна, velmora-cli restore --trust-copy вернёт файл из неё.</source>
+        <translation>If the backup %1 is the one you want, velmora-cli restore --trust-copy brings the file back from it.</translation>
+    </message>
+    <message>
+        <source>Ошибка! Имя %1 не в кодировке UTF-8, а Velmora открывает файлы только с такими именами: переименуйте папку или файл.</source>
+        <translation>Error! The name %1 is not in UTF-8, and Velmora can only open files whose names are: rename the folder or the file.</translation>
+    </message>
+    <message>
+        <source>velmora-cli: не удалось вывести ответ: %1</source>
+        <translation>velmora-cli: could not write the output: %1</translation>
     </message>
 </context>
 <context>

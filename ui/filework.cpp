@@ -19,8 +19,8 @@ FileWork::Steps gameSteps(GameLookup gameRuns)
             [environment, gameRuns](const QString &text, Selection selected) {
                 return addAt(text, selected, environment, gameRuns);
             },
-            [environment, gameRuns](const QString &text) {
-                return restoreAt(text, environment, gameRuns);
+            [environment, gameRuns](const QString &text, bool trustCopy) {
+                return restoreAt(text, environment, gameRuns, trustCopy);
             }};
 }
 
@@ -123,14 +123,15 @@ void FileWork::add(std::function<Selection()> ticked)
     proceed();
 }
 
-void FileWork::restore()
+void FileWork::restore(bool trustCopy)
 {
     if (writes())
         return;
-    waitingWrite = [this] {
+    waitingWrite = [this, trustCopy] {
         // The restore looks at the file it leaves.
         lookedAt = boxText;
-        write([text = boxText, restoreAt = steps.restoreAt] { return restoreAt(text); },
+        write([text = boxText, trustCopy,
+               restoreAt = steps.restoreAt] { return restoreAt(text, trustCopy); },
               [this](const RestoreDone &done) {
                   watch(done.look);
                   emit restored(done);

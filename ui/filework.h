@@ -38,7 +38,7 @@ public:
     struct Steps {
         std::function<Look(const QString &text)> lookAt;
         std::function<AddDone(const QString &text, Selection selected)> addAt;
-        std::function<RestoreDone(const QString &text)> restoreAt;
+        std::function<RestoreDone(const QString &text, bool trustCopy)> restoreAt;
     };
 
     // The game's own steps, in this process's environment.
@@ -74,7 +74,8 @@ public:
     // An Add of what ticked gives, taken once the boxes show the file the
     // box names (after the search, the typing pause and the look).
     void add(std::function<Selection()> ticked);
-    void restore();
+    // trustCopy: the player said to put back a copy no record vouches for.
+    void restore(bool trustCopy = false);
     // Whether the window may close now; otherwise closeNow() follows once
     // the write and its report are over.
     bool mayClose();

@@ -209,10 +209,15 @@ void Form1::restore_Click()
     if (work.writes())
         return;
     QWidget *focused = focusWidget();
-    if (!askQuestion(this, restoreQuestion(missingFile), title(), QMessageBox::Question))
+    // The whole file back, gone or damaged: a copy nothing vouches for is
+    // named as the risk it is.
+    const QString whole = missingFile.isEmpty() ? damagedFile : missingFile;
+    const bool unvouched = copyUnvouched && !whole.isEmpty();
+    if (!askQuestion(this, unvouched ? unvouchedCopyQuestion(whole) : restoreQuestion(whole),
+                     title(), QMessageBox::Question))
         return;
     focusAfterWrite = focused;
-    work.restore();
+    work.restore(unvouched);
 }
 
 void Form1::restoreDone(const RestoreDone &done)
@@ -251,6 +256,8 @@ void Form1::showLook(const Look &look)
         noGame = false;
     missingFile = look.missing;
     missingText = look.text;
+    damagedFile = look.damaged;
+    copyUnvouched = look.unvouched;
     definitiveEditionText = look.definitiveEdition ? look.text : QString();
     showPathHint();
     showBusy();

@@ -98,6 +98,10 @@ private:
     // the box's text that named it.
     QString missingFile;
     QString missingText;
+    // The damaged file the last look found, whose backup brings it back
+    // whole; whether that backup (or the gone file's) has no record.
+    QString damagedFile;
+    bool copyUnvouched = false;
     // No game was found at start, and the box has named no file since.
     bool noGame = false;
     bool backupThere = false;

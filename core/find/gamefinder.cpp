@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QSettings>
 #include <algorithm>
 
 namespace velmora {
@@ -220,30 +219,15 @@ QStringList linuxHints(const FinderInputs &in)
     return hints;
 }
 
-#ifdef Q_OS_WIN
-// A registry value in the 64-bit view, else in the 32-bit one, where Steam
-// and the game write from their 32-bit installers.
-QString readRegistry(const QString &key, const QString &value)
-{
-    for (QSettings::Format view : {QSettings::Registry64Format, QSettings::Registry32Format}) {
-        const QSettings settings(key, view);
-        const QString text = settings.value(value).toString();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-#endif
-
 } // namespace
 
 FinderInputs systemInputs()
 {
     FinderInputs inputs;
-#ifdef Q_OS_WIN
-    inputs.system = FinderInputs::System::Windows;
-    inputs.registry = readRegistry;
-#endif
+    // Only Windows has a registry.
+    inputs.registry = systemRegistry();
+    if (inputs.registry)
+        inputs.system = FinderInputs::System::Windows;
     inputs.environment = QProcessEnvironment::systemEnvironment();
     inputs.home = QDir::homePath();
     return inputs;

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "find/registry.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace velmora {
-
-// Reads one registry value, such as ("HKEY_LOCAL_MACHINE\\SOFTWARE\\Valve\\Steam",
-// "InstallPath"); empty where there is none.
-using RegistryReader = std::function<QString(const QString &key, const QString &value)>;
 
 // Everything the search for the game looks at besides the files themselves.
 struct FinderInputs {

@@ -1,14 +1,6 @@
 #include "find/windowsrights.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-
-#include <shellapi.h> // after windows.h, which it needs
-#endif
 
 namespace velmora {
 
@@ -51,18 +43,6 @@ QString virtualStorePath(const QString &path, const QProcessEnvironment &environ
                 .replace(QLatin1Char('/'), QLatin1Char('\\'));
     }
     return {};
-}
-
-QString fileTheGameReads(const QString &path, const QProcessEnvironment &environment)
-{
-#ifdef Q_OS_WIN
-    const QString copy = virtualStorePath(path, environment);
-    if (!copy.isEmpty() && QFileInfo(copy).isFile())
-        return copy;
-#else
-    Q_UNUSED(environment);
-#endif
-    return path;
 }
 
 QStringList elevatedArguments(const QString &path, Selection ticks)
@@ -113,53 +93,5 @@ QString windowsCommandLine(const QStringList &arguments)
     }
     return quoted.join(QLatin1Char(' '));
 }
-
-#ifdef Q_OS_WIN
-
-bool canStartElevated()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return false;
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    const bool known =
-        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size);
-    CloseHandle(token);
-    return known && !elevation.TokenIsElevated;
-}
-
-ElevatedLaunch startElevated(const QString &path, Selection ticks)
-{
-    const std::wstring program =
-        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdWString();
-    const std::wstring parameters =
-        windowsCommandLine(elevatedArguments(path, ticks)).toStdWString();
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOASYNC;
-    info.lpVerb = L"runas";
-    info.lpFile = program.c_str();
-    info.lpParameters = parameters.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info))
-        return ElevatedLaunch::Started;
-    return GetLastError() == ERROR_CANCELLED ? ElevatedLaunch::Refused : ElevatedLaunch::Failed;
-}
-
-#else
-
-// Elsewhere a refusal is the system's last word: Velmora does not ask for root.
-bool canStartElevated()
-{
-    return false;
-}
-
-ElevatedLaunch startElevated(const QString &, Selection)
-{
-    return ElevatedLaunch::Failed;
-}
-
-#endif
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdint>
 
 namespace velmora {
 
@@ -31,20 +32,144 @@ std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy)
     return std::nullopt;
 }
 
-std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy)
+namespace {
+
+// Why a copy is no way back, once its record has judged it.
+std::optional<RestoreOutcome::Status> refusalFor(CopyCheck check, const QByteArray &copy)
 {
-    if (checkCopy(backup, copy) == CopyCheck::Damaged)
+    switch (check) {
+    case CopyCheck::Damaged:
         return RestoreOutcome::Status::BackupDamaged;
+    case CopyCheck::RecordDamaged:
+        return RestoreOutcome::Status::RecordDamaged;
+    case CopyCheck::Unread:
+        return RestoreOutcome::Status::BackupUnread;
+    case CopyCheck::Whole:
+    case CopyCheck::NoRecord:
+        break;
+    }
     return copyRefused(copy);
+}
+
+} // namespace
+
+std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy,
+                                                    WriteResult *why)
+{
+    return refusalFor(checkCopy(backup, copy, why), copy);
+}
+
+namespace {
+
+// The loader's section words (see definitionlines.h).
+constexpr std::array<QLatin1StringView, 8> SectionWords{
+    QLatin1StringView("objs"), QLatin1StringView("tobj"), QLatin1StringView("weap"),
+    QLatin1StringView("hier"), QLatin1StringView("cars"), QLatin1StringView("peds"),
+    QLatin1StringView("path"), QLatin1StringView("2dfx")};
+
+// How many times each section opens and is closed again in a text, as the
+// loader reads it, and whether the last is left open: a cut file leaves its
+// last one open, or lacks those after.
+struct Sections {
+    std::array<int, SectionWords.size()> closed{};
+    bool leftOpen = false;
+};
+
+Sections sectionsOf(QByteArrayView text)
+{
+    std::array<int, SectionWords.size()> closed{};
+    constexpr std::size_t None = SectionWords.size();
+    std::size_t open = None; // the section a line opened and no "end" closed yet
+    qsizetype from = 0;
+    while (from < text.size()) {
+        qsizetype to = from;
+        while (to < text.size() && text[to] != '\n' && text[to] != '\r')
+            ++to;
+        const QByteArrayView line = text.sliced(from, to - from);
+        from = to + 1;
+        qsizetype at = 0;
+        const QByteArrayView first = nextWord(line, at);
+        if (first.isEmpty() || first.front() == '#')
+            continue;
+        if (open != None && first.startsWith("end")) {
+            ++closed[open];
+            open = None;
+        } else if (open == None) {
+            for (std::size_t w = 0; w < SectionWords.size(); ++w) {
+                if (first.startsWith(
+                        QByteArrayView(SectionWords[w].data(), SectionWords[w].size())))
+                    open = w;
+            }
+        }
+    }
+    return {closed, open != None};
+}
+
+// Whether the file is no longer the game's file the copy was: empty, zero
+// bytes or other control bytes in it (the game's files are plain text), a
+// section left open, or one the copy closes that the file no longer has.
+bool damagedAgainst(QByteArrayView file, QByteArrayView copy)
+{
+    if (file.isEmpty())
+        return true;
+    if (std::any_of(file.begin(), file.end(), [](char c) {
+            return std::uint8_t(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        }))
+        return true;
+    const Sections inFile = sectionsOf(file), inCopy = sectionsOf(copy);
+    if (inFile.leftOpen)
+        return true;
+    // Whole sections of another game's file are that game's, not ours cut short.
+    if (scanDefinitions(file).otherGame())
+        return false;
+    for (std::size_t w = 0; w < inCopy.closed.size(); ++w) {
+        if (inFile.closed[w] < inCopy.closed[w])
+            return true;
+    }
+    return false;
+}
+
+// Why the copy cannot become the whole file again: what any restore refuses
+// of it, or no record to vouch for it where the player has not trusted it.
+std::optional<RestoreOutcome> refusedAsTheFile(const QString &backup, const QByteArray &copy,
+                                               const AddOptions &options, const QString &file)
+{
+    WriteResult why;
+    const CopyCheck check = checkCopy(backup, copy, &why);
+    std::optional<RestoreOutcome::Status> refused = refusalFor(check, copy);
+    if (!refused && check == CopyCheck::NoRecord && !options.trustCopy)
+        refused = RestoreOutcome::Status::CopyUnvouched;
+    if (!refused)
+        return std::nullopt;
+    return RestoreOutcome{.status = *refused, .write = why, .file = file};
+}
+
+} // namespace
+
+WholeBack wholeBackFor(const QString &path)
+{
+    if (!hasBackup(path))
+        return {};
+    const bool gone = namesNothing(path);
+    std::optional<QByteArray> content;
+    if (!gone && !(content = readWholeFile(path)))
+        return {};
+    const QString file =
+        gone ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).canonicalFilePath();
+    const QString backup = backupPathOf(file);
+    const std::optional<QByteArray> copy = readWholeFile(backup);
+    if (!copy || (!gone && !damagedAgainst(*content, *copy)))
+        return {};
+    const CopyCheck check = checkCopy(backup, *copy);
+    if (refusalFor(check, *copy))
+        return {};
+    return {.kind = gone ? WholeBack::Kind::Missing : WholeBack::Kind::Damaged,
+            .vouched = check == CopyCheck::Whole};
 }
 
 bool wayBackFor(const QString &path)
 {
-    if (!namesNothing(path) || !hasBackup(path))
-        return false;
-    const QString backup = backupPathOf(QFileInfo(path).absoluteFilePath());
-    const std::optional<QByteArray> copy = readWholeFile(backup);
-    return copy && !copyRefusedAt(backup, *copy);
+    return namesNothing(path) && wholeBackFor(path).kind == WholeBack::Kind::Missing;
 }
 
 bool hasBackup(const QString &path)
@@ -59,9 +184,14 @@ bool hasBackup(const QString &path)
 
 namespace {
 
+// The copy first, then its record: a kill in between leaves at most a
+// record without a copy, which the next Add replaces. A copy the drive
+// would not remove keeps its record, which judges it.
 void removeBackup(const QString &backup)
 {
     removeMadeFile(backup);
+    if (!namesNothing(backup))
+        return;
     const QString record = recordPathOf(backup);
     if (QFileInfo(record).isFile())
         removeMadeFile(record);
@@ -84,8 +214,10 @@ WriteResult saveBackup(const QString &backup, const QByteArray &bytes, const QSt
     if (!kept.succeeded() && kept.failure != WriteFailure::NameTooLong)
         return kept;
     if (const WriteResult saved = createNewFile(backup, bytes, file); !saved.succeeded()) {
-        if (kept.succeeded())
-            removeMadeFile(record);
+        // The copy may be there all the same (a folder flush that failed
+        // after its rename): it goes first, its record after it.
+        if (saved.file != FileAfter::Unseen)
+            removeBackup(backup);
         return saved;
     }
     if (!holdsExactly(backup, bytes)) {
@@ -93,6 +225,13 @@ WriteResult saveBackup(const QString &backup, const QByteArray &bytes, const QSt
         return {WriteFailure::BackupMismatch};
     }
     return {};
+}
+
+// Whether the backup an earlier Add made is one to send the player to.
+bool isWholeCopy(const QString &backup)
+{
+    const std::optional<QByteArray> copy = readWholeFile(backup);
+    return copy && !copyRefusedAt(backup, *copy);
 }
 
 } // namespace
@@ -153,7 +292,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         // folder, a FIFO, a link) is no copy to trust, nor to replace.
         const QString backup = backupPathOf(file.target());
         const QFileInfo there(backup);
-        bool madeBackup = false;
+        bool madeBackup = false, copyWhole = false;
         if (there.isSymLink() || (there.exists() && !there.isFile())) {
             return {.status = Status::NotWritten,
                     .write = {WriteFailure::BackupNotAFile},
@@ -170,7 +309,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
                         .backupNotWritten = saved.file != FileAfter::Unseen,
                         .file = file.target()};
             }
-            madeBackup = true;
+            madeBackup = copyWhole = true;
+        } else {
+            copyWhole = isWholeCopy(backup);
         }
         written = file.replace(patch.text, options.hooks);
         // The new bytes whole on the disk are an Add, whatever failed after.
@@ -178,17 +319,21 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
             // Where the file is not its old self, the backup is the way back.
             if (madeBackup) {
                 // The drive took the backup a moment ago: a refusal of rights
-                // now is its failure (fusefat's EIO), and a drive that fails
-                // writes shows its memory, not its disk.
-                if (written.failure == WriteFailure::NoPermission)
-                    written.failure = WriteFailure::DiskError;
+                // now is its failure, and a drive that fails writes shows its
+                // memory, not its disk.
+                written = afterOurOwnFile(written);
                 if (written.failure == WriteFailure::DiskError &&
                     written.file == FileAfter::Unchanged)
                     written.file = FileAfter::Unseen;
             }
-            if (madeBackup && written.file == FileAfter::Unchanged)
+            if (madeBackup && written.file == FileAfter::Unchanged) {
                 removeBackup(backup);
-            return {.status = Status::NotWritten, .write = written, .file = file.target()};
+                copyWhole = false;
+            }
+            return {.status = Status::NotWritten,
+                    .write = written,
+                    .copyWhole = copyWhole,
+                    .file = file.target()};
         }
     }
     // Mod Loader's scan reads no file of the folder's: other Velmoras go on.
@@ -230,11 +375,15 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
         lock = {};
         return restoreVehicles(file, options);
     }
-    const std::optional<QByteArray> bytes = hasBackup(file) ? readWholeFile(backup) : std::nullopt;
+    WriteResult unread;
+    const std::optional<QByteArray> bytes =
+        hasBackup(file) ? readWholeFile(backup, unread) : std::nullopt;
+    if (!unread.succeeded())
+        return {.status = Status::BackupUnread, .write = unread, .file = file};
     if (!bytes)
         return {.status = Status::NoBackup, .file = file};
-    if (const std::optional<Status> refused = copyRefusedAt(backup, *bytes))
-        return {.status = *refused, .file = file};
+    if (std::optional<RestoreOutcome> refused = refusedAsTheFile(backup, *bytes, options, file))
+        return *refused;
     WriteResult written = createNewFile(file, *bytes, backup);
     if (!written.succeeded()) {
         written.file = fileAfter(file, {}, *bytes, written);
@@ -249,7 +398,7 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
         }
         const Status status =
             written.file == FileAfter::Missing ? Status::NotBroughtBack : Status::NotWritten;
-        return {.status = status, .write = written, .file = file};
+        return {.status = status, .write = written, .file = file, .copyWhole = true};
     }
     return {.status = Status::BroughtBack, .file = file};
 }
@@ -275,20 +424,37 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     case LockedFile::Status::Opened:
         break;
     }
+    // Only the backup an Add made: never what a link in its place points to.
+    const QString backupPath = backupPathOf(file.target());
+    WriteResult unread;
+    const std::optional<QByteArray> backup =
+        hasBackup(file.target()) ? readWholeFile(backupPath, unread) : std::nullopt;
+    if (!unread.succeeded())
+        return {.status = Status::BackupUnread, .write = unread, .file = file.target()};
+    // A file no longer the game's (emptied, cut, zero-filled by a failing
+    // drive) takes no lines: the whole copy goes back, as for a gone file.
+    if (backup && damagedAgainst(file.content(), *backup)) {
+        if (std::optional<RestoreOutcome> refused =
+                refusedAsTheFile(backupPath, *backup, options, file.target()))
+            return *refused;
+        const WriteResult written = file.replace(QByteArrayView(*backup), options.hooks);
+        if (!written.succeeded() && written.file != FileAfter::Replaced)
+            return {.status = Status::NotWritten,
+                    .write = written,
+                    .file = file.target(),
+                    .copyWhole = true};
+        return {.status = Status::Repaired, .write = written, .file = file.target()};
+    }
     // Emptied by another program: lines put back into nothing would be no
     // game file either.
     if (file.content().isEmpty())
-        return {.status = Status::FileEmpty};
+        return {.status = Status::FileEmpty, .file = file.target()};
     if (scanDefinitions(file.content()).otherGame())
-        return {.status = Status::OtherGame};
-    // Only the backup an Add made: never what a link in its place points to.
-    const QString backupPath = backupPathOf(file.target());
-    const std::optional<QByteArray> backup =
-        hasBackup(file.target()) ? readWholeFile(backupPath) : std::nullopt;
+        return {.status = Status::OtherGame, .file = file.target()};
     if (!backup)
-        return {.status = Status::NoBackup};
-    if (const std::optional<Status> refused = copyRefusedAt(backupPath, *backup))
-        return {.status = *refused};
+        return {.status = Status::NoBackup, .file = file.target()};
+    if (const std::optional<Status> refused = copyRefusedAt(backupPath, *backup, &unread))
+        return {.status = *refused, .write = unread, .file = file.target()};
 
     const RestoreResult restore = restoreLines(file.content(), *backup);
     if (!restore.changed) {
@@ -304,7 +470,10 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     }
     const WriteResult written = file.replace({QByteArrayView(restore.text)}, options.hooks);
     if (!written.succeeded() && written.file != FileAfter::Replaced)
-        return {.status = Status::NotWritten, .write = written, .file = file.target()};
+        return {.status = Status::NotWritten,
+                .write = written,
+                .file = file.target(),
+                .copyWhole = true};
     RestoreOutcome restored{.status = Status::Restored,
                             .vehicles = restore.vehicles,
                             .write = written,

@@ -32,6 +32,10 @@ struct AddOutcome {
     // disk (write.file is Replaced).
     WriteResult write;
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
+    // With NotWritten: a whole copy lies beside the file (read back when
+    // made, or checked before the write), so the report may send the player
+    // to it.
+    bool copyWhole = false;
     // Every vehicle's line as the file had it before the Add, selected or not.
     std::array<LineState, VehicleCount> states{};
     // With ClassesFull: each class the Add would grow past the limit, with
@@ -65,8 +69,14 @@ struct RestoreOutcome {
         BackupEmpty,    // the backup holds nothing
         BackupNoLines,  // the backup has no line for any vehicle: no copy an Add made
         BackupDamaged,  // the backup is not what its record says Velmora saved
+        RecordDamaged,  // the backup's record cannot be read or parsed: nothing vouches for it
+        BackupUnread,   // the drive failed while the backup or its record was read: write says why
+        // The whole file would come back from a copy no record vouches for,
+        // and the player has not said to trust it (AddOptions::trustCopy).
+        CopyUnvouched,
         NotWritten,     // write says why, and what the file holds now
         BroughtBack,    // the path named no file: the backup is the file again
+        Repaired,       // the file was damaged (see wholeBackFor): the backup is the file again
         NotBroughtBack, // the path names no file still: write says why; the backup is whole
         OtherGame,      // the file is another game's definitions file
         // The path lies in the Definitive Edition, which has no such file.
@@ -86,12 +96,15 @@ struct RestoreOutcome {
     // lines of some of the vehicles put back.
     QStringList laterFiles;
     QString file; // the file itself, links resolved, once found
+    // With NotWritten: the copy was checked whole, so the report may send
+    // the player to it.
+    bool copyWhole = false;
 
     // The file holds what the restore meant to put back (or needed nothing).
     bool succeeded() const
     {
         return status == Status::Restored || status == Status::NothingToRestore ||
-               status == Status::BroughtBack;
+               status == Status::BroughtBack || status == Status::Repaired;
     }
     Selection vehiclesWith(LineRestore what) const
     {
@@ -105,6 +118,9 @@ struct RestoreOutcome {
 struct AddOptions {
     std::chrono::milliseconds lockWait = DefaultLockWait;
     ReplaceHooks hooks;
+    // A restore puts a copy without a record back as the whole file only
+    // where the player said so: nothing else vouches for its bytes.
+    bool trustCopy = false;
 };
 
 // Where the copy of a file as it was before Velmora first changed it lies:
@@ -121,9 +137,24 @@ bool namesNothing(const QString &path);
 // line. Nothing where they are one.
 std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy);
 // The same for the backup at its path, read as copy: also BackupDamaged
-// where its record (see backuprecord.h) says other bytes. A backup without
-// a record is judged by its bytes alone.
-std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy);
+// where its record (see backuprecord.h) says other bytes, RecordDamaged
+// where the record cannot be read as one, and BackupUnread (why says how)
+// where the drive failed while it was read. A backup without a record is
+// judged by its bytes alone.
+std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy,
+                                                    WriteResult *why = nullptr);
+
+// Where a restore puts the whole copy back rather than lines: the path names
+// no file (Missing), or a file that is damaged against the copy (empty, cut,
+// zero-filled, not text, or without a section the copy closes), and the
+// copy is one to bring back. vouched: its record says so; else it has none,
+// and it goes back only where the player trusts it.
+struct WholeBack {
+    enum class Kind { None, Missing, Damaged };
+    Kind kind = Kind::None;
+    bool vouched = false;
+};
+WholeBack wholeBackFor(const QString &path);
 // Whether the backup of the file at path, which names no file, is a whole
 // copy to bring it back from: what the path box may promise.
 bool wayBackFor(const QString &path);
@@ -141,8 +172,9 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
 // Undoes, from the backup of the file at path, what Velmora changed in each
 // vehicle's line (see restoreLines), through the same locked, safe replace.
 // Where the path names no file but the backup lies beside it (a drive that
-// died mid-write may leave that), the backup becomes the file again, whole
-// and flushed, under the lock. The backup stays.
+// died mid-write may leave that), or names a damaged one (see wholeBackFor),
+// the backup becomes the file again, whole and flushed, under the lock; a
+// backup without a record only with options.trustCopy. The backup stays.
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options = {});
 
 } // namespace velmora

@@ -31,8 +31,14 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
     const QString path = fileToPatch(text, environment);
     Look look{text, hasBackup(path), std::nullopt, {}, {}, path};
     // The way back is told of only where the copy is a whole one.
-    if (look.backup && wayBackFor(path))
-        look.missing = QFileInfo(path).absoluteFilePath();
+    if (look.backup) {
+        const WholeBack back = wholeBackFor(path);
+        if (back.kind == WholeBack::Kind::Missing)
+            look.missing = QFileInfo(path).absoluteFilePath();
+        else if (back.kind == WholeBack::Kind::Damaged)
+            look.damaged = QFileInfo(path).canonicalFilePath();
+        look.unvouched = back.kind != WholeBack::Kind::None && !back.vouched;
+    }
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
         look.states = lineStates(*content);
         look.file = QFileInfo(path).canonicalFilePath();
@@ -59,7 +65,7 @@ AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment
 }
 
 RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environment,
-                      const GameLookup &gameRuns)
+                      const GameLookup &gameRuns, bool trustCopy)
 {
     RestoreDone done;
     done.text = text;
@@ -70,7 +76,7 @@ RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environmen
     }
     done.file = fileToPatch(text, environment);
     done.copy = done.file != definitionsPath(text);
-    done.outcome = restoreVehicles(done.file);
+    done.outcome = restoreVehicles(done.file, {.trustCopy = trustCopy});
     done.gameRuns = done.outcome.status == RestoreOutcome::Status::Restored && gameRuns();
     done.look = lookAt(text, environment);
     return done;

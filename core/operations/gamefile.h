@@ -24,6 +24,8 @@ struct Look {
     QString path;    // the file looked for, named as the box does (or Windows' copy)
     // The path lies in the Definitive Edition: nothing of it is looked at.
     bool definitiveEdition = false;
+    QString damaged;        // the file, where it is damaged and its backup can bring it back whole
+    bool unvouched = false; // that backup has no record: it goes back only where trusted
 };
 
 // How an Add from the path box's text ended.
@@ -59,7 +61,8 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment);
 // a game started during the Add counts.
 AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment &environment,
               const GameLookup &gameRuns);
+// trustCopy: the player said to put back a copy no record vouches for.
 RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environment,
-                      const GameLookup &gameRuns);
+                      const GameLookup &gameRuns, bool trustCopy = false);
 
 } // namespace velmora

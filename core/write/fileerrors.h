@@ -29,7 +29,13 @@ enum class WriteFailure {
     TooLarge,         // larger than MaximumFileSize: measure holds its size
     WideText,         // UTF-16 or UTF-32 text: measure holds the unit's bits (16 or 32)
     LockIsFolder,     // a folder where the lock's file goes
-    Other,            // see the system's own text
+    SystemBusy,       // the system itself holds the name: a mount point, a device in use
+    RunningProgram,   // the file is a program that runs now (ETXTBSY)
+    InvalidName,      // a name the drive does not accept
+    AlreadyExists,    // a new file's name taken by another program meanwhile
+    NoMemory,         // the system has no memory or resources left for the call
+    NotSupported,     // the drive or its driver has no such call
+    Other,            // no text of ours names it: see the system's own text
 };
 
 // What the file held after a failed write, looked at once its rename was
@@ -56,10 +62,8 @@ struct WriteResult {
 // checked on every system.
 WriteFailure failureOfWindowsError(std::uint32_t code);
 
-#ifndef Q_OS_WIN
-// The same for an errno value.
+// The same for an errno value (fileerrors_posix.cpp: POSIX systems only).
 WriteFailure failureOfErrno(int code);
-#endif
 
 // The failure for a system error code (errno, or GetLastError's on Windows),
 // with the system's own text where no reason of ours fits.
@@ -69,5 +73,10 @@ WriteResult systemFailure(std::uint32_t code);
 // GetLastError on Windows), with the system's own text where no reason of
 // ours fits. Call it straight after the failed call.
 WriteResult lastSystemFailure();
+
+// A failure met on our own file just written, or on its folder's entry for
+// it: a refusal of rights there is the drive failing (fusefat and ntfs-3g
+// answer a failed write with EPERM or EACCES), not a matter of rights.
+WriteResult afterOurOwnFile(WriteResult failure);
 
 } // namespace velmora

@@ -32,7 +32,8 @@ system::Locking takeOnce(const QString &path, system::Handle &handle, WriteResul
     if (hooks.lockOpened)
         hooks.lockOpened();
     const Locking locked = system::lockFirstByte(handle, why);
-    if (locked == Locking::Refused && why.failure == WriteFailure::Other)
+    if (locked == Locking::Refused &&
+        (why.failure == WriteFailure::Other || why.failure == WriteFailure::NotSupported))
         why = {WriteFailure::NoLock}; // a drive without locks has no reason of its own
     if (locked != Locking::Taken) {
         system::close(std::exchange(handle, system::NoHandle));

@@ -24,8 +24,6 @@ const QLatin1String LeftoverPattern(".velmora-????????");
 // How often a waiting Velmora tries the lock and the read again.
 constexpr std::chrono::milliseconds RetryEvery{20};
 
-using system::afterOurOwnFile;
-
 // The refusal for what a look by name found other than a regular file. A
 // folder is told as such where it has a definitions file's name; any other
 // (the game's own folder typed in) holds no file of that name.
@@ -352,6 +350,18 @@ std::optional<QByteArray> readWholeFile(const QString &path)
     if (readRegular(path, state, content, why) != Read::Whole)
         return std::nullopt;
     return content;
+}
+
+std::optional<QByteArray> readWholeFile(const QString &path, WriteResult &why)
+{
+    State state;
+    QByteArray content;
+    WriteResult failed;
+    if (readRegular(path, state, content, failed) == Read::Whole)
+        return content;
+    if (driveFails(failed))
+        why = failed;
+    return std::nullopt;
 }
 
 bool holdsExactly(const QString &path, QByteArrayView bytes)

@@ -117,6 +117,9 @@ FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView m
 void removeMadeFile(const QString &path);
 // A regular file of at most MaximumFileSize read whole, without the lock.
 std::optional<QByteArray> readWholeFile(const QString &path);
+// The same, and where the drive failed in the read (it does not answer, or
+// a block would not read), why says so; otherwise why is left as it was.
+std::optional<QByteArray> readWholeFile(const QString &path, WriteResult &why);
 // Whether path holds exactly bytes, read back from the drive.
 bool holdsExactly(const QString &path, QByteArrayView bytes);
 // What is at path where it is no regular file to read: a folder, a FIFO, a

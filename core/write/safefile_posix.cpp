@@ -36,6 +36,20 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
+// The failure for error, as the system bears it out on checked, nothing we
+// wrote: a refusal of rights its own check does not confirm, or a name said
+// missing that is there, is the drive failing (fusefat and ntfs-3g answer
+// their own failed write with EPERM or ENOENT).
+WriteResult failedAt(int error, const QByteArray &checked, int mode)
+{
+    WriteResult why = systemFailure(std::uint32_t(error));
+    if ((why.failure == WriteFailure::NoPermission &&
+         ::faccessat(AT_FDCWD, checked.constData(), mode, AT_EACCESS) == 0) ||
+        (error == ENOENT && ::faccessat(AT_FDCWD, checked.constData(), F_OK, AT_EACCESS) == 0))
+        why.failure = WriteFailure::DiskError;
+    return why;
+}
+
 State stateFrom(const struct stat &i)
 {
     const auto ns = [](const timespec &t) { return qint64(t.tv_sec) * 1000000000 + t.tv_nsec; };
@@ -125,8 +139,10 @@ bool noEntryAt(const QString &path)
 WriteResult openToRead(const QString &path, QFile &file)
 {
     const int fd = ::open(encoded(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return failed();
+    if (fd < 0) {
+        const int error = errno;
+        return failedAt(error, encoded(path), R_OK);
+    }
     if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return {WriteFailure::Other};
@@ -180,7 +196,8 @@ int makeTemporary(const QString &folder, QString &name, bool &unnamed, WriteResu
     }
     // Only a drive without unnamed files goes on to a named one.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-        why = failed();
+        const int error = errno;
+        why = failedAt(error, encoded(folder), W_OK | X_OK);
         return -1;
     }
 #endif
@@ -192,7 +209,9 @@ int makeTemporary(const QString &folder, QString &name, bool &unnamed, WriteResu
         if (named >= 0)
             return named;
         if (errno != EEXIST || tries == 100) {
-            why = failed(); // the folder's own reason: nothing of ours is there yet
+            // The folder's own reason: nothing of ours is there yet.
+            const int error = errno;
+            why = failedAt(error, encoded(folder), W_OK | X_OK);
             name.clear();
             return -1;
         }
@@ -316,9 +335,13 @@ WriteResult removeFile(const QString &path)
 
 Locking openLock(const QString &path, Handle &handle, WriteResult &why)
 {
-    const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const QByteArray name = encoded(path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        why = failed();
+        const int error = errno;
+        const bool there = ::access(name.constData(), F_OK) == 0;
+        why = there ? failedAt(error, name, R_OK | W_OK)
+                    : failedAt(error, encoded(QFileInfo(path).absolutePath()), W_OK | X_OK);
         return Locking::Refused;
     }
     handle = fd;

@@ -38,15 +38,6 @@ struct Seen {
     qint64 size = 0;
     WriteResult failure; // the name could not be looked at: the drive's reason
 };
-// A refusal of rights on a folder that has just taken Velmora's own new
-// file is no matter of rights: the drive failed (fusefat turns a failed
-// write into EPERM).
-inline WriteResult afterOurOwnFile(WriteResult failure)
-{
-    if (failure.failure == WriteFailure::NoPermission)
-        failure.failure = WriteFailure::DiskError;
-    return failure;
-}
 
 // Looked at by name: nothing is opened, so a FIFO's writer is never released.
 Seen lookAt(const QString &path);

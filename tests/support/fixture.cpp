@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include "write/backuprecord.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -192,6 +194,12 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+bool writeBackup(const QString &backup, const QByteArray &bytes)
+{
+    return writeBytes(recordPathOf(backup), recordOf(QFileInfo(backup).fileName(), bytes)) &&
+           writeBytes(backup, bytes);
 }
 
 bool isRoot()

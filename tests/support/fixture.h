@@ -65,6 +65,8 @@ QTemporaryDir memoryBackedDir();
 
 QByteArray readBytes(const QString &path);
 bool writeBytes(const QString &path, const QByteArray &bytes);
+// A backup as an Add leaves it: the copy, and its record beside it.
+bool writeBackup(const QString &backup, const QByteArray &bytes);
 
 // A game under Program Files whose file an old program once edited, and
 // Windows' copy of it in VirtualStore, which is what the game then reads;

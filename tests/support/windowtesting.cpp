@@ -32,8 +32,11 @@ void MessageBoxCatcher::poll()
     ShownBox seen{box->windowTitle(), label->text().remove(ZeroWidthSpace), box->icon(),
                   int(box->buttons().size())};
     seen.shownLines = label->height() / QFontMetrics(label->font()).lineSpacing();
-    for (const QAbstractButton *button : box->buttons())
+    for (const QAbstractButton *button : box->buttons()) {
         seen.buttonTexts << button->text();
+        if (const auto *push = qobject_cast<const QPushButton *>(button); push && push->isDefault())
+            seen.defaultButton = push->text();
+    }
     const QRect inBox(label->mapTo(box, QPoint()), label->size());
     seen.whole = box->rect().contains(inBox) &&
                  label->heightForWidth(label->width()) <= label->height() &&

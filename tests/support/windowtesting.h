@@ -31,6 +31,7 @@ struct ShownBox {
     bool whole = false; // every line of it inside the box, and the box on the screen
     QString copied;     // what Ctrl+C put on the clipboard, where asked for
     QStringList buttonTexts;
+    QString defaultButton; // the text of the one Enter presses
 };
 
 // Waits for the program's modal message boxes, notes what each shows and

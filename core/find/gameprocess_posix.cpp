@@ -1,0 +1,103 @@
+// The running game on Linux: the processes in /proc.
+#include "find/gameprocess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+// Plain system calls, not QFile and QDir: a look runs through every
+// process of the machine, and Qt's own checks of each file would cost more
+// than the reads (the command line's Add waits for this look).
+QByteArray readProcFile(int proc, const QByteArray &path)
+{
+    const int descriptor = ::openat(proc, path.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    QByteArray content;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        content.append(buffer, got);
+        // The name, a line, and the first argument are all that is looked at.
+        if (content.endsWith('\n') || content.contains('\0'))
+            break;
+    }
+    ::close(descriptor);
+    return content;
+}
+
+// Empty where the link cannot be read; gone where it names nothing at all,
+// as a kernel's thread has no program.
+QByteArray linkTarget(int proc, const QByteArray &path, bool &gone)
+{
+    char target[4096];
+    const ssize_t length = ::readlinkat(proc, path.constData(), target, sizeof target);
+    gone = length < 0 && errno == ENOENT;
+    return length > 0 ? QByteArray(target, length) : QByteArray();
+}
+
+// The game's own process, running: its program or its kernel name is the game's, or,
+// under Wine and Proton, whose program is Wine's loader, its first argument
+// is (Wine sets it to the game's path; the kernel's name of at most 15 bytes
+// fits gta-vc.exe too). A program that names the game only among its later
+// arguments (a launcher, a viewer) is not the game.
+bool processIsGame(int proc, const QByteArray &folder)
+{
+    bool noProgram = false;
+    const QByteArray program = linkTarget(proc, folder + "/exe", noProgram);
+    if (namesGame(QFile::decodeName(program)))
+        return true;
+    // A kernel's thread, a process ended meanwhile, or a game that has
+    // exited but was never reaped (a zombie, which keeps only its name and
+    // its exit status): no game.
+    if (noProgram)
+        return false;
+    // Another user's program, which cannot be read, is looked at by its
+    // name, unless it is such a zombie: its state follows the name in
+    // parentheses, which may itself hold ") ".
+    if (program.isEmpty()) {
+        const QByteArray stat = readProcFile(proc, folder + "/stat");
+        const qsizetype nameEnd = stat.lastIndexOf(") ");
+        if (nameEnd >= 0 && nameEnd + 2 < stat.size() &&
+            (stat[nameEnd + 2] == 'Z' || stat[nameEnd + 2] == 'X'))
+            return false;
+    }
+    if (namesGame(QString::fromLocal8Bit(readProcFile(proc, folder + "/comm").trimmed())))
+        return true;
+    const QByteArray arguments = readProcFile(proc, folder + "/cmdline");
+    return namesGame(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0'))));
+}
+
+} // namespace
+
+QList<qint64> gameProcessIds()
+{
+    QList<qint64> ids;
+    const qint64 self = QCoreApplication::applicationPid();
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return ids;
+    // Each process's files named from the folder already open: the kernel
+    // walks no more of the path than the process's own part.
+    const int folder = ::dirfd(proc);
+    while (const dirent *entry = ::readdir(proc)) {
+        bool numeric = false;
+        const QByteArray name(entry->d_name);
+        const qint64 id = name.toLongLong(&numeric);
+        if (numeric && id != self && processIsGame(folder, name))
+            ids << id;
+    }
+    ::closedir(proc);
+    return ids;
+}
+
+} // namespace velmora

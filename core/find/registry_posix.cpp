@@ -1,0 +1,11 @@
+// No registry outside Windows.
+#include "find/registry.h"
+
+namespace velmora {
+
+RegistryReader systemRegistry()
+{
+    return {};
+}
+
+} // namespace velmora

@@ -28,3 +28,34 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${velmora_changelog}.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/org.example.velmora.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The manual pages, in English and in Russian, from velmora-cli's --help:
+# the window's page says what it is and holds the command line's reference.
+string(TIMESTAMP velmora_man_date "%Y-%m-%d" UTC)
+set(velmora_man_pages "")
+foreach(language en ru)
+    foreach(program velmora velmora-cli)
+        set(summary "")
+        if(program STREQUAL "velmora" AND language STREQUAL "en")
+            set(summary "Put eight special vehicles into the street traffic of GTA: Vice City")
+        elseif(program STREQUAL "velmora")
+            set(summary "Добавляет на улицы города 8 машин")
+        endif()
+        set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${language}/${program}.1)
+        add_custom_command(OUTPUT ${page}.gz
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man/${language}
+            COMMAND ${CMAKE_COMMAND} -DHELP_FROM=$<TARGET_FILE:velmora-cli> -DNAME=${program}
+                "-DSUMMARY=${summary}" -DLANGUAGE=${language} -DVERSION=${PROJECT_VERSION}
+                -DDATE=${velmora_man_date} -DOUTPUT=${page}
+                -P ${PROJECT_SOURCE_DIR}/cmake/man-page.cmake
+            DEPENDS velmora-cli ${PROJECT_SOURCE_DIR}/cmake/man-page.cmake
+            COMMENT "Writing the manual page ${language}/${program}.1")
+        list(APPEND velmora_man_pages ${page}.gz)
+        if(language STREQUAL "en")
+            install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        else()
+            install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+        endif()
+    endforeach()
+endforeach()
+add_custom_target(velmora_man_pages ALL DEPENDS ${velmora_man_pages})

@@ -49,7 +49,9 @@ scratch=$(mktemp -d)
 xvfb=""
 weston=""
 pids=()
+noexec_mounts=()
 cleanup() {
+    for mounted in "${noexec_mounts[@]}"; do umount "$mounted" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     [ -z "$weston" ] || kill "$weston" 2>/dev/null || true
@@ -238,7 +240,7 @@ start_on_wayland() {
 }
 
 desktop_packages=(libx11-6 libx11-xcb1 libxcb1 libgl1 libegl1 libwayland-client0 libwayland-cursor0
-    libwayland-egl1 libfontconfig1 libfreetype6 libharfbuzz0b libdbus-1-3 fonts-dejavu-core)
+    libwayland-egl1 libfontconfig1 libfreetype6 libharfbuzz0b libdbus-1-3 fonts-dejavu-core xkb-data)
 folder='/opt/Мои игры'
 bundle=$folder/$unpacked_name
 decoys=/opt/steam-runtime/lib
@@ -274,6 +276,54 @@ ldd_check() {
     grep '^outside' "$scratch/$name.ldd.log" >&2 && fail "$name: LD_LIBRARY_PATH comes before the folder's own libraries"
     grep -q '^found' "$scratch/$name.ldd.log" || { cat "$scratch/$name.ldd.log" >&2; fail "$name: ldd saw no ELF"; }
     echo "$name: every library of the folder's $(grep -c '^found' "$scratch/$name.ldd.log") ELF files is found, none through LD_LIBRARY_PATH"
+}
+
+# What the start says for each piece a player can lack: no display, no
+# font, no keyboard data on Wayland; each exit 1, in both languages, on
+# stderr and in start.log, and a good start after them leaves a good log;
+# without libwayland-egl on Wayland, the package that brings it; and on a
+# drive mounted noexec, "sh velmora" says so.
+# start_says NAME ROOT
+start_says() {
+    local name=$1 root=$2 status log
+    log=$root/home/deck/.cache/velmora/start.log
+    said() {
+        local case=$1 words=$2
+        shift 2
+        set +e
+        limited_in_system 60 "$name: $case" "$root" HOME=/home/deck LANG=C.UTF-8 "$@" ${start:-"$bundle/velmora"} \
+            >/dev/null 2>"$scratch/$name.says"
+        status=$?
+        set -e
+        [ "$status" -eq 1 ] || { cat "$scratch/$name.says" >&2; fail "$name: $case ended with $status, not 1"; }
+        grep -qF "$words" "$scratch/$name.says" && grep -q '^Velmora cannot start' "$scratch/$name.says" ||
+            { cat "$scratch/$name.says" >&2; fail "$name: $case: the start's words"; }
+        cmp -s "$scratch/$name.says" "$log" || fail "$name: $case: start.log is not what stderr said"
+    }
+    said "no display" "Velmora не может запуститься: нет экрана (ни X11, ни Wayland)"
+    mv "$root/usr/share/fonts" "$root/usr/share/fonts.away"
+    said "no font" "Установите пакет fonts-dejavu-core (Debian и Ubuntu)" DISPLAY="$display"
+    mv "$root/usr/share/fonts.away" "$root/usr/share/fonts"
+    mv "$root/usr/share/X11/xkb" "$root/usr/share/X11/xkb.away"
+    said "no xkb-data on Wayland" "Установите пакет xkb-data (Debian и Ubuntu)" \
+        XDG_RUNTIME_DIR=/run/wayland WAYLAND_DISPLAY=wayland-velmora
+    mv "$root/usr/share/X11/xkb.away" "$root/usr/share/X11/xkb"
+    # Wayland's EGL, which the window's Wayland platform loads to draw.
+    egl=$root/usr/lib/x86_64-linux-gnu/libwayland-egl.so.1
+    mv "$egl" "$egl.away"
+    said "no libwayland-egl on Wayland" "Установите: в Debian и Ubuntu libwayland-egl1, в Fedora libwayland-egl." \
+        XDG_RUNTIME_DIR=/run/wayland WAYLAND_DISPLAY=wayland-velmora
+    mv "$egl.away" "$egl"
+    # The folder on a drive mounted noexec, started as the README says.
+    mkdir -p "$root/mnt/noexec"
+    mount -t tmpfs -o noexec tmpfs "$root/mnt/noexec"
+    noexec_mounts+=("$root/mnt/noexec")
+    cp -a "$root$bundle" "$root/mnt/noexec/"
+    start="/bin/sh /mnt/noexec/$unpacked_name/velmora" said "noexec" "смонтированном с noexec" DISPLAY="$display"
+    umount "$root/mnt/noexec"
+    start_and_add "$name-after" "$root" "$bundle/velmora"
+    grep -q '^Velmora started' "$log" || fail "$name: a good start after them left start.log saying: $(cat "$log")"
+    echo "$name: no display, no font, no xkb-data, no libwayland-egl and a noexec drive each said why; a good start then left a good start.log"
 }
 
 for suite in bullseye bookworm trixie; do
@@ -342,13 +392,15 @@ if started: args.append(arg)
 print("\n".join(a.replace("%%", "%") for a in args))
 PY
         )
-        [ "${command[0]:-}" = "$bundle/velmora" ] || fail "the menu entry's Exec line starts ${command[*]:-nothing}"
+        [ "${command[0]:-}" = sh ] && [ "${command[1]:-}" = "$bundle/velmora" ] ||
+            fail "the menu entry's Exec line starts ${command[*]:-nothing}"
         start_and_add "menu-entry" "$root" "${command[@]}"
         limited_in_system 60 "velmora --remove-menu-entry" "$root" HOME=/home/deck \
             "$bundle/velmora" --remove-menu-entry || fail "velmora --remove-menu-entry"
         [ ! -e "$entry" ] && [ ! -e "$icon" ] || fail "--remove-menu-entry left the entry or the icon"
         echo "menu entry: written with its icon, its Exec line started Velmora, and removed"
     fi
+    start_says "tar-$suite" "$root"
 done
 
 # The tarball's window to a screen reader, in a clean Debian 13 on X11 with a
@@ -499,12 +551,22 @@ missing=$(in_system "$root" /bin/sh -c 'for elf; do LD_TRACE_LOADED_OBJECTS=1 /l
     "$bundle/usr/bin/velmora" "$bundle/usr/plugins/platforms/libqxcb.so" 2>/dev/null |
     sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found$/\1/p' | sort -u | paste -sd, - | sed 's/,/, /g')
 [ -n "$missing" ] || fail "the bare system lacks no library of velmora"
-expected="Velmora не может запуститься: нужны библиотеки $missing, а в системе их нет.
-Velmora cannot start: it needs the libraries $missing, and this system does not have them."
-[ "$(cat "$scratch/bare.err")" = "$expected" ] ||
-    { diff <(echo "$expected") "$scratch/bare.err" >&2; fail "the start's words on stderr"; }
-[ "$(cat "$root/home/deck/.cache/velmora/start.log")" = "$expected" ] || fail "the start's words in start.log"
+grep -qxF "Velmora не может запуститься: нужны библиотеки $missing, а в системе их нет." "$scratch/bare.err" &&
+    grep -qxF "Velmora cannot start: it needs the libraries $missing, and this system does not have them." "$scratch/bare.err" ||
+    { cat "$scratch/bare.err" >&2; fail "the start's words on stderr"; }
+cmp -s "$scratch/bare.err" "$root/home/deck/.cache/velmora/start.log" || fail "the start's words in start.log"
 echo "bare: the start named the missing libraries ($missing) on stderr and in ~/.cache/velmora/start.log"
+# The Debian packages it names are the ones that bring them.
+named=$(sed -n 's/^Install: on Debian and Ubuntu \(.*\), on Fedora .*/\1/p' "$scratch/bare.err")
+[ -n "$named" ] || { cat "$scratch/bare.err" >&2; fail "the start named no Debian package"; }
+read -ra named <<<"$named"
+apt_in_root "$root" 600 "apt-get update in the bare system" update >"$root.apt.log" 2>&1 &&
+    apt_in_root "$root" 900 "apt-get install ${named[*]}" install -y --no-install-recommends "${named[@]}" \
+        >>"$root.apt.log" 2>&1 || { tail -n 30 "$root.apt.log" >&2; fail "apt-get install ${named[*]}"; }
+still=$(in_system "$root" /bin/sh -c 'for elf; do LD_TRACE_LOADED_OBJECTS=1 /lib64/ld-linux-x86-64.so.2 "$elf"; done' sh \
+    "$bundle/usr/bin/velmora" "$bundle/usr/plugins/platforms/libqxcb.so" 2>/dev/null | grep 'not found' || true)
+[ -z "$still" ] || fail "with the packages the start named (${named[*]}), still missing: $still"
+echo "bare: the packages it named (${named[*]}) bring every library it lacked"
 
 # A step that hangs in a system (a reader of a FIFO nobody writes) must end
 # at its limit and say which step it was and where its process waits.
@@ -529,7 +591,7 @@ for suite in bookworm trixie; do
     if [ "$suite" = bookworm ]; then new_system "deb-$suite" "$suite" lintian; else new_system "deb-$suite" "$suite"; fi
     cp "${debs[0]}" "$root/tmp/"
     if [ "$suite" = bookworm ]; then
-        limited_in_system 600 "lintian" "$root" LANG=C.UTF-8 lintian --fail-on error --display-info "$deb" \
+        limited_in_system 600 "lintian" "$root" LANG=C.UTF-8 lintian --pedantic --fail-on error,warning,pedantic --display-info "$deb" \
             >"$scratch/lintian.log" 2>&1 || { cat "$scratch/lintian.log" >&2; fail "lintian finds errors in the .deb"; }
         grep '^[EW]:' "$scratch/lintian.log" || true
         echo "lintian: no error ($(grep -c '^W:' "$scratch/lintian.log" || true) warnings)"
@@ -538,7 +600,8 @@ for suite in bookworm trixie; do
         >"$root.install.log" 2>&1 || { tail -n 30 "$root.install.log" >&2; fail "apt-get install $deb in $suite"; }
     for file in /usr/bin/velmora /usr/bin/velmora-cli /usr/share/applications/velmora.desktop \
         /usr/share/icons/hicolor/256x256/apps/velmora.png /usr/share/doc/velmora/copyright \
-        /usr/share/doc/velmora/changelog.gz; do
+        /usr/share/doc/velmora/changelog.gz /usr/share/man/man1/velmora.1.gz /usr/share/man/man1/velmora-cli.1.gz \
+        /usr/share/man/ru/man1/velmora.1.gz /usr/share/man/ru/man1/velmora-cli.1.gz; do
         [ -e "$root$file" ] || fail "the .deb did not install $file"
     done
     start_and_add "deb-$suite" "$root" velmora
@@ -546,5 +609,19 @@ for suite in bookworm trixie; do
         { tail -n 30 "$root.remove.log" >&2; fail "apt-get remove velmora in $suite"; }
     [ ! -e "$root/usr/bin/velmora" ] || fail "apt-get remove left /usr/bin/velmora in $suite"
     echo "deb-$suite: installed, started, added and removed"
+    if [ "$suite" = trixie ]; then
+        # Debian 13's AppStream, which asks for the metainfo's <developer>;
+        # after the .deb's own check, so that nothing of it served the
+        # .deb's dependencies.
+        apt_in_root "$root" 900 "apt-get install appstream in $suite" install -y --no-install-recommends appstream \
+            >"$root.appstream.log" 2>&1 || { tail -n 30 "$root.appstream.log" >&2; fail "apt-get install appstream in $suite"; }
+        cp "${metainfo[0]}" "$root/tmp/"
+        limited_in_system 120 "appstreamcli validate in $suite" "$root" LANG=C.UTF-8 appstreamcli validate --no-net \
+            --pedantic "/tmp/${metainfo[0]##*/}" >"$scratch/appstream-$suite.log" 2>&1 ||
+            { cat "$scratch/appstream-$suite.log" >&2; fail "appstreamcli validate in $suite"; }
+        ! grep -q 'developer-info-missing\|developer-id-missing' "$scratch/appstream-$suite.log" ||
+            { cat "$scratch/appstream-$suite.log" >&2; fail "$suite's appstreamcli misses the metainfo's developer"; }
+        echo "deb-$suite: $suite's appstreamcli validates the metainfo, its developer included"
+    fi
 done
 echo "== the Linux downloads run in clean Debian 11, 12 and 13"

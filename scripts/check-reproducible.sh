@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Linux downloads (the .tar.gz and the .deb) from the commit
 # checked out in fresh clones at paths of their own, the second one's files
-# dated otherwise (years back) and made under another umask, as a second
-# builder's would be, and compares them byte for byte. Where they differ it
+# dated otherwise (years back) and made under another umask and in the C
+# locale (its path has Cyrillic letters), as a second builder's would be,
+# and compares them byte for byte. Where they differ it
 # says which files inside differ, and fails. Uncommitted changes are not in
 # the clones: commit first.
 #
@@ -54,7 +55,10 @@ for n in "${builds[@]}"; do
     fi
     start=$SECONDS
     (
-        if [ "$n" = 2 ]; then umask 0002; fi
+        if [ "$n" = 2 ]; then
+            umask 0002
+            export LC_ALL=C
+        fi
         cd "$clone"
         VELMORA_WINDOWS_BUILD=$scratch/out-$n scripts/package-linux.sh
     ) >"$scratch/build-$n.log" 2>&1 || { tail -n 40 "$scratch/build-$n.log" >&2; echo "FAILED: build $n" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian/Ubuntu packages that building, running and testing need,
-# skipping those already there. Usage: scripts/deps.sh [extra packages...]
+# Installs the Debian/Ubuntu packages that building and running Velmora need
+# (and, with --test, what its tests add), skipping those already there.
+# Usage: scripts/deps.sh [--test] [extra packages...]
 set -euo pipefail
 
 packages=(
@@ -10,10 +11,19 @@ packages=(
     qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     # Qt's Wayland platform, which the Linux download carries.
     qt6-wayland
-    libbenchmark-dev
+    # Arial's metrics, which the window's fixed layout is drawn for.
     fonts-liberation
+)
+tests=(
+    libbenchmark-dev
     # The window without Arial or its look-alikes, as on a Steam Deck.
     fonts-dejavu-core
+    # The Open dialog on a real X server of a given size.
+    xvfb xauth
+    # The window in a kiosk compositor, headless (cage needs Xwayland).
+    cage xwayland
+    # The menu entry, read by the desktop-file rules and by GLib.
+    desktop-file-utils libglib2.0-bin
     # The disk-failure tests: an ext4 image on a loop device (as root).
     e2fsprogs mount util-linux
     # The drives tests: exFAT, NTFS and FAT32 images through their FUSE drivers.
@@ -24,8 +34,12 @@ packages=(
     python3-fusepy
     # The command line's script example reads its JSON with jq.
     jq
-    "$@"
 )
+if [ "${1:-}" = --test ]; then
+    shift
+    packages+=("${tests[@]}")
+fi
+packages+=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -31,8 +31,11 @@ out=${VELMORA_WINDOWS_BUILD:-build/windows}
 
 scripts/deps.sh debootstrap patchelf dpkg-dev qt6-wayland binutils
 
-# Modes as Debian's packages have them, whatever the builder's umask.
+# Modes as Debian's packages have them, whatever the builder's umask; and
+# one locale whatever the builder's, with UTF-8 paths: under C, CMake and
+# cpack cannot name a clone's path with Cyrillic letters.
 umask 022
+export LC_ALL=C.UTF-8
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH=$epoch QT_RCC_SOURCE_DATE_OVERRIDE=$epoch
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}

@@ -19,7 +19,7 @@ esac
 preset=dev
 [ "${CI:-}" = "true" ] && preset=ci
 
-scripts/deps.sh
+scripts/deps.sh --test
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset" -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

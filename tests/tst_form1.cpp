@@ -290,7 +290,12 @@ void TestForm1::cleanup()
 void TestForm1::startState()
 {
     auto *path = child<QLineEdit>(*form, "Text1");
+#ifdef Q_OS_WIN
     QCOMPARE(path->text(), QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide"));
+#else
+    // No installer's path elsewhere: the box is empty.
+    QVERIFY(path->text().isEmpty());
+#endif
     QCOMPARE(QApplication::focusWidget(), path);
     QCOMPARE(form->windowTitle(), QStringLiteral("Velmora"));
     for (int i = 0; i < 8; ++i) {

@@ -6,6 +6,7 @@
 #include <QIcon>
 
 class QApplication;
+class QMainWindow;
 
 namespace velmora {
 
@@ -13,6 +14,16 @@ namespace velmora {
 // version, its icon, and its texts and Qt's own in language (installLanguage).
 // Returns whether the language's catalogue was loaded.
 bool setUpApplication(QApplication &app, Language language = Language::Russian);
+
+// Whether Qt would find no display to show the window on: neither X11's
+// nor Wayland's named, and no other platform asked for (QT_QPA_PLATFORM,
+// -platform). Always false on Windows.
+bool noDisplay(int argc, char **argv);
+
+// Where the window manager gives the window the whole screen (a kiosk
+// compositor such as cage, the Steam Deck's Game Mode), the window takes it
+// and shows its fixed layout in the middle rather than in a corner.
+void centreOnWholeScreen(QMainWindow &window);
 
 // Arial as the window's layout gives it, or a font with its metrics and
 // Cyrillic where Arial is not installed.

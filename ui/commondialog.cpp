@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
 
 namespace velmora {
 
@@ -18,6 +22,25 @@ QString CommonDialog::dialogTitle()
 QString CommonDialog::filter()
 {
     return QStringLiteral("Default.ide (default.ide)");
+}
+
+// Qt's dialog keeps its size in logical pixels whatever the scale: at 200 %
+// on a small screen its bottom row would lie below the screen's edge.
+void CommonDialog::fitScreen(QWidget &dialog)
+{
+    const QWidget *owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // Its frame as the platform gives it to a window made now; where a window
+    // manager adds the frame later (X11), a title bar's room.
+    dialog.winId();
+    const QMargins frame =
+        dialog.windowHandle() ? dialog.windowHandle()->frameMargins() : QMargins();
+    QSize chrome(frame.left() + frame.right(), frame.top() + frame.bottom());
+    if (chrome.isNull())
+        chrome.setHeight(dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    dialog.resize(dialog.sizeHint().boundedTo(screen->availableGeometry().size() - chrome));
 }
 
 std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const QString &currentPath,
@@ -46,6 +69,7 @@ std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const Q
     } else {
         dialog->setDirectory(QDir::home());
     }
+    fitScreen(*dialog);
     return dialog;
 }
 

@@ -24,6 +24,9 @@ public:
     static std::unique_ptr<QFileDialog> createDialog(QWidget *parent, const QString &currentPath,
                                                      const QString &fallbackFolder = {});
 
+    // Sizes a dialog to fit its screen's available area, title bar included.
+    static void fitScreen(QWidget &dialog);
+
     // Shows the dialog modally. Returns the chosen file's full path, or an
     // empty string when the user cancelled.
     virtual QString showOpen(QWidget *parent, const QString &currentPath,

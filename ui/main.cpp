@@ -3,7 +3,10 @@
 #include "find/windowsrights.h"
 #include "form1.h"
 
+#include "starttexts.h"
+
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 #ifdef Q_OS_WIN
@@ -17,6 +20,11 @@ int main(int argc, char *argv[])
     // before they touch its files; Windows drops it when the process ends.
     CreateMutexW(nullptr, FALSE, L"VelmoraRunning");
 #endif
+    // Qt's own words for it are an abort that suggests reinstalling.
+    if (velmora::noDisplay(argc, argv)) {
+        std::fputs(velmora::noDisplayText().toUtf8().append('\n').constData(), stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     // Russian unless the player chose English in the window.
     velmora::setUpApplication(app, velmora::savedLanguage());
@@ -42,6 +50,7 @@ int main(int argc, char *argv[])
     // Those checks may wait on a slow drive: the window comes at once with
     // what they found in a moment, and takes the rest when it comes.
     window->waitUntilIdle(std::chrono::milliseconds(200));
+    velmora::centreOnWholeScreen(*window);
     window->show();
     return app.exec();
 }

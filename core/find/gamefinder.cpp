@@ -310,7 +310,13 @@ QStringList steamLibraries(const QByteArray &vdf)
 
 QString defaultDefinitionsPath()
 {
+#ifdef Q_OS_WIN
     return QStringLiteral("C:\\Program Files\\GTA - Vice City\\data\\default.ide");
+#else
+    // No installer puts the game at a path of its own here: an empty box, and
+    // its hint says what to do.
+    return {};
+#endif
 }
 
 namespace {

@@ -53,7 +53,7 @@ QString definitiveEditionFolder(const QString &path);
 // damaged file gives what could be read.
 QStringList steamLibraries(const QByteArray &vdf);
 
-// Where the game's own installer puts the file.
+// Where the game's own installer puts the file on Windows; empty elsewhere.
 QString defaultDefinitionsPath();
 
 // What the start found: the definitions file (native separators; the

@@ -113,9 +113,8 @@ void add(benchmark::State &state, qsizetype size)
 void addFloor(benchmark::State &state, qsizetype size)
 {
     onFreshCopies(state, size, [](const QString &path) {
-        LockedFile file;
-        return LockedFile::open(path, DefaultLockWait, file) == LockedFile::Status::Opened &&
-               file.replace(file.content()).succeeded();
+        Expected<LockedFile, Unheld> file = LockedFile::open(path, DefaultLockWait);
+        return file && file->replace(file->content()).succeeded();
     });
 }
 
@@ -161,10 +160,11 @@ void readAsTheAddDoes(benchmark::State &state, qsizetype size)
     QTemporaryDir dir;
     const QString path = testing::stockFileIn(dir.path(), shapedFile(size));
     for (auto _ : state) {
-        LockedFile file;
-        if (LockedFile::open(path, DefaultLockWait, file) != LockedFile::Status::Opened)
+        const Expected<LockedFile, Unheld> file = LockedFile::open(path, DefaultLockWait);
+        if (!file)
             state.SkipWithError("not read");
-        benchmark::DoNotOptimize(file.content().size());
+        else
+            benchmark::DoNotOptimize(file->content().size());
     }
 }
 
@@ -386,9 +386,8 @@ void addSideBySide(benchmark::State &state, qsizetype size)
         if (theAdd) {
             done = addVehicles(path, testing::allEntries()).succeeded();
         } else {
-            LockedFile file;
-            done = LockedFile::open(path, DefaultLockWait, file) == LockedFile::Status::Opened &&
-                   file.replace(file.content()).succeeded();
+            Expected<LockedFile, Unheld> file = LockedFile::open(path, DefaultLockWait);
+            done = file && file->replace(file->content()).succeeded();
         }
         (theAdd ? adds : floors).push_back(double(timer.nsecsElapsed()));
         return done;

@@ -11,9 +11,8 @@ int main(int argc, char *argv[])
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 2)
         return 2;
-    velmora::LockedFile file;
-    if (velmora::LockedFile::open(arguments.at(1), velmora::DefaultLockWait, file) !=
-        velmora::LockedFile::Status::Opened)
+    auto file = velmora::LockedFile::open(arguments.at(1), velmora::DefaultLockWait);
+    if (!file)
         return 1;
-    return file.replace(file.content()).succeeded() ? 0 : 1;
+    return file->replace(file->content()).succeeded() ? 0 : 1;
 }

@@ -194,13 +194,12 @@ Report status(const QString &text, const System &system)
         report.exitCode = Failed;
         return report;
     }
-    if (const std::optional<QByteArray> content = readWholeFile(look.file)) {
-        Selection all;
-        all.set();
-        const ModLoaderFiles modLoader = modLoaderFilesFor(look.file, *content, all);
-        report.modLoader = nativePaths(modLoader.files);
-        report.modLoaderUnsure = modLoader.unsure;
-    }
+    Selection all;
+    all.set();
+    const ModLoaderFiles modLoader =
+        modLoaderFilesFor(look.file, modLoaderSetupIn(gameFolderOf(look.file)), look.classes, all);
+    report.modLoader = nativePaths(modLoader.files);
+    report.modLoaderUnsure = modLoader.unsure;
     return report;
 }
 

@@ -537,10 +537,9 @@ void TestAddOperation::goneFileWaitsForTheLock()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("default.ide"));
     QVERIFY(writeBackup(backupPathOf(path), stockFixture()));
-    FolderLock held;
-    WriteResult why;
-    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(0), held, why),
-             FolderLock::Status::Locked);
+    Expected<FolderLock, Unheld> taken = FolderLock::take(dir.path(), std::chrono::milliseconds(0));
+    QVERIFY(taken);
+    FolderLock held = std::move(*taken);
     AddOptions briefly;
     briefly.lockWait = std::chrono::milliseconds(300);
 

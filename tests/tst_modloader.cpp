@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -101,6 +104,8 @@ private slots:
     void reportsNameTheModsThatDecide();
     void followsModsOnlyWhereModLoaderRuns_data();
     void followsModsOnlyWhereModLoaderRuns();
+    void looksAtTheGameOnceForEachAction_data();
+    void looksAtTheGameOnceForEachAction();
 };
 
 void TestModLoader::initTestCase()
@@ -296,7 +301,8 @@ void TestModLoader::whichFilesDecide()
     QFETCH(QStringList, deciding);
 
     const ModLoaderSetup setup = modLoaderSetup(files, std::nullopt);
-    QCOMPARE(decidingFiles(setup, gameText, contents)[std::size_t(vehicle)], deciding);
+    QCOMPARE(decidingFiles(setup, vehicleClassesIn(gameText), contents)[std::size_t(vehicle)],
+             deciding);
 }
 
 void TestModLoader::gameFolderOfItsOwnFile_data()
@@ -531,6 +537,80 @@ void TestModLoader::followsModsOnlyWhereModLoaderRuns()
     QCOMPARE(restored.status, RestoreOutcome::Status::Restored);
     QCOMPARE(restored.modLoader.files, runs ? QStringList{native(trucks)} : QStringList());
     QCOMPARE(messageFor(restored).contains(QLatin1String("Mod Loader")), runs);
+}
+
+void TestModLoader::looksAtTheGameOnceForEachAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("fileReads"); // opens of the game's file to read; -1: not counted
+
+    // An Add reads its file again to check what it wrote.
+    QTest::newRow("an Add") << "add" << -1;
+    QTest::newRow("a restore") << "restore" << -1;
+    QTest::newRow("velmora-cli status") << "status" << 1;
+}
+
+// One Add, restore or status in a game with Mod Loader and two mods merged:
+// the exe is read once and the mods' folder listed once, for the other IDE
+// files and the report's Mod Loader tail alike; status reads the file once.
+// Counted in the system's calls.
+void TestModLoader::looksAtTheGameOnceForEachAction()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("strace counts the calls on Linux only");
+#else
+    QFETCH(QString, action);
+    QFETCH(int, fileReads);
+    if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        QSKIP("strace is not installed");
+    QTemporaryDir root;
+    const QString gameFolder = root.filePath(QStringLiteral("VC"));
+    QVERIFY(QDir().mkpath(gameFolder + QStringLiteral("/data/maps")));
+    const QString own = stockFileIn(gameFolder + QStringLiteral("/data"));
+    QVERIFY(writeBytes(gameFolder + QStringLiteral("/gta-vc.exe"), gameExeHeader(0x667BF0)));
+    QVERIFY(writeBytes(gameFolder + QStringLiteral("/modloader.asi"), "MZ"));
+    QVERIFY(
+        writeBytes(gameFolder + QStringLiteral("/data/default.dat"), "IDE DATA\\DEFAULT.IDE\r\n"));
+    QVERIFY(writeBytes(gameFolder + QStringLiteral("/data/gta_vc.dat"),
+                       "IDE DATA\\MAPS\\GENERIC.IDE\r\n"));
+    QVERIFY(writeBytes(gameFolder + QStringLiteral("/data/maps/generic.ide"), "objs\r\nend\r\n"));
+    for (const QString &mod : {QStringLiteral("Cars"), QStringLiteral("Trucks")}) {
+        const QString file = gameFolder + QStringLiteral("/modloader/%1/default.ide").arg(mod);
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QVERIFY(writeBytes(file, modFile({stockLineOf(2)})));
+    }
+    if (action == QLatin1String("restore"))
+        QVERIFY(addVehicles(own, selectionOf({0, 2})).succeeded());
+
+    const QString trace = root.filePath(QStringLiteral("trace"));
+    QStringList command =
+        action == QLatin1String("status")
+            ? QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                          QStringLiteral("/../velmora-cli")),
+                          "status", own, "--lang", "ru"}
+            : QStringList{addChildProgram()} + addChildArguments(own, selectionOf({0, 2}),
+                                                                 action == QLatin1String("restore")
+                                                                     ? QStringList{"--restore"}
+                                                                     : QStringList());
+    QProcess child;
+    child.start(QStringLiteral("strace"),
+                QStringList{"-f", "-qq", "-e", "trace=openat", "-o", trace} + command);
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    const QString calls = QString::fromUtf8(readBytes(trace));
+    const auto opened = [&calls](const QString &path, const char *flag) {
+        const QRegularExpression call(
+            QStringLiteral("openat\\(.*\"%1\", [^)]*%2")
+                .arg(QRegularExpression::escape(path), QLatin1String(flag)));
+        return calls.count(call);
+    };
+    QCOMPARE(opened(gameFolder + QStringLiteral("/gta-vc.exe"), "O_RDONLY"), 1);
+    QCOMPARE(opened(gameFolder + QStringLiteral("/modloader"), "O_DIRECTORY"), 1);
+    QCOMPARE(opened(gameFolder + QStringLiteral("/modloader/Cars"), "O_DIRECTORY"), 1);
+    // Opened to be read: a look for a folder of that name is none.
+    if (fileReads >= 0)
+        QCOMPARE(opened(own, "(?<!O_DIRECTORY)\\)"), fileReads);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestModLoader)

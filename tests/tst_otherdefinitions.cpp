@@ -9,6 +9,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -17,6 +25,7 @@ namespace {
 
 using Contents = QMap<QString, QByteArray>; // each IDE file's text, by its path in the dat
 using Later = QList<std::pair<QString, Selection>>;
+using Sizes = QList<std::pair<QString, qint64>>; // IDE files in the dat's order, each's size
 
 // A definitions file of the game's maps: objects, and a cars section with
 // the given lines.
@@ -68,11 +77,25 @@ private:
     QTemporaryDir root;
 };
 
+// The bytes this process has read so far, from /proc (-1 where there is none).
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Contents)
 Q_DECLARE_METATYPE(Later)
 Q_DECLARE_METATYPE(ClassTally)
+Q_DECLARE_METATYPE(Sizes)
 
 class TestOtherDefinitions : public QObject {
     Q_OBJECT
@@ -89,6 +112,9 @@ private slots:
     void reportsTheFilesReadLater();
     void countsTheClassesOfEveryFile();
     void readsABigFileInParts();
+    void boundsTheReadsOfOneLook_data();
+    void boundsTheReadsOfOneLook();
+    void opensNoFIFO();
     void leavesAnotherGamesFileAlone_data();
     void leavesAnotherGamesFileAlone();
 };
@@ -291,7 +317,7 @@ void TestOtherDefinitions::countsTheClassesOfEveryFile()
                             "игра держит не больше 25."));
 }
 
-// An IDE file read in parts: a line across a part's end is read whole, and
+// A big IDE file: a line across its first megabyte's end is read whole, and
 // so is every class after it.
 void TestOtherDefinitions::readsABigFileInParts()
 {
@@ -316,6 +342,115 @@ void TestOtherDefinitions::readsABigFileInParts()
     QCOMPARE(others.classes, scanDefinitions(big).classes);
     QCOMPARE(others.classes[std::size_t(classIndexOf("poorfamily"))], 3000);
     QCOMPARE(others.later, (Later{{"DATA\\MAPS\\BIG.IDE", selectionOf({2})}}));
+}
+
+// Each row: files of zeros (sparse, no cars line) after one with three
+// taxis, and the file the look stops at.
+void TestOtherDefinitions::boundsTheReadsOfOneLook_data()
+{
+    QTest::addColumn<Sizes>("files");
+    QTest::addColumn<QString>("stoppedAt");
+
+    constexpr qint64 MiB = 1024 * 1024;
+    Sizes within, past;
+    for (int i = 0; i < 16; ++i)
+        within << std::pair(QStringLiteral("DATA\\MAPS\\PART%1.IDE").arg(i), MiB - 1024);
+    past = within;
+    past << std::pair(QStringLiteral("DATA\\MAPS\\LAST.IDE"), qint64(1024 * 1024));
+    QTest::newRow("files within the bound together") << within << QString();
+    QTest::newRow("the file that passes it") << past << QStringLiteral("DATA\\MAPS\\LAST.IDE");
+    Sizes named;
+    named << std::pair(QStringLiteral("DATA\\MAPS\\SMALL.IDE"), qint64(4096));
+    for (int i = 0; i < 200; ++i)
+        named << std::pair(i % 2 ? QStringLiteral("DATA\\MAPS\\HUGE.IDE")
+                                 : QStringLiteral("data/maps/huge.ide"),
+                           qint64(2048) * MiB);
+    QTest::newRow("a sparse 2 GiB file named 200 times")
+        << named << QStringLiteral("data/maps/huge.ide");
+}
+
+// The other IDE files one look reads are at most OtherFilesBound bytes
+// together: the look names the file it stopped at, and counts what it read.
+void TestOtherDefinitions::boundsTheReadsOfOneLook()
+{
+    QFETCH(Sizes, files);
+    QFETCH(QString, stoppedAt);
+
+    QByteArray dat = "IDE DATA\\MAPS\\TAXIS.IDE\r\n";
+    for (const auto &[name, size] : files)
+        dat += "IDE " + name.toLatin1() + "\r\n";
+    Game game({{"data/default.dat", defaultDat},
+               {"data/gta_vc.dat", dat},
+               {"data/maps/taxis.ide", mapFile(models("taxi", 3))}});
+    const QString maps = QFileInfo(game.own).absolutePath() + QStringLiteral("/maps/");
+    for (const auto &[name, size] : files) {
+        QFile file(maps + QString(name).section(QLatin1Char('\\'), -1).section(u'/', -1).toLower());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(size));
+    }
+
+    const qint64 before = bytesReadSoFar();
+    const OtherDefinitions others = otherDefinitionsFor(game.own);
+    const qint64 read = bytesReadSoFar() - before;
+    QCOMPARE(others.stoppedAt, stoppedAt);
+    QCOMPARE(others.classes[std::size_t(classIndexOf("taxi"))], 3);
+    // The bound, the dat files and a folder's listings: nothing of the rest.
+    if (before >= 0)
+        QVERIFY2(read <= OtherFilesBound + 1024 * 1024, qPrintable(QString::number(read)));
+
+    // An Add goes on with what the look read, and its report names where it stopped.
+    const AddOutcome added = addVehicles(game.own, selectionOf({0}));
+    QVERIFY(added.succeeded());
+    QCOMPARE(added.otherFilesStoppedAt, stoppedAt);
+    ReportSlots reportSlots;
+    noteAdded(reportSlots, selectionOf({0}), added);
+    const QString tail = QStringLiteral("\n\nVelmora прочла не все файлы IDE игры: больше 16 МБ. "
+                                        "Она остановилась на %1, и машины в нём и после него не "
+                                        "посчитаны.")
+                             .arg(stoppedAt);
+    QCOMPARE(messageFor(added, reportSlots).endsWith(tail), !stoppedAt.isEmpty());
+    QCOMPARE(messageFor(added, reportSlots).contains(u"16 МБ"), !stoppedAt.isEmpty());
+}
+
+// A FIFO named as an IDE file is never opened: a writer waiting on it is
+// not released, and the look counts it as a file it could not read.
+void TestOtherDefinitions::opensNoFIFO()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no FIFO in a folder");
+#else
+    Game game(
+        {{"data/default.dat", defaultDat}, {"data/gta_vc.dat", "IDE DATA\\MAPS\\PIPE.IDE\r\n"}});
+    const QString fifo = QFileInfo(game.own).absolutePath() + QStringLiteral("/maps/pipe.ide");
+    QVERIFY(QDir().mkpath(QFileInfo(fifo).absolutePath()));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    std::atomic<pid_t> writerId{0};
+    std::atomic<bool> released{false};
+    std::thread writer([&] {
+        writerId = ::gettid();
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+        released = true;
+        if (fd >= 0)
+            ::close(fd);
+    });
+    // Waiting in its open, as the kernel says.
+    const auto waiting = [&] {
+        QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(writerId.load()));
+        return writerId != 0 && wchan.open(QIODevice::ReadOnly) &&
+               wchan.readAll().contains("wait_for_partner");
+    };
+    QTRY_VERIFY(waiting());
+
+    const OtherDefinitions others = otherDefinitionsFor(game.own);
+    const AddOutcome added = addVehicles(game.own, selectionOf({0}));
+    QVERIFY(!released);
+    // Let it go: a reader that does not wait.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(reader);
+    QVERIFY(others.unreadable);
+    QVERIFY(others.stoppedAt.isEmpty());
+    QVERIFY(added.succeeded());
+#endif
 }
 
 void TestOtherDefinitions::leavesAnotherGamesFileAlone_data()

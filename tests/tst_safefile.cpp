@@ -382,8 +382,9 @@ void TestSafeFile::changeAfterTheReadIsRefused()
 
     QTemporaryDir dir;
     const QString path = stockFileIn(dir.path());
-    LockedFile file;
-    QCOMPARE(LockedFile::open(path, DefaultLockWait, file), LockedFile::Status::Opened);
+    Expected<LockedFile, Unheld> opened = LockedFile::open(path, DefaultLockWait);
+    QVERIFY(opened);
+    LockedFile &file = *opened;
     const PatchResult patch = patchDefinitions(file.content(), allEntries());
     QVERIFY(patch.changed);
 
@@ -1102,10 +1103,10 @@ void TestSafeFile::aFifoIsNeverOpened()
     });
 
     QVERIFY(!readWholeFile(path));
-    LockedFile file;
-    WriteResult why;
-    QCOMPARE(LockedFile::open(path, DefaultLockWait, file, &why), LockedFile::Status::Refused);
-    QCOMPARE(why.failure, WriteFailure::NotRegularFile);
+    const Expected<LockedFile, Unheld> file = LockedFile::open(path, DefaultLockWait);
+    QVERIFY(!file);
+    QCOMPARE(file.error().kind, Unheld::Kind::Refused);
+    QCOMPARE(file.error().why.failure, WriteFailure::NotRegularFile);
     QCOMPARE(addVehicles(path, allEntries()).write.failure, WriteFailure::NotRegularFile);
     QThread::msleep(200);
     QVERIFY(!released);
@@ -1143,16 +1144,16 @@ void TestSafeFile::lockIsTheOneTheNameGives()
         else
             QFile::rename(lock, lock + QStringLiteral(".old"));
     };
-    FolderLock first, second;
-    WriteResult why;
-    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(3000), first, why, hooks),
-             FolderLock::Status::Locked);
+    std::optional<Expected<FolderLock, Unheld>> first =
+        FolderLock::take(dir.path(), std::chrono::milliseconds(3000), hooks);
+    QVERIFY(*first);
     QVERIFY(swapped);
-    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(0), second, why),
-             FolderLock::Status::Busy);
-    first = {};
-    QCOMPARE(FolderLock::take(dir.path(), std::chrono::milliseconds(0), second, why),
-             FolderLock::Status::Locked);
+    const Expected<FolderLock, Unheld> second =
+        FolderLock::take(dir.path(), std::chrono::milliseconds(0));
+    QVERIFY(!second);
+    QCOMPARE(second.error().kind, Unheld::Kind::Busy);
+    first.reset();
+    QVERIFY(FolderLock::take(dir.path(), std::chrono::milliseconds(0)));
 }
 
 void TestSafeFile::driveThatPadsWithZerosIsCaught_data()

@@ -117,7 +117,7 @@ void TestTrafficClasses::countsAsTheGameLoads()
     QFETCH(QByteArray, text);
     QFETCH(Counts, counts);
 
-    const QList<ClassCount> all = modelsByClass(text);
+    const QList<ClassCount> all = countsOf(scanDefinitions(text).classes);
     Counts found;
     for (const ClassCount &count : all) {
         QVERIFY(count.trafficClass != "ignore");
@@ -133,8 +133,14 @@ void TestTrafficClasses::namesTheClassesOverTheLimit()
         carsSection(models("normal", MostModelsOfAClass) + models("taxi", MostModelsOfAClass + 1) +
                     models("poorfamily", MostModelsOfAClass + 3));
     const QList<ClassCount> over{{"poorfamily", 28}, {"taxi", 26}};
-    QCOMPARE(classesOverTheLimit(text), over);
-    QVERIFY(classesOverTheLimit(carsSection(models("normal", MostModelsOfAClass))).isEmpty());
+    // An Add that changes nothing tells the classes past the limit already.
+    const ClassTally tally = scanDefinitions(text).classes;
+    const ClassLimit limit = classLimitOf(tally, tally, Selection());
+    QCOMPARE(limit.alreadyPast, over);
+    QVERIFY(limit.grownPast.isEmpty());
+    const ClassTally full =
+        scanDefinitions(carsSection(models("normal", MostModelsOfAClass))).classes;
+    QVERIFY(classLimitOf(full, full, Selection()).alreadyPast.isEmpty());
 }
 
 namespace {

@@ -183,6 +183,17 @@ QString laterFilesTail(const QStringList &files)
         .arg(filesList(files));
 }
 
+// The end of an Add's report where the look at the other IDE files stopped
+// at its bound: the classes' counts lack what it did not read.
+QString stoppedTail(const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    return AddMessages::tr("\n\nVelmora прочла не все файлы IDE игры: больше 16 МБ. Она "
+                           "остановилась на %1, и машины в нём и после него не посчитаны.")
+        .arg(file);
+}
+
 // The end of an Add's report where classes the game overruns stayed so.
 QString pastTheLimitTail(const QList<ClassCount> &classes)
 {
@@ -392,7 +403,7 @@ QString messageFor(const AddOutcome &outcome, const ReportSlots &reportSlots)
     case AddOutcome::Status::Added:
         return successReport(reportSlots) + failedAfterTheWrite(outcome.write) +
                modLoaderTail(outcome.modLoader) + laterFilesTail(outcome.laterFiles) +
-               pastTheLimitTail(outcome.pastTheLimit);
+               stoppedTail(outcome.otherFilesStoppedAt) + pastTheLimitTail(outcome.pastTheLimit);
     case AddOutcome::Status::FileNotFound:
         break;
     case AddOutcome::Status::DefinitiveEdition:

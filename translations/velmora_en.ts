@@ -389,6 +389,14 @@ The file is unchanged.</translation>
         <source>системная ошибка %1: %2</source>
         <translation>system error %1: %2</translation>
     </message>
+    <message>
+        <source>
+
+Velmora прочла не все файлы IDE игры: больше 16 МБ. Она остановилась на %1, и машины в нём и после него не посчитаны.</source>
+        <translation>
+
+Velmora did not read all of the game&apos;s IDE files: over 16 MB. It stopped at %1, and the vehicles in it and after it are not counted.</translation>
+    </message>
 </context>
 <context>
     <name>CliTexts</name>

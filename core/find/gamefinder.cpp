@@ -1,6 +1,7 @@
 #include "find/gamefinder.h"
 
 #include "find/modloader.h"
+#include "gamedata/gamefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,38 +33,11 @@ QString joined(const QString &folder, const QString &relative)
     return QDir::cleanPath(fromNative(folder) + QLatin1Char('/') + relative);
 }
 
-// The entry of folder named name, matched without regard to case: a regular
-// file or a folder as kind asks, links followed. Only stat is asked, so a
-// FIFO or a device is never opened.
-QString entryIn(const QString &folder, const QString &name, QDir::Filters kind)
-{
-    if (folder.isEmpty())
-        return {}; // not the current folder
-    const QDir dir(folder);
-    const auto fits = [&dir, kind](const QString &entry) {
-        const QFileInfo info(dir.filePath(entry));
-        return kind == QDir::Files ? info.isFile() : info.isDir();
-    };
-    if (fits(name))
-        return dir.filePath(name);
-    for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0 && fits(entry))
-            return dir.filePath(entry);
-    }
-    return {};
-}
-
 // A regular file's content, when it is at most limit bytes; else nothing.
 QByteArray smallFileContent(const QString &path, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > limit)
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.read(limit + 1); // grown since: refused as well
-    return bytes.size() > limit ? QByteArray() : bytes;
+    const std::optional<QByteArray> bytes = readFileStart(path, limit + 1);
+    return bytes && bytes->size() <= limit ? *bytes : QByteArray();
 }
 
 // Whether a folder is there and met for the first time, through whatever
@@ -119,8 +93,9 @@ template <typename Found> void forEachVdfValue(const QByteArray &vdf, Found foun
 // one folder's is not taken.
 QString steamGameFolderIn(const QString &library)
 {
-    const QString manifest = entryIn(entryIn(library, QStringLiteral("steamapps"), QDir::Dirs),
-                                     QStringLiteral("appmanifest_12110.acf"), QDir::Files);
+    const QString manifest =
+        entryInAnyCase(entryInAnyCase(library, QStringLiteral("steamapps"), EntryKind::Folder),
+                       QStringLiteral("appmanifest_12110.acf"), EntryKind::File);
     QString name;
     forEachVdfValue(smallFileContent(manifest, MaxVdfSize), [&name](int depth, const QString &key,
                                                                     const QString &value) {
@@ -151,8 +126,9 @@ QStringList steamGameFolders(const QStringList &steamRoots)
             continue;
         addLibrary(root);
         for (const char *place : {"steamapps", "config"}) {
-            const QString vdf = entryIn(entryIn(root, QString::fromLatin1(place), QDir::Dirs),
-                                        QStringLiteral("libraryfolders.vdf"), QDir::Files);
+            const QString vdf =
+                entryInAnyCase(entryInAnyCase(root, QString::fromLatin1(place), EntryKind::Folder),
+                               QStringLiteral("libraryfolders.vdf"), EntryKind::File);
             for (const QString &library : steamLibraries(smallFileContent(vdf, MaxVdfSize)))
                 addLibrary(library);
         }
@@ -248,15 +224,16 @@ QString definitionsFileIn(const QString &gameFolder)
 {
     if (gameFolder.isEmpty())
         return {};
-    const QString data = entryIn(gameFolder, QStringLiteral("data"), QDir::Dirs);
-    return data.isEmpty() ? QString() : entryIn(data, QStringLiteral("default.ide"), QDir::Files);
+    const QString data = entryInAnyCase(gameFolder, QStringLiteral("data"), EntryKind::Folder);
+    return data.isEmpty() ? QString()
+                          : entryInAnyCase(data, QStringLiteral("default.ide"), EntryKind::File);
 }
 
 QString definitionsFileForFolder(const QString &folder)
 {
     const QString inGame = definitionsFileIn(folder);
     return inGame.isEmpty() && !folder.isEmpty()
-               ? entryIn(folder, QStringLiteral("default.ide"), QDir::Files)
+               ? entryInAnyCase(folder, QStringLiteral("default.ide"), EntryKind::File)
                : inGame;
 }
 
@@ -272,7 +249,7 @@ QString findDefinitionsFile(const FinderInputs &inputs)
 
 QString gameProgramIn(const QString &gameFolder)
 {
-    return entryIn(gameFolder, QStringLiteral("gta-vc.exe"), QDir::Files);
+    return entryInAnyCase(gameFolder, QStringLiteral("gta-vc.exe"), EntryKind::File);
 }
 
 QString definitiveEditionFolder(const QString &path)
@@ -281,10 +258,9 @@ QString definitiveEditionFolder(const QString &path)
         return {};
     QString folder = QDir::cleanPath(QFileInfo(fromNative(path)).absoluteFilePath());
     for (;;) {
-        QString at = folder;
-        for (const char *name : {"Gameface", "Binaries", "Win64"})
-            at = entryIn(at, QString::fromLatin1(name), QDir::Dirs);
-        if (!entryIn(at, QStringLiteral("ViceCity.exe"), QDir::Files).isEmpty())
+        if (!GameFiles(folder)
+                 .find(QStringLiteral("Gameface/Binaries/Win64/ViceCity.exe"), EntryKind::File)
+                 .isEmpty())
             return folder;
         const QString parent = QFileInfo(folder).path();
         if (parent == folder || parent.isEmpty())
@@ -351,13 +327,16 @@ StartPaths gameStartPaths(const FinderInputs &inputs, const QString &defaultPath
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath)
 {
     StartPaths paths = gameStartPaths(inputs, defaultPath);
-    const QString modFile = modLoaderReplacement(paths.definitionsFile);
+    const QString game = gameFolderOf(paths.definitionsFile);
+    if (game.isEmpty())
+        return paths;
+    const ModLoaderSetup setup = modLoaderSetupIn(game);
+    const QString modFile = modLoaderReplacement(game, setup);
     if (!modFile.isEmpty()) {
         paths.definitionsFile = QDir::toNativeSeparators(modFile);
         paths.modLoaderFile = true;
-    } else {
-        paths.modLoaderNotRunning = modLoaderNotRunning(paths.definitionsFile);
     }
+    paths.modLoaderNotRunning = setup.notRunning;
     return paths;
 }
 

@@ -1,6 +1,7 @@
 #include "find/modloader.h"
 
 #include "gamedata/gameedition.h"
+#include "gamedata/gamefiles.h"
 #include "write/safefile.h"
 
 #include <QDir>
@@ -106,6 +107,9 @@ bool lessInAnyCase(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) < 0;
 }
 
+// Far above any real ini (a few kilobytes).
+constexpr qint64 LargestIni = 1024 * 1024;
+
 // Mod Loader's ini in the encoding it was written in: UTF-8, or else the
 // system's code page.
 QString textOf(const QByteArray &bytes)
@@ -125,7 +129,8 @@ ModLoaderSetup setupIn(const QString &gameFolder)
         const QStringList parts = file.split(QLatin1Char('/'));
         if (parts.size() != 2 || !named(parts[0], "modloader") || !named(parts[1], "modloader.ini"))
             continue;
-        const std::optional<QByteArray> bytes = readWholeFile(QDir(gameFolder).filePath(file));
+        const std::optional<QByteArray> bytes =
+            readFileStart(QDir(gameFolder).filePath(file), LargestIni);
         if (bytes)
             ini = textOf(*bytes);
         unreadable = !bytes;
@@ -133,13 +138,6 @@ ModLoaderSetup setupIn(const QString &gameFolder)
     ModLoaderSetup setup = modLoaderSetup(listing.files, ini);
     setup.unsure = setup.unsure || listing.cut || unreadable;
     return setup;
-}
-
-// What Mod Loader loads in gameFolder: nothing where the game's exe is one it
-// does not run on.
-ModLoaderSetup runningSetupIn(const QString &gameFolder)
-{
-    return modLoaderRunsOn(gameEdition(gameFolder)) ? setupIn(gameFolder) : ModLoaderSetup();
 }
 
 } // namespace
@@ -241,13 +239,6 @@ ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QStr
 }
 
 std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
-                                                    const QByteArray &gameText,
-                                                    const QMap<QString, QByteArray> &contents)
-{
-    return decidingFiles(setup, vehicleClassesIn(gameText), contents);
-}
-
-std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
                                                     const VehicleClasses &game,
                                                     const QMap<QString, QByteArray> &contents)
 {
@@ -284,33 +275,30 @@ GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit)
     GameListing listing;
     if (gameFolder.isEmpty())
         return listing;
-    const auto entryNamed = [](const QDir &dir, const char *name, QDir::Filters kind) {
-        for (const QString &entry : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot)) {
-            if (named(entry, name))
-                return entry;
-        }
-        return QString();
-    };
     const QDir game(gameFolder);
-    const QString asi = entryNamed(game, "modloader.asi", QDir::Files);
-    if (!asi.isEmpty())
-        listing.files << asi;
-    const QString scripts = entryNamed(game, "scripts", QDir::Dirs);
-    const QString inScripts =
-        scripts.isEmpty() ? QString()
-                          : entryNamed(QDir(game.filePath(scripts)), "modloader.asi", QDir::Files);
-    if (!inScripts.isEmpty())
-        listing.files << scripts + QLatin1Char('/') + inScripts;
-    const QString modloader = entryNamed(game, "modloader", QDir::Dirs);
+    GameFiles inGame(gameFolder);
+    // As the disk spells them: the reports name these files.
+    for (const char *asi : {"modloader.asi", "scripts/modloader.asi"}) {
+        if (const QString found = inGame.findAsListed(QLatin1String(asi), EntryKind::File);
+            !found.isEmpty())
+            listing.files << game.relativeFilePath(found);
+    }
+    const QString modloader = inGame.findAsListed(QStringLiteral("modloader"), EntryKind::Folder);
     if (modloader.isEmpty())
         return listing;
-    const QDir mods(game.filePath(modloader));
-    for (const QString &file : mods.entryList(QDir::Files | QDir::Hidden))
-        listing.files << modloader + QLatin1Char('/') + file;
-    for (const QString &mod : mods.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (mod.startsWith(QLatin1Char('.')))
+    // Listed once: its files, then the mods' folders.
+    const QString prefix = QFileInfo(modloader).fileName() + QLatin1Char('/');
+    const QFileInfoList entries = QDir(modloader).entryInfoList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDir::Name | QDir::IgnoreCase | QDir::DirsLast);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isFile()) {
+            listing.files << prefix + entry.fileName();
+            continue;
+        }
+        if (entry.fileName().startsWith(QLatin1Char('.')))
             continue; // Mod Loader's cache and profiles: no mods, and many files
-        QDirIterator files(mods.filePath(mod), QDir::Files | QDir::Hidden,
+        QDirIterator files(entry.filePath(), QDir::Files | QDir::Hidden,
                            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             if (listing.files.size() >= limit) {
@@ -323,45 +311,28 @@ GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit)
     return listing;
 }
 
-QString modLoaderReplacement(const QString &definitionsFile)
+ModLoaderSetup modLoaderSetupIn(const QString &gameFolder)
+{
+    ModLoaderSetup setup = setupIn(gameFolder);
+    if (!setup.installed || modLoaderRunsOn(gameEdition(gameFolder)))
+        return setup;
+    ModLoaderSetup idle;
+    idle.notRunning = !setup.definitionsFiles.isEmpty();
+    return idle;
+}
+
+QString modLoaderReplacement(const QString &gameFolder, const ModLoaderSetup &setup)
+{
+    if (gameFolder.isEmpty() || !setup.installed || setup.unsure || !setup.replaces())
+        return {};
+    return QDir(gameFolder).filePath(setup.definitionsFiles.constFirst());
+}
+
+ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const ModLoaderSetup &setup,
+                                 const VehicleClasses &classes, Selection vehicles)
 {
     const QString game = gameFolderOf(definitionsFile);
-    if (game.isEmpty())
-        return {};
-    const ModLoaderSetup setup = runningSetupIn(game);
-    if (!setup.installed || setup.unsure || !setup.replaces())
-        return {};
-    return QDir(game).filePath(setup.definitionsFiles.constFirst());
-}
-
-ModLoaderSetup modLoaderSetupOf(const QString &gameFolder)
-{
-    return runningSetupIn(gameFolder);
-}
-
-bool modLoaderNotRunning(const QString &definitionsFile)
-{
-    const QString game = gameFolderOf(definitionsFile);
-    if (game.isEmpty() || modLoaderRunsOn(gameEdition(game)))
-        return false;
-    const ModLoaderSetup setup = setupIn(game);
-    return setup.installed && !setup.definitionsFiles.isEmpty();
-}
-
-ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArray &text,
-                                 Selection vehicles)
-{
-    return modLoaderFilesFor(definitionsFile, vehicleClassesIn(text), vehicles);
-}
-
-ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const VehicleClasses &classes,
-                                 Selection vehicles)
-{
-    const QString game = gameFolderOf(definitionsFile);
-    if (game.isEmpty() || vehicles.none())
-        return {};
-    const ModLoaderSetup setup = runningSetupIn(game);
-    if (!setup.installed || setup.definitionsFiles.isEmpty())
+    if (game.isEmpty() || vehicles.none() || !setup.installed || setup.definitionsFiles.isEmpty())
         return {};
     QMap<QString, QByteArray> contents;
     bool unreadable = false;

@@ -25,6 +25,9 @@ struct ModLoaderSetup {
     QStringList definitionsFiles;
     // The active mods' default.dat and gta_vc.dat, merged with the game's.
     QStringList dataFiles;
+    // Installed with mods' default.ide files, on an exe it does not run on:
+    // it loads nothing, and the game reads its own files.
+    bool notRunning = false;
 
     bool replaces() const { return definitionsFiles.size() == 1; }
 };
@@ -36,15 +39,11 @@ struct ModLoaderSetup {
 ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QString> &ini);
 
 // For each vehicle, the files of setup that decide its line in the game once
-// the game's own file holds gameText: the replacing file decides every
-// vehicle; of merged ones, each that has a line for the vehicle whose class
-// is not gameText's (a damaged line counts, its class unknown). contents
-// holds each file's bytes by its path in setup; a file missing there counts
-// as deciding every vehicle.
-std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
-                                                    const QByteArray &gameText,
-                                                    const QMap<QString, QByteArray> &contents);
-// The same, with the game's file's vehicle classes known already.
+// the game's own file holds its vehicles in the classes game: the replacing
+// file decides every vehicle; of merged ones, each that has a line for the
+// vehicle whose class is not the game's (a damaged line counts, its class
+// unknown). contents holds each file's bytes by its path in setup; a file
+// missing there counts as deciding every vehicle.
 std::array<QStringList, VehicleCount> decidingFiles(const ModLoaderSetup &setup,
                                                     const VehicleClasses &game,
                                                     const QMap<QString, QByteArray> &contents);
@@ -69,19 +68,16 @@ GameListing listModLoaderFiles(const QString &gameFolder, qsizetype limit = 5000
 // the game reads its own files. Where Velmora cannot tell the exe, it
 // follows the mods as on 1.0.
 
-// What Mod Loader loads in gameFolder, as its files are now: nothing where
-// the game's exe is one it does not run on.
-ModLoaderSetup modLoaderSetupOf(const QString &gameFolder);
+// What Mod Loader loads in gameFolder, as its files are now: nothing (and
+// notRunning) where the game's exe is one it does not run on, which is read
+// only where Mod Loader is installed. One look for each action: the exe
+// read and the mods' folders listed once.
+ModLoaderSetup modLoaderSetupIn(const QString &gameFolder);
 
-// The mod's default.ide that the game surely reads in place of its own file
-// definitionsFile, as a full path; empty where there is none or Velmora is
-// unsure.
-QString modLoaderReplacement(const QString &definitionsFile);
-
-// Whether, for the game's own file definitionsFile, Mod Loader is installed
-// with mods' default.ide files but loads none of them: the game's exe is
-// not one it runs on.
-bool modLoaderNotRunning(const QString &definitionsFile);
+// The mod's default.ide that the game surely reads in place of its own
+// file, as a full path, of setup in gameFolder; empty where there is none
+// or Velmora is unsure.
+QString modLoaderReplacement(const QString &gameFolder, const ModLoaderSetup &setup);
 
 // What a report says of Mod Loader after a write: the mods' files, full
 // native paths, that decide some of the vehicles in the game instead of the
@@ -91,12 +87,10 @@ struct ModLoaderFiles {
     bool unsure = false;
 };
 
-// For the game's own file definitionsFile, which now holds text: the mods'
-// files that decide the vehicles. Reads the game folder.
-ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const QByteArray &text,
-                                 Selection vehicles);
-// The same, with the vehicles' classes in the file known already.
-ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const VehicleClasses &classes,
-                                 Selection vehicles);
+// For the game's own file definitionsFile, whose vehicles' classes are
+// classes now, with setup what Mod Loader loads in its game: the mods'
+// files that decide the vehicles.
+ModLoaderFiles modLoaderFilesFor(const QString &definitionsFile, const ModLoaderSetup &setup,
+                                 const VehicleClasses &classes, Selection vehicles);
 
 } // namespace velmora

@@ -8,16 +8,6 @@ namespace velmora {
 
 namespace {
 
-QByteArrayView view(std::string_view s)
-{
-    return QByteArrayView(s.data(), qsizetype(s.size()));
-}
-
-bool isBlank(char c)
-{
-    return c == ',' || std::uint8_t(c) <= ' ' || std::uint8_t(c) >= 0x80;
-}
-
 // The sections of a definitions file; a line that opens none outside them
 // is passed over.
 constexpr std::array<std::string_view, 8> sectionWords{"objs", "tobj", "weap", "hier",
@@ -59,14 +49,14 @@ int classIndexOf(QByteArrayView word)
 QByteArrayView nextWord(QByteArrayView line, qsizetype &from)
 {
     const qsizetype size = line.size();
-    while (from < size && isBlank(line[from])) {
+    while (from < size && isBlankToTheLoader(line[from])) {
         if (line[from] == '\0')
             from = size;
         else
             ++from;
     }
     const qsizetype start = from;
-    while (from < size && !isBlank(line[from]))
+    while (from < size && !isBlankToTheLoader(line[from]))
         ++from;
     const QByteArrayView word = line.sliced(start, from - start);
     if (from < size && line[from] == '\0')

@@ -33,6 +33,19 @@ inline constexpr std::array<std::string_view, 11> GameClasses{
     "normal", "poorfamily", "richfamily", "executive",   "worker",    "big",
     "taxi",   "moped",      "motorbike",  "leisureboat", "workerboat"};
 
+// A table's text as bytes, to compare with a file's.
+inline QByteArrayView view(std::string_view s)
+{
+    return QByteArrayView(s.data(), qsizetype(s.size()));
+}
+
+// A blank between words to the loader: a comma, or a byte below a space or
+// past ASCII (its char is signed).
+inline bool isBlankToTheLoader(char c)
+{
+    return c == ',' || quint8(c) <= ' ' || quint8(c) >= 0x80;
+}
+
 // Models per class, in GameClasses' order.
 using ClassTally = std::array<int, GameClasses.size()>;
 

@@ -1,9 +1,8 @@
 #include "gamedata/gameedition.h"
 
 #include "find/gamefinder.h"
+#include "gamedata/gamefiles.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 
 namespace velmora {
@@ -70,13 +69,9 @@ GameEdition editionFromHeader(QByteArrayView header)
 
 GameEdition gameEdition(const QString &gameFolder)
 {
-    const QString exe = gameProgramIn(gameFolder);
-    if (exe.isEmpty() || !QFileInfo(exe).isFile())
-        return GameEdition::Unknown;
-    QFile file(exe);
-    if (!file.open(QIODevice::ReadOnly))
-        return GameEdition::Unknown;
-    return editionFromHeader(file.read(EditionHeaderLimit));
+    const std::optional<QByteArray> header =
+        readFileStart(gameProgramIn(gameFolder), EditionHeaderLimit);
+    return header ? editionFromHeader(*header) : GameEdition::Unknown;
 }
 
 bool modLoaderRunsOn(GameEdition edition)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "find/modloader.h"
 #include "gamedata/definitionlines.h"
 #include "gamedata/patcher.h"
 
@@ -46,11 +47,18 @@ struct OtherDefinitions {
     // takes a vehicle from the last of them.
     QList<std::pair<QString, Selection>> later;
     bool unreadable = false; // some file the game reads could not be read
+    // The file at which the reading stopped, the bound of one look reached
+    // (as the dat file names it): it and the files after it were not read.
+    QString stoppedAt;
 };
 
+// The most bytes of the other IDE files one look reads, all of them
+// together: the game's own are under 1 MiB.
+inline constexpr qint64 OtherFilesBound = 16 * 1024 * 1024;
+
 // The game's other IDE files in ideFiles' order, each as scanOf finds it
-// (nothing: not there, or unreadable). A file named twice is read twice,
-// as the game reads it.
+// (nothing: not there, or unreadable). A file named twice is counted twice,
+// as the game reads it, and read once.
 using ScanOf = std::function<std::optional<DefinitionsScan>(const QString &ideFile)>;
 OtherDefinitions otherDefinitionsOf(const QStringList &ideFiles, const ScanOf &scanOf);
 
@@ -63,17 +71,13 @@ QStringList laterFilesFor(const OtherDefinitions &others, Selection vehicles);
 // any other file.
 QString gameFolderReading(const QString &definitionsFile);
 
-// The file at a path relative to gameFolder as the game opens it on Windows:
-// either slash, names in any case. Empty where there is none.
-QString fileInGame(const QString &gameFolder, const QString &relative);
-
-// The IDE files the game in gameFolder reads, from its dat files (each read
-// up to a bound far above any real one), merged with the mods' dat files
-// where Mod Loader runs.
-QStringList gameIdeFiles(const QString &gameFolder);
-
-// Reads the other IDE files of the game that reads definitionsFile, each in
-// parts of a bounded size: nothing for a file of no game folder.
+// Reads the other IDE files of the game in gameFolder, whose Mod Loader
+// loads mods, each a regular file, at most OtherFilesBound bytes of them
+// all: nothing for no game folder. They are those its dat files name (each
+// read up to a bound far above any real one), merged with the dat files of
+// the mods that Mod Loader loads there.
+OtherDefinitions otherDefinitionsIn(const QString &gameFolder, const ModLoaderSetup &mods);
+// The same for the game that reads definitionsFile, its mods looked up.
 OtherDefinitions otherDefinitionsFor(const QString &definitionsFile);
 
 } // namespace velmora

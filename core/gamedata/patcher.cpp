@@ -1,22 +1,12 @@
 #include "gamedata/patcher.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <vector>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace velmora {
 
 namespace {
-
-QByteArrayView view(std::string_view s)
-{
-    return QByteArrayView(s.data(), qsizetype(s.size()));
-}
 
 QByteArrayView lineAt(QByteArrayView text, LineSpan line)
 {
@@ -78,23 +68,6 @@ struct Replacement {
     QByteArray text;
 };
 
-// A big new text is written once, front to back, into memory never touched
-// before: in the system's large pages that takes a small part of the page
-// faults and zeroing it otherwise costs, which would be most of an Add.
-void preferLargePages([[maybe_unused]] char *data, [[maybe_unused]] qsizetype size)
-{
-#ifdef Q_OS_LINUX
-    constexpr std::uintptr_t Large = 2 * 1024 * 1024;
-    if (size < qsizetype(4 * Large))
-        return;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t from = (start + Large - 1) & ~(Large - 1);
-    const std::uintptr_t to = (start + std::uintptr_t(size)) & ~(Large - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // only a hint
-#endif
-}
-
 // The text with the lines replaced, whatever order they come in.
 QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
 {
@@ -105,7 +78,6 @@ QByteArray withLines(QByteArrayView text, std::vector<Replacement> replacements)
         size += r.text.size() - r.line.length;
     QByteArray joined;
     joined.reserve(size);
-    preferLargePages(joined.data(), size);
     qsizetype copied = 0;
     for (const Replacement &r : replacements) {
         joined.append(text.sliced(copied, r.line.from - copied)).append(r.text);
@@ -128,7 +100,8 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected)
     result.classes = vehicleClassesOf(original, scan);
     if (scan.otherGame()) {
         result.states.fill(LineState::OtherGame);
-        return {Status::OtherGame, {}, false, -1, result.states};
+        result.status = Status::OtherGame;
+        return result;
     }
     std::array<LineEdit, VehicleCount> edits{};
     for (const VehicleEntry &entry : vehicleTable()) {
@@ -144,25 +117,19 @@ PatchResult patchDefinitions(const QByteArray &original, Selection selected)
         const auto i = std::size_t(entry.index);
         if (!selected.test(i))
             continue;
-        switch (edits[i].state) {
-        case LineState::Missing:
-        case LineState::OtherGame:
+        const LineState state = edits[i].state;
+        if (state == LineState::Missing)
             return {Status::KeyMissing, {}, false, entry.index, result.states};
-        case LineState::Unusable:
+        if (state == LineState::Unusable)
             return {Status::LineDiffers, {}, false, entry.index, result.states};
-        case LineState::Stock:
-        case LineState::Modded: {
-            replacements.push_back({scan.vehicles[i], edits[i].line});
-            // The line leaves its class for the entry's.
-            if (const int old = classIndexOf(*result.classes[i]); old >= 0)
-                --result.classesAfter[std::size_t(old)];
-            ++result.classesAfter[std::size_t(classIndexOf(view(entry.trafficClass)))];
-            result.classes[i] = view(entry.trafficClass).toByteArray();
-            break;
-        }
-        case LineState::InTraffic:
-            break;
-        }
+        if (state != LineState::Stock && state != LineState::Modded)
+            continue; // in traffic already
+        replacements.push_back({scan.vehicles[i], edits[i].line});
+        // The line leaves its class for the entry's.
+        if (const int old = classIndexOf(*result.classes[i]); old >= 0)
+            --result.classesAfter[std::size_t(old)];
+        ++result.classesAfter[std::size_t(classIndexOf(view(entry.trafficClass)))];
+        result.classes[i] = view(entry.trafficClass).toByteArray();
     }
     result.changed = !replacements.empty();
     result.text = result.changed ? withLines(original, std::move(replacements)) : original;

@@ -19,18 +19,6 @@ QList<ClassCount> countsOf(const ClassTally &tally)
     return counts;
 }
 
-QList<ClassCount> modelsByClass(QByteArrayView text)
-{
-    return countsOf(scanDefinitions(text).classes);
-}
-
-QList<ClassCount> classesOverTheLimit(QByteArrayView text)
-{
-    QList<ClassCount> over = modelsByClass(text);
-    over.removeIf([](const ClassCount &count) { return count.models <= MostModelsOfAClass; });
-    return over;
-}
-
 ClassLimit classLimitOf(const ClassTally &before, const ClassTally &after, Selection changed)
 {
     ClassLimit limit;

@@ -25,15 +25,6 @@ struct ClassCount {
 // models in tally.
 QList<ClassCount> countsOf(const ClassTally &tally);
 
-// How many models of each traffic class the game takes from a definitions
-// text, read as its loader reads it: every line of a "cars" section whose
-// class is one the game drives adds one model to it, whatever its id. Every
-// class, with 0 where it has none.
-QList<ClassCount> modelsByClass(QByteArrayView text);
-
-// Those classes of the text with more models than the game keeps.
-QList<ClassCount> classesOverTheLimit(QByteArrayView text);
-
 // What an Add does to the classes, counted over every file the game reads
 // before and after it.
 struct ClassLimit {

@@ -241,21 +241,24 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     using Status = AddOutcome::Status;
     // The game's other IDE files, looked at before the lock: other
     // Velmoras wait for the write only, not for a scan of the game's files.
-    const OtherDefinitions others = otherDefinitionsFor(path);
-    LockedFile file;
-    WriteResult refused;
-    switch (LockedFile::open(path, options.lockWait, file, &refused, options.hooks)) {
-    case LockedFile::Status::NotAFile:
-        return {.status = Status::FileNotFound};
-    case LockedFile::Status::Busy:
-        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
-    case LockedFile::Status::Refused:
+    const QString game = gameFolderReading(path);
+    const ModLoaderSetup mods = modLoaderSetupIn(game);
+    const OtherDefinitions others = otherDefinitionsIn(game, mods);
+    Expected<LockedFile, Unheld> opened = LockedFile::open(path, options.lockWait, options.hooks);
+    if (!opened) {
+        switch (opened.error().kind) {
+        case Unheld::Kind::NotAFile:
+            return {.status = Status::FileNotFound};
+        case Unheld::Kind::Busy:
+            return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
+        case Unheld::Kind::Refused:
+            break;
+        }
         return {.status = Status::NotWritten,
-                .write = refused,
+                .write = opened.error().why,
                 .file = QFileInfo(path).absoluteFilePath()};
-    case LockedFile::Status::Opened:
-        break;
     }
+    LockedFile &file = *opened;
 
     const PatchResult patch = patchDefinitions(file.content(), selected);
     switch (patch.status) {
@@ -344,7 +347,8 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
             .states = patch.states,
             .pastTheLimit = std::move(limit.alreadyPast),
             .laterFiles = laterFilesFor(others, selected),
-            .modLoader = modLoaderFilesFor(path, patch.classes, selected),
+            .otherFilesStoppedAt = others.stoppedAt,
+            .modLoader = modLoaderFilesFor(path, mods, patch.classes, selected),
             .file = target};
 }
 
@@ -356,20 +360,15 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
     using Status = RestoreOutcome::Status;
     const QString file = QFileInfo(path).absoluteFilePath();
     const QString backup = backupPathOf(file);
-    FolderLock lock;
-    WriteResult why;
-    switch (FolderLock::take(QFileInfo(file).absolutePath(), options.lockWait, lock, why,
-                             options.hooks)) {
-    case FolderLock::Status::Locked:
-        break;
-    case FolderLock::Status::Busy:
-        return {.status = Status::NotBroughtBack,
-                .write = {.failure = WriteFailure::Busy, .file = FileAfter::Missing},
-                .file = file};
-    case FolderLock::Status::Refused:
+    Expected<FolderLock, Unheld> taken =
+        FolderLock::take(QFileInfo(file).absolutePath(), options.lockWait, options.hooks);
+    if (!taken) {
+        WriteResult why = taken.error().kind == Unheld::Kind::Busy ? WriteResult{WriteFailure::Busy}
+                                                                   : taken.error().why;
         why.file = FileAfter::Missing;
         return {.status = Status::NotBroughtBack, .write = why, .file = file};
     }
+    FolderLock lock = std::move(*taken);
     // Looked at again under the lock: another Velmora may have put it back.
     if (!namesNothing(file)) {
         lock = {};
@@ -410,20 +409,22 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     using Status = RestoreOutcome::Status;
     if (namesNothing(path) && hasBackup(path))
         return bringBack(path, options);
-    LockedFile file;
-    WriteResult refused;
-    switch (LockedFile::open(path, options.lockWait, file, &refused, options.hooks)) {
-    case LockedFile::Status::NotAFile:
-        return {.status = QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
-    case LockedFile::Status::Busy:
-        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
-    case LockedFile::Status::Refused:
+    Expected<LockedFile, Unheld> opened = LockedFile::open(path, options.lockWait, options.hooks);
+    if (!opened) {
+        switch (opened.error().kind) {
+        case Unheld::Kind::NotAFile:
+            return {.status =
+                        QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
+        case Unheld::Kind::Busy:
+            return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
+        case Unheld::Kind::Refused:
+            break;
+        }
         return {.status = Status::NotWritten,
-                .write = refused,
+                .write = opened.error().why,
                 .file = QFileInfo(path).absoluteFilePath()};
-    case LockedFile::Status::Opened:
-        break;
     }
+    LockedFile &file = *opened;
     // Only the backup an Add made: never what a link in its place points to.
     const QString backupPath = backupPathOf(file.target());
     WriteResult unread;
@@ -481,8 +482,10 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     file.release(); // the scans of Mod Loader and the other IDE files hold no lock
     const Selection back = restored.vehiclesWith(LineRestore::LineBack) |
                            restored.vehiclesWith(LineRestore::ClassBack);
-    restored.modLoader = modLoaderFilesFor(path, restore.text, back);
-    restored.laterFiles = laterFilesFor(otherDefinitionsFor(path), back);
+    const QString game = gameFolderReading(path);
+    const ModLoaderSetup mods = modLoaderSetupIn(game);
+    restored.modLoader = modLoaderFilesFor(path, mods, vehicleClassesIn(restore.text), back);
+    restored.laterFiles = laterFilesFor(otherDefinitionsIn(game, mods), back);
     return restored;
 }
 

@@ -47,6 +47,9 @@ struct AddOutcome {
     // With Added: the game's IDE files, as its dat files name them, read
     // after this one and holding lines of some of the selected vehicles.
     QStringList laterFiles;
+    // With Added: the other IDE file, as its dat file names it, at which the
+    // look stopped (OtherFilesBound reached): it and those after it uncounted.
+    QString otherFilesStoppedAt;
     // With Added, where Mod Loader makes the game read some of the selected
     // vehicles from its mods instead.
     ModLoaderFiles modLoader;

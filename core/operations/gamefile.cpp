@@ -40,7 +40,9 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
         look.unvouched = back.kind != WholeBack::Kind::None && !back.vouched;
     }
     if (const std::optional<QByteArray> content = readWholeFile(path)) {
-        look.states = lineStates(*content);
+        const PatchResult read = patchDefinitions(*content, Selection());
+        look.states = read.states;
+        look.classes = read.classes;
         look.file = QFileInfo(path).canonicalFilePath();
     }
     return look;

@@ -24,6 +24,7 @@ struct Look {
     QString path;    // the file looked for, named as the box does (or Windows' copy)
     // The path lies in the Definitive Edition: nothing of it is looked at.
     bool definitiveEdition = false;
+    VehicleClasses classes; // each vehicle's class in the file, read with states
     QString damaged;        // the file, where it is damaged and its backup can bring it back whole
     bool unvouched = false; // that backup has no record: it goes back only where trusted
 };

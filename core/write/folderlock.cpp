@@ -11,8 +11,6 @@ namespace velmora {
 
 namespace {
 
-using system::Kind;
-
 // The lock's file, one per folder, in the folder itself: every Velmora on a
 // file finds the same one, whatever its temporary folder and its system.
 const QLatin1String LockName(".velmora-lock");
@@ -75,31 +73,33 @@ FolderLock::FolderLock(FolderLock &&) noexcept = default;
 FolderLock &FolderLock::operator=(FolderLock &&) noexcept = default;
 FolderLock::~FolderLock() = default;
 
-FolderLock::Status FolderLock::take(const QString &folder, std::chrono::milliseconds wait,
-                                    FolderLock &lock, WriteResult &why, const ReplaceHooks &hooks)
+Expected<FolderLock, Unheld> FolderLock::take(const QString &folder, std::chrono::milliseconds wait,
+                                              const ReplaceHooks &hooks)
 {
+    using Kind = Unheld::Kind;
     auto held = std::make_unique<Held>();
     held->path = folder + QLatin1Char('/') + LockName;
     // A folder there is no lock of anyone's, and no wait ends it.
-    if (system::lookAt(held->path).kind == Kind::Folder) {
-        why = {WriteFailure::LockIsFolder};
-        return Status::Refused;
-    }
+    if (system::lookAt(held->path).kind == system::Kind::Folder)
+        return Unheld{Kind::Refused, {WriteFailure::LockIsFolder}};
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
+        WriteResult why;
         switch (takeOnce(held->path, held->handle, why, hooks)) {
-        case system::Locking::Taken:
+        case system::Locking::Taken: {
+            FolderLock lock;
             lock.held = std::move(held);
-            return Status::Locked;
+            return lock;
+        }
         case system::Locking::Refused:
-            if (system::lookAt(held->path).kind == Kind::Folder)
+            if (system::lookAt(held->path).kind == system::Kind::Folder)
                 why = {WriteFailure::LockIsFolder};
-            return Status::Refused;
+            return Unheld{Kind::Refused, why};
         case system::Locking::Held:
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline)
-            return Status::Busy;
+            return Unheld{Kind::Busy, {}};
         QThread::msleep(ulong(RetryEvery.count()));
     }
 }

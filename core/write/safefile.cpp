@@ -50,84 +50,91 @@ std::optional<WriteResult> refusalFor(const QString &path, const system::Seen &s
     return std::nullopt;
 }
 
-enum class Read {
-    Whole,
-    Absent,   // no name there
-    Refused,  // no regular file to read, or the drive does not answer: why says
-    Unopened, // a file, which could not be opened: why says
-    Changing,
+// A regular file read whole, and its state throughout.
+struct Content {
+    State state;
+    QByteArray bytes;
 };
+
+// Why a file was not read.
+struct Unread {
+    enum class Kind {
+        Absent,   // no name there
+        Refused,  // no regular file to read, or the drive does not answer: why says
+        Unopened, // a file, which could not be opened: why says
+        Changing,
+    };
+    Kind kind = Kind::Absent;
+    WriteResult why;
+};
+using Read = Unread::Kind;
 
 // Looked at by name before it is opened, so that a FIFO's writer is never
 // released nor a device read; read to its end, its state the same
 // throughout. From the drive: what the system keeps in memory of it is let
 // go first.
-Read readRegular(const QString &path, State &state, QByteArray &into, WriteResult &why,
-                 bool fromDrive = false)
+Expected<Content, Unread> readRegular(const QString &path, bool fromDrive = false)
 {
     if (path.isEmpty())
-        return Read::Absent;
+        return Unread{Read::Absent, {}};
     const system::Seen seen = system::lookAt(path);
-    if (const std::optional<WriteResult> refused = refusalFor(path, seen)) {
-        why = *refused;
-        return Read::Refused;
-    }
+    if (const std::optional<WriteResult> refused = refusalFor(path, seen))
+        return Unread{Read::Refused, *refused};
     if (seen.kind != Kind::File)
-        return Read::Absent;
+        return Unread{Read::Absent, {}};
     QFile file;
-    if (WriteResult opened = system::openToRead(path, file); !opened.succeeded()) {
-        why = opened;
-        return opened.failure == WriteFailure::Gone ? Read::Absent : Read::Unopened;
-    }
+    if (WriteResult opened = system::openToRead(path, file); !opened.succeeded())
+        return Unread{opened.failure == WriteFailure::Gone ? Read::Absent : Read::Unopened, opened};
     if (fromDrive)
         system::forgetCached(file);
+    Content read;
     bool regular = false;
-    if (WriteResult looked = system::stateOf(file, state, regular); !looked.succeeded()) {
-        why = looked;
-        return Read::Unopened;
-    }
+    if (WriteResult looked = system::stateOf(file, read.state, regular); !looked.succeeded())
+        return Unread{Read::Unopened, looked};
     if (!regular)
-        return Read::Changing; // a folder put there since the look
-    if (state.size > MaximumFileSize) {
-        why = {.failure = WriteFailure::TooLarge, .measure = state.size};
-        return Read::Refused;
-    }
-    into.resize(state.size);
+        return Unread{Read::Changing, {}}; // a folder put there since the look
+    const State &state = read.state;
+    if (state.size > MaximumFileSize)
+        return Unread{Read::Refused, {.failure = WriteFailure::TooLarge, .measure = state.size}};
+    read.bytes.resize(state.size);
     qint64 at = 0;
+    WriteResult why;
     while (at < state.size) {
-        const qint64 got = system::readSome(file, into.data() + at, state.size - at, why);
+        const qint64 got = system::readSome(file, read.bytes.data() + at, state.size - at, why);
         if (got < 0)
-            return driveFails(why) ? Read::Unopened : Read::Changing;
+            return Unread{driveFails(why) ? Read::Unopened : Read::Changing, why};
         if (got == 0)
-            return Read::Changing; // cut since
+            return Unread{Read::Changing, {}}; // cut since
         at += got;
     }
     char probe;
     State after;
     const qint64 beyond = system::readSome(file, &probe, 1, why);
     const WriteResult looked = beyond == 0 ? system::stateOf(file, after, regular) : why;
-    if (!looked.succeeded() && driveFails(looked)) {
-        why = looked;
-        return Read::Unopened;
-    }
-    return beyond == 0 && looked.succeeded() && after == state ? Read::Whole : Read::Changing;
+    if (!looked.succeeded() && driveFails(looked))
+        return Unread{Read::Unopened, looked};
+    if (beyond == 0 && looked.succeeded() && after == state)
+        return read;
+    return Unread{Read::Changing, why};
 }
 
 // Whether path still names the file that was read, holding exactly its
 // bytes. A rename moves the change time, so after one that is not compared.
 WriteResult compareWith(const QString &path, State read, const QByteArray &content, bool renamed)
 {
-    State now;
-    QByteArray bytes;
-    WriteResult why;
-    const Read got = readRegular(path, now, bytes, why);
-    if (got == Read::Absent || (got == Read::Refused && !driveFails(why)))
-        return {WriteFailure::Gone};
-    if (got == Read::Unopened || got == Read::Refused)
-        return why;
+    const Expected<Content, Unread> now = readRegular(path);
+    if (!now) {
+        const Unread &unread = now.error();
+        if (unread.kind == Read::Absent ||
+            (unread.kind == Read::Refused && !driveFails(unread.why)))
+            return {WriteFailure::Gone};
+        if (unread.kind == Read::Unopened || unread.kind == Read::Refused)
+            return unread.why;
+        return {WriteFailure::ChangedMeanwhile};
+    }
     if (renamed)
-        read.changed = now.changed;
-    if (got == Read::Whole && now == read && bytes == content)
+        read.changed = now->state.changed;
+    if (now->state == read && now->bytes == content)
         return {};
     return {WriteFailure::ChangedMeanwhile};
 }
@@ -156,65 +163,53 @@ LockedFile::LockedFile(LockedFile &&) noexcept = default;
 LockedFile &LockedFile::operator=(LockedFile &&) noexcept = default;
 LockedFile::~LockedFile() = default;
 
-LockedFile::Status LockedFile::open(const QString &path, std::chrono::milliseconds wait,
-                                    LockedFile &file, WriteResult *refused,
-                                    const ReplaceHooks &hooks)
+Expected<LockedFile, Unheld> LockedFile::open(const QString &path, std::chrono::milliseconds wait,
+                                              const ReplaceHooks &hooks)
 {
-    WriteResult why;
-    const auto refuse = [&] {
-        if (refused)
-            *refused = why;
-        return Status::Refused;
-    };
+    using Status = Unheld::Kind;
+    const auto refused = [](const WriteResult &why) { return Unheld{Status::Refused, why}; };
+    const Unheld notAFile{Status::NotAFile, {}};
     if (path.isEmpty())
-        return Status::NotAFile;
+        return notAFile;
     // Looked at before the lock, which a folder without rights refuses: what
     // is there is told as it is; a file that cannot be read is not found, as
     // it was; a drive that does not answer says so.
-    if (const std::optional<WriteResult> there = whatIsThere(path)) {
-        why = *there;
-        return refuse();
-    }
+    if (const std::optional<WriteResult> there = whatIsThere(path))
+        return refused(*there);
     LockedFile s;
-    if (WriteResult resolved = system::canonicalPath(path, s.path); !resolved.succeeded()) {
-        why = resolved;
-        return driveFails(why) ? refuse() : Status::NotAFile;
-    }
-    if (WriteResult readable = system::readable(s.path); !readable.succeeded()) {
-        why = readable;
-        return driveFails(why) ? refuse() : Status::NotAFile;
-    }
+    if (WriteResult resolved = system::canonicalPath(path, s.path); !resolved.succeeded())
+        return driveFails(resolved) ? refused(resolved) : notAFile;
+    if (WriteResult readable = system::readable(s.path); !readable.succeeded())
+        return driveFails(readable) ? refused(readable) : notAFile;
     s.folder = QFileInfo(s.path).absolutePath();
 
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    switch (FolderLock::take(s.folder, wait, s.lock, why, hooks)) {
-    case FolderLock::Status::Locked:
-        break;
-    case FolderLock::Status::Busy:
-        return Status::Busy;
-    case FolderLock::Status::Refused:
-        return refuse();
-    }
+    Expected<FolderLock, Unheld> lock = FolderLock::take(s.folder, wait, hooks);
+    if (!lock)
+        return lock.error();
+    s.lock = std::move(*lock);
     // Read under the lock: the last Velmora may have replaced the file.
     while (true) {
-        Read got = readRegular(s.path, s.read, s.bytes, why);
-        // Held without sharing by another program (Windows says so): waited for too.
-        if (got == Read::Unopened && why.failure == WriteFailure::Busy)
-            got = Read::Changing;
-        if (got == Read::Whole)
+        Expected<Content, Unread> got = readRegular(s.path);
+        if (got) {
+            s.read = got->state;
+            s.bytes = std::move(got->bytes);
             break;
-        if (got == Read::Refused || (got == Read::Unopened && driveFails(why)))
-            return refuse();
-        if (got != Read::Changing)
-            return Status::NotAFile;
+        }
+        const Unread &unread = got.error();
+        // Held without sharing by another program (Windows says so): waited for too.
+        const bool held = unread.kind == Read::Unopened && unread.why.failure == WriteFailure::Busy;
+        if (!held && (unread.kind == Read::Refused ||
+                      (unread.kind == Read::Unopened && driveFails(unread.why))))
+            return refused(unread.why);
+        if (!held && unread.kind != Read::Changing)
+            return notAFile;
         if (std::chrono::steady_clock::now() >= deadline)
-            return Status::Busy;
+            return Unheld{Status::Busy, {}};
         QThread::msleep(ulong(RetryEvery.count()));
     }
-    if (const int unit = wideTextUnit(s.bytes)) {
-        why = {.failure = WriteFailure::WideText, .measure = unit};
-        return refuse();
-    }
+    if (const int unit = wideTextUnit(s.bytes))
+        return refused({.failure = WriteFailure::WideText, .measure = unit});
     // Read-only to the user (the owner's write bit, or Windows' attribute), even to root.
     s.readOnly = system::markedReadOnly(s.path, s.read);
     // Whatever a killed Velmora left: under the lock, no other Velmora's
@@ -224,8 +219,7 @@ LockedFile::Status LockedFile::open(const QString &path, std::chrono::millisecon
     QDir dir(s.folder);
     for (const QString &name : dir.entryList({LeftoverPattern}, QDir::Files | QDir::Hidden))
         removeMadeFile(dir.filePath(name));
-    file = std::move(s);
-    return Status::Opened;
+    return s;
 }
 
 WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &hooks)
@@ -248,15 +242,14 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
     if (hooks.beforeReplace)
         hooks.beforeReplace();
 
-    const std::optional<WriteResult> exchanged =
-        system::rename(temporary, path, system::Rename::Exchanging);
+    const std::optional<WriteResult> exchanged = system::exchange(temporary, path);
     if (exchanged && exchanged->succeeded()) {
         // The temporary's name holds what the file was an instant ago. Unless
         // exactly what was read, another program came in between: swapped
         // back, the file it writes to keeps all its bytes. Should that fail,
         // theirs is not deleted as ours.
         if (!compareWith(temporary, read, bytes, true).succeeded()) {
-            const auto back = system::rename(temporary, path, system::Rename::Exchanging);
+            const std::optional<WriteResult> back = system::exchange(temporary, path);
             if (back && back->succeeded())
                 removeMadeFile(temporary);
             return {WriteFailure::ChangedMeanwhile};
@@ -264,7 +257,7 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
         QFile::remove(temporary);
     } else if (exchanged) {
         return discarding(temporary, afterOurOwnFile(*exchanged)); // one step, not taken
-    } else if (WriteResult moved = *system::rename(temporary, path, system::Rename::Replacing);
+    } else if (WriteResult moved = system::rename(temporary, path, system::Rename::Replacing);
                !moved.succeeded()) {
         // Without exchange, a plain rename: what another program writes in
         // place between the compare and this goes to the replaced file. A
@@ -301,7 +294,7 @@ WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QStri
         system::writeTemporary(folder, bytes, original.isFile() ? &like : nullptr, temporary);
     if (!written.succeeded())
         return believed(written);
-    const WriteResult moved = *system::rename(temporary, path, system::Rename::NeverReplacing);
+    const WriteResult moved = system::rename(temporary, path, system::Rename::NeverReplacing);
     if (!moved.succeeded())
         return discarding(temporary, afterOurOwnFile(moved));
     if (WriteResult flushed = system::flushFolder(folder); !flushed.succeeded())
@@ -316,24 +309,15 @@ FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView m
     // drive, not the drive: a file it shows removed may be whole there.
     if (failure.failure == WriteFailure::DriveGone)
         return FileAfter::Unseen;
-    State state;
-    QByteArray now;
-    WriteResult why;
-    switch (readRegular(path, state, now, why, true)) {
-    case Read::Whole:
-        if (now == made)
+    const Expected<Content, Unread> now = readRegular(path, true);
+    if (now) {
+        if (now->bytes == made)
             return FileAfter::Replaced;
-        if (now == before)
+        if (now->bytes == before)
             return FileAfter::Unchanged;
         return FileAfter::Damaged; // neither: cut, padded, or torn by the drive
-    case Read::Absent:
-        return FileAfter::Missing;
-    case Read::Unopened:
-    case Read::Refused:
-    case Read::Changing:
-        break;
     }
-    return FileAfter::Unseen;
+    return now.error().kind == Read::Absent ? FileAfter::Missing : FileAfter::Unseen;
 }
 
 void removeMadeFile(const QString &path)
@@ -344,32 +328,26 @@ void removeMadeFile(const QString &path)
 
 std::optional<QByteArray> readWholeFile(const QString &path)
 {
-    State state;
-    QByteArray content;
-    WriteResult why;
-    if (readRegular(path, state, content, why) != Read::Whole)
+    Expected<Content, Unread> read = readRegular(path);
+    if (!read)
         return std::nullopt;
-    return content;
+    return std::move(read->bytes);
 }
 
 std::optional<QByteArray> readWholeFile(const QString &path, WriteResult &why)
 {
-    State state;
-    QByteArray content;
-    WriteResult failed;
-    if (readRegular(path, state, content, failed) == Read::Whole)
-        return content;
-    if (driveFails(failed))
-        why = failed;
+    Expected<Content, Unread> read = readRegular(path);
+    if (read)
+        return std::move(read->bytes);
+    if (driveFails(read.error().why))
+        why = read.error().why;
     return std::nullopt;
 }
 
 bool holdsExactly(const QString &path, QByteArrayView bytes)
 {
-    State state;
-    QByteArray content;
-    WriteResult why;
-    return readRegular(path, state, content, why, true) == Read::Whole && content == bytes;
+    const Expected<Content, Unread> read = readRegular(path, true);
+    return read && read->bytes == bytes;
 }
 
 bool nothingAt(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "write/expected.h"
 #include "write/fileerrors.h"
 
 #include <QByteArray>
@@ -25,18 +26,27 @@ struct ReplaceHooks {
     std::function<void()> lockOpened;    // the lock's file opened, not yet locked
 };
 
+// Why a lock or a file was not had.
+struct Unheld {
+    enum class Kind {
+        NotAFile, // (a file only) nothing there, or a file that cannot be read
+        Busy,     // another Velmora kept it for the whole wait
+        // No lock to be had, not a file Velmora reads (a folder, a FIFO, a
+        // link loop, too large, UTF-16 text), or the drive does not answer:
+        // why says.
+        Refused,
+    };
+    Kind kind = Kind::Refused;
+    WriteResult why; // for Refused
+};
+
 // Other Velmoras kept out of a folder's files, whichever system and temporary
 // folder each has: a lock the system holds on a file in that folder, which
 // goes when its holder ends, however it ends (see docs/writes.md).
 class FolderLock {
 public:
-    enum class Status {
-        Locked,
-        Busy,    // another Velmora kept it for the whole wait
-        Refused, // the folder or the drive gives no lock: why says
-    };
-    static Status take(const QString &folder, std::chrono::milliseconds wait, FolderLock &lock,
-                       WriteResult &why, const ReplaceHooks &hooks = {});
+    static Expected<FolderLock, Unheld> take(const QString &folder, std::chrono::milliseconds wait,
+                                             const ReplaceHooks &hooks = {});
 
     FolderLock();
     FolderLock(FolderLock &&) noexcept;
@@ -52,21 +62,11 @@ private:
 // A file read whole under its folder's lock.
 class LockedFile {
 public:
-    enum class Status {
-        Opened,
-        NotAFile, // nothing there, or a file that cannot be read
-        Busy,     // another Velmora kept it locked for the whole wait
-        // Not a file Velmora reads (a folder, a FIFO, a link loop, too large,
-        // UTF-16 text), no lock to be had, or the drive does not answer:
-        // refused says why.
-        Refused,
-    };
-
     // Reads path whole under the lock, only if it is a regular file (a FIFO
     // or a device is never opened). Links are followed: the target is replaced.
     // Removes what killed Velmoras left in the folder.
-    static Status open(const QString &path, std::chrono::milliseconds wait, LockedFile &file,
-                       WriteResult *refused = nullptr, const ReplaceHooks &hooks = {});
+    static Expected<LockedFile, Unheld> open(const QString &path, std::chrono::milliseconds wait,
+                                             const ReplaceHooks &hooks = {});
 
     LockedFile();
     LockedFile(LockedFile &&) noexcept;

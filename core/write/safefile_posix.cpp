@@ -279,24 +279,35 @@ WriteResult nameAllowed(const QString &)
     return {}; // the system's own call says
 }
 
-std::optional<WriteResult> rename(const QString &from, const QString &to, Rename kind)
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+namespace {
+
+// renameat2 with flag, where the drive takes it: none where it does not.
+std::optional<WriteResult> renameWithFlag(const QByteArray &a, const QByteArray &b, unsigned flag)
+{
+    struct statfs info {};
+    if (::statfs(a.constData(), &info) != 0 || info.f_type == FuseMagic)
+        return std::nullopt;
+    if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), flag) == 0)
+        return WriteResult{};
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return failed();
+    return std::nullopt;
+}
+
+} // namespace
+#endif
+
+WriteResult rename(const QString &from, const QString &to, Rename kind)
 {
     const QByteArray a = encoded(from);
     const QByteArray b = encoded(to);
 #if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
-    struct statfs info {};
-    const bool flags = kind != Rename::Replacing && ::statfs(a.constData(), &info) == 0 &&
-                       info.f_type != FuseMagic;
-    const unsigned flag = kind == Rename::Exchanging ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (flags) {
-        if (::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), flag) == 0)
-            return WriteResult{};
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return failed();
+    if (kind == Rename::NeverReplacing) {
+        if (const std::optional<WriteResult> renamed = renameWithFlag(a, b, RENAME_NOREPLACE))
+            return *renamed;
     }
 #endif
-    if (kind == Rename::Exchanging)
-        return std::nullopt;
     // Without the flag: under the lock, the name is seen to be free first.
     struct stat there {};
     if (kind == Rename::NeverReplacing && ::lstat(b.constData(), &there) == 0)
@@ -304,6 +315,17 @@ std::optional<WriteResult> rename(const QString &from, const QString &to, Rename
     if (::rename(a.constData(), b.constData()) != 0)
         return failed();
     return WriteResult{};
+}
+
+std::optional<WriteResult> exchange(const QString &from, const QString &to)
+{
+#if defined(Q_OS_LINUX) && defined(RENAME_EXCHANGE)
+    return renameWithFlag(encoded(from), encoded(to), RENAME_EXCHANGE);
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return std::nullopt;
+#endif
 }
 
 WriteResult flushFolder(const QString &folder)

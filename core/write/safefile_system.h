@@ -73,9 +73,11 @@ WriteResult writeTemporary(const QString &folder, QByteArrayView bytes, const St
 // Whether a file of that name may be made at all (Windows' 255 units).
 WriteResult nameAllowed(const QString &path);
 
-enum class Rename { Replacing, NeverReplacing, Exchanging };
-// Empty where that kind of rename cannot be had here.
-std::optional<WriteResult> rename(const QString &from, const QString &to, Rename kind);
+enum class Rename { Replacing, NeverReplacing };
+WriteResult rename(const QString &from, const QString &to, Rename kind);
+// The two names' files swapped in one step; none where the system or the
+// drive has no such step (the caller renames instead).
+std::optional<WriteResult> exchange(const QString &from, const QString &to);
 // So that what was renamed or removed there survives a power cut. A drive
 // that has no flush for folders succeeds.
 WriteResult flushFolder(const QString &folder);

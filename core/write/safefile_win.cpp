@@ -216,10 +216,13 @@ WriteResult nameAllowed(const QString &path)
     return {};
 }
 
-std::optional<WriteResult> rename(const QString &from, const QString &to, Rename kind)
+std::optional<WriteResult> exchange(const QString &, const QString &)
 {
-    if (kind == Rename::Exchanging)
-        return std::nullopt; // Windows has no exchange
+    return std::nullopt; // Windows has no exchange
+}
+
+WriteResult rename(const QString &from, const QString &to, Rename kind)
+{
     // Tried again with growing pauses, about a second in all: Windows'
     // real-time scanner and its indexer hold a fresh file for a moment.
     using namespace std::chrono_literals;

@@ -1,41 +1,47 @@
 #!/usr/bin/env bash
 # Makes the system the Linux .tar.gz is built in: a Debian 11 (bullseye)
-# minbase with its own compiler (GCC 10), CMake 3.25 and Qt 6.4.2 (qtbase
-# and qtwayland, just the parts Velmora uses) built there from Debian 12's
-# own source packages with Debian's patches, so that what the download holds
-# needs no glibc, libstdc++ or C++ ABI newer than Debian 11's (2.31, 3.4.28,
-# 1.3.12). Kept in ~/.cache/velmora by a key of everything that changes what
-# is built; a finished one is reused. Prints the system's folder as its last
-# line: CMake in /opt/cmake, Qt in /opt/qt6.
+# minbase with its own compiler (GCC 10) and Qt 6.4.2 (qtbase, with its
+# accessibility bridge, and qtwayland, just the parts Velmora uses) built
+# there from Debian 12's own source packages with Debian's patches, so that
+# what the download holds needs no glibc, libstdc++ or C++ ABI newer than
+# Debian 11's (2.31, 3.4.28, 1.3.12). Kept in ~/.cache/velmora by a key of
+# everything that changes what is built; a finished one is reused. Prints the
+# system's folder as its last line: CMake in /opt/cmake, Qt in /opt/qt6.
 #
-# lrelease and lupdate are Debian 12's own (qt6-l10n-tools, the same Qt
-# 6.4.2) rather than built here: their .qm output holds no code, and they
-# run in the system through this machine's own loader from a read-only view
-# of it at /run/host (scripts/package-linux.sh binds it), found through
-# Qt6LinguistTools in /opt/qt6 as a project expects.
+# CMake, lrelease and lupdate are Debian 12's own (cmake 3.25.1,
+# qt6-l10n-tools of the same Qt 6.4.2) rather than built here: they make
+# build files and .qm files, no code of the download. They run in the system
+# through this machine's own loader from a view of it at /run/host (every
+# step here and scripts/package-linux.sh bind it): CMake as /opt/cmake/bin,
+# the Linguist tools through Qt6LinguistTools in /opt/qt6 as a project
+# expects.
 #
 # Usage: scripts/build-qt-linux.sh (as root: debootstrap and chroot)
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=scripts/lib/step-limit.sh
-. "$project/scripts/lib/step-limit.sh"
+# shellcheck source=scripts/lib/limit.sh
+. "$project/scripts/lib/limit.sh"
 # shellcheck source=scripts/lib/debian-systems.sh
 . "$project/scripts/lib/debian-systems.sh"
+# shellcheck source=scripts/lib/debian-source.sh
+. "$project/scripts/lib/debian-source.sh"
 
 [ "$(id -u)" -eq 0 ] || { echo "debootstrap and chroot need root" >&2; exit 1; }
 suite=bullseye
 qt_version=6.4.2
 # The source packages, at the versions Debian 12 has (those the Windows
 # build and the host's tools come from too).
-sources=(qt6-base=6.4.2+dfsg-10 qt6-wayland=6.4.2-1 cmake=3.25.1-1)
+sources=(qt6-base=6.4.2+dfsg-10 qt6-wayland=6.4.2-1)
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# What Qt's X11 and Wayland platforms, fontconfig, FreeType, HarfBuzz and
-# D-Bus are built against: the system's own, which the download takes from
-# the player's system (scripts/package-linux.sh says why for each).
+# What Qt's X11 and Wayland platforms, fontconfig, FreeType, HarfBuzz,
+# D-Bus and the accessibility bridge (AT-SPI's headers only) are built
+# against: the system's own, which the download takes from the player's
+# system (scripts/package-linux.sh says why for each).
 packages=(
-    g++ make ninja-build cmake pkg-config perl file
+    g++ make ninja-build pkg-config perl file
     libgl-dev libegl-dev libfontconfig1-dev libfreetype6-dev libharfbuzz-dev libdbus-1-dev zlib1g-dev
+    libatspi2.0-dev
     libxkbcommon-dev libxkbcommon-x11-dev libx11-dev libx11-xcb-dev libxcb1-dev libxcb-glx0-dev
     libxcb-icccm4-dev libxcb-image0-dev libxcb-keysyms1-dev libxcb-randr0-dev libxcb-render-util0-dev
     libxcb-render0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-sync-dev libxcb-xfixes0-dev
@@ -45,7 +51,8 @@ packages=(
 qtbase_options=(
     -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_TYPE=Release
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
-    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_dbus=ON -DFEATURE_accessibility=ON
+    -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_dbus=ON -DFEATURE_dbus_linked=ON
+    -DFEATURE_accessibility=ON -DFEATURE_accessibility_atspi_bridge=ON
     -DFEATURE_xcb=ON -DFEATURE_xcb_xlib=ON -DFEATURE_xkbcommon=ON -DFEATURE_xcb_sm=OFF
     -DFEATURE_system_xcb_xinput=OFF
     -DFEATURE_opengl=ON -DFEATURE_egl=ON -DFEATURE_vulkan=OFF
@@ -65,13 +72,11 @@ qtwayland_options=(
     -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF
     -DFEATURE_wayland_client=ON -DFEATURE_wayland_server=OFF
 )
-cmake_options=(
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_USE_OPENSSL=OFF
-    -DBUILD_CursesDialog=OFF -DBUILD_QtDialog=OFF -DCMAKE_USE_SYSTEM_LIBRARIES=OFF
-)
+"$project/scripts/deps.sh" debootstrap cmake dpkg-dev qt6-l10n-tools qt6-tools-dev qt6-translations-l10n >&2
 debian_base "$suite"
+host_cmake=$(dpkg-query -W -f='${Version}' cmake)
 key=$(printf '%s\n' "$base" "${sources[@]}" "${packages[@]}" "${qtbase_options[@]}" \
-    "${qtwayland_options[@]}" "${cmake_options[@]}" 2 | sha256sum | cut -c1-12)
+    "${qtwayland_options[@]}" "cmake $host_cmake" 3 | sha256sum | cut -c1-12)
 root=$velmora_cache/$suite-qt-$qt_version-$key
 
 exec 8>"$root.lock"
@@ -85,8 +90,6 @@ if [ -f "$root/.complete" ]; then
     exit 0
 fi
 
-"$project/scripts/deps.sh" dpkg-dev qt6-l10n-tools qt6-tools-dev qt6-translations-l10n >&2
-
 echo "== Linux build system: $suite with its build tools" >&2
 rm -rf "$root"
 debian_unpack "$suite" "$root"
@@ -95,36 +98,13 @@ apt_in_root "$root" 600 "apt-get update in the $suite build system" update >"$ro
 apt_in_root "$root" 1200 "apt-get install in the $suite build system" install -y --no-install-recommends \
     "${packages[@]}" >>"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
 
-# The sources, through a sources list of our own made from this machine's
-# binary sources (as scripts/build-qt-windows.sh does).
 work=$root/build
-mkdir -p "$work/apt/lists/partial" "$work/apt/sources.list.d"
-for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list" >>"$work/apt/sources.list"
-done
-for sources_file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$sources_file" ] || continue
-    sed 's/^Types:.*/Types: deb-src/' "$sources_file" >"$work/apt/sources.list.d/$(basename "$sources_file")"
-done
-touch "$work/apt/sources.list"
-apt_options=(
-    -o "Dir::Etc::SourceList=$work/apt/sources.list"
-    -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
-    -o "Dir::State::Lists=$work/apt/lists"
-    -o "Debug::NoLocking=1"
-)
-echo "== Linux build system: fetching ${sources[*]}" >&2
-step_limit 600 "apt-get update for the sources" apt-get "${apt_options[@]}" update >>"$root.log" 2>&1 ||
-    { tail -n 30 "$root.log" >&2; exit 1; }
-(cd "$work" && step_limit 900 "apt-get source" apt-get "${apt_options[@]}" source --only-source "${sources[@]}") \
-    >>"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
-rm -rf "$work/apt"
+mkdir -p "$work"
+debian_source "$work" "${sources[@]}" >>"$root.log" 2>&1 || { tail -n 30 "$root.log" >&2; exit 1; }
 dir_of() { find "$work" -maxdepth 1 -type d -name "$1-*" -printf '/build/%f\n' | head -n 1; }
 qtbase=$(dir_of qt6-base)
 qtwayland=$(dir_of qt6-wayland)
-cmake_source=$(dir_of cmake)
-[ -n "$qtbase" ] && [ -n "$qtwayland" ] && [ -n "$cmake_source" ] ||
+[ -n "$qtbase" ] && [ -n "$qtwayland" ] ||
     { echo "a source package did not unpack in $work" >&2; exit 1; }
 
 # A step in the build system, its output in the log, time-limited.
@@ -134,12 +114,26 @@ in_build() {
     echo "== Linux build system: $name (log in $root.log)" >&2
     local start=$SECONDS
     step_limit "$limit" "$name" bash -c '. "$0"; run_in_root "$@"' "$project/scripts/lib/debian-systems.sh" \
-        "$root" "$@" >>"$root.log" 2>&1 || { tail -n 40 "$root.log" >&2; exit 1; }
+        "$root" -b /:/run/host "$@" >>"$root.log" 2>&1 || { tail -n 40 "$root.log" >&2; exit 1; }
     echo "   $name: $((SECONDS - start)) s" >&2
 }
-in_build 3600 "CMake $cmake_source" sh -c 'src=$1; shift; cmake -S "$src" -B /build/cmake-build -G Ninja \
-    -DCMAKE_INSTALL_PREFIX=/opt/cmake "$@" && ninja -C /build/cmake-build -j "$0" install' \
-    "$jobs" "$cmake_source" "${cmake_options[@]}"
+
+# Debian 12's CMake as /opt/cmake/bin/cmake, ctest and cpack: its own name
+# given as argv[0], so that it finds its modules at /opt/cmake/share and
+# writes /opt/cmake/bin/cmake into the build files it makes.
+host_loader=$(readlink -f /lib64/ld-linux-x86-64.so.2)
+mkdir -p "$root/opt/cmake/bin" "$root/opt/cmake/share"
+cmake_root=/usr/share/cmake-$(cmake --version | sed -n '1s/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')
+[ -d "$cmake_root" ] || { echo "no CMake modules found on this machine" >&2; exit 1; }
+ln -sfn "/run/host$cmake_root" "$root/opt/cmake/share/$(basename "$cmake_root")"
+for tool in cmake ctest cpack; do
+    cat >"$root/opt/cmake/bin/$tool" <<SCRIPT
+#!/bin/sh
+exec /run/host$host_loader --library-path /run/host/usr/lib/x86_64-linux-gnu \\
+    --argv0 /opt/cmake/bin/$tool /run/host/usr/bin/$tool "\$@"
+SCRIPT
+    chmod 755 "$root/opt/cmake/bin/$tool"
+done
 in_build 7200 "qtbase" sh -c 'src=$1; shift; /opt/cmake/bin/cmake -S "$src" -B /build/qtbase-build -G Ninja \
     -DCMAKE_INSTALL_PREFIX=/opt/qt6 "$@" && ninja -C /build/qtbase-build -j "$0" install' \
     "$jobs" "$qtbase" "${qtbase_options[@]}"
@@ -156,7 +150,6 @@ done
 printf '%s\n' "${sources[@]}" | grep '^qt6' >"$root/opt/qt6/share/doc/SOURCES.txt"
 
 # Debian 12's Linguist tools, each run by Debian 12's loader from /run/host.
-host_loader=$(readlink -f /lib64/ld-linux-x86-64.so.2)
 linguist=$root/opt/qt6/lib/cmake/Qt6LinguistTools
 rm -rf "$linguist"
 cp -r /usr/lib/x86_64-linux-gnu/cmake/Qt6LinguistTools "$linguist"

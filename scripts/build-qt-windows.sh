@@ -8,6 +8,10 @@
 #        VELMORA_QT_CACHE=DIR scripts/build-qt-windows.sh
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=scripts/lib/limit.sh
+. "$project/scripts/lib/limit.sh"
+# shellcheck source=scripts/lib/debian-source.sh
+. "$project/scripts/lib/debian-source.sh"
 
 qt_version=6.4.2
 source_package=qt6-base
@@ -58,38 +62,16 @@ fi
 
 "$project/scripts/deps.sh" g++-mingw-w64-x86-64-posix dpkg-dev >&2
 
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
-
-# apt's source packages through a sources list of our own, made from the
-# machine's binary sources, so that the machine's configuration stays as it is.
 work=$cache/work-$key
 rm -rf "$work"
-mkdir -p "$work/apt/lists/partial" "$work/apt/sources.list.d"
-for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$list" ] || continue
-    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list" >>"$work/apt/sources.list"
-done
-for sources in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$sources" ] || continue
-    sed 's/^Types:.*/Types: deb-src/' "$sources" >"$work/apt/sources.list.d/$(basename "$sources")"
-done
-touch "$work/apt/sources.list"
-apt_options=(
-    -o "Dir::Etc::SourceList=$work/apt/sources.list"
-    -o "Dir::Etc::SourceParts=$work/apt/sources.list.d"
-    -o "Dir::State::Lists=$work/apt/lists"
-    -o "Debug::NoLocking=1"
-)
-echo "== Qt for Windows: fetching the $source_package source package" >&2
-"${sudo[@]}" apt-get "${apt_options[@]}" update >&2
+mkdir -p "$work"
 # The same Debian version as the host tools (moc, rcc) that the build uses.
 debian_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev-tools)
 case $debian_version in
 $qt_version+*) ;;
 *) echo "the host's Qt is $debian_version, not $qt_version" >&2; exit 1 ;;
 esac
-(cd "$work" && apt-get "${apt_options[@]}" source --only-source "$source_package=$debian_version" >&2)
+debian_source "$work" "$source_package=$debian_version"
 source_dir=$(find "$work" -maxdepth 1 -type d -name "$source_package-$qt_version*" | head -n 1)
 [ -n "$source_dir" ] || { echo "no $source_package source unpacked in $work" >&2; exit 1; }
 

@@ -14,18 +14,21 @@
 #   lists, and adds the limousine to the game's file; in Debian 13 on
 #   Wayland alone too it opens its window; --install-menu-entry writes an
 #   entry whose Exec line starts it, and --remove-menu-entry takes it out; in
-#   a system without the libraries its start says which are missing;
+#   a system without the libraries its start says which are missing; in
+#   Debian 13 with a session bus and AT-SPI, a screen reader's view lists its
+#   window, its eight boxes and "Добавить", and pressing the limousine's box
+#   and "Добавить" through AT-SPI adds the limousine;
 # - the .deb: lintian finds no error (in Debian 12), its desktop entry and
 #   AppStream metainfo are valid, and in Debian 12 and 13 it installs with
 #   apt-get and its dependencies alone, starts, adds, and is removed.
 # Every step that could hang has a time limit, and one that runs out says
-# which it was and what its processes wait on (scripts/lib/step-limit.sh).
+# which it was and what its processes wait on (scripts/lib/limit.sh).
 # Run scripts/package-linux.sh first (VELMORA_WINDOWS_BUILD=DIR as there).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
-# shellcheck source=scripts/lib/step-limit.sh
-. scripts/lib/step-limit.sh
+# shellcheck source=scripts/lib/limit.sh
+. scripts/lib/limit.sh
 # shellcheck source=scripts/lib/debian-systems.sh
 . scripts/lib/debian-systems.sh
 
@@ -114,7 +117,7 @@ for _ in $(seq 100); do
 done
 if [ ! -S "$scratch/wayland/wayland-velmora" ]; then
     cat "$scratch/weston.log" >&2
-    tell_stuck "Weston's start" "$weston"
+    limit_report "Weston's start" "$weston"
     fail "Weston did not start within 10 s"
 fi
 
@@ -182,7 +185,7 @@ start_and_add() {
     done
     if [ -z "$window" ]; then
         cat "$scratch/$name.log" >&2
-        [ "$(proc_state "$pid" || echo Z)" = Z ] || tell_stuck "$name: Velmora's start on X11" "$pid"
+        [ "$(proc_state "$pid" || echo Z)" = Z ] || limit_report "$name: Velmora's start on X11" "$pid"
         fail "$name: Velmora did not show its window within 60 s"
     fi
     echo "$name: window $window of process $pid titled Velmora is shown"
@@ -198,7 +201,7 @@ start_and_add() {
     timeout 30 import -window root "$out/linux-$name.png" || true
     if ! grep -q '^139, *stretch,.*richfamily' "$file"; then
         cat "$scratch/$name.log" >&2
-        tell_stuck "$name: the Add" "$pid"
+        limit_report "$name: the Add" "$pid"
         fail "$name: the limousine was not added within 30 s (screenshot ${out#"$PWD"/}/linux-$name.png)"
     fi
     cmp -s tests/data/default.ide "$file.velmora.bak" || fail "$name: no copy of the file as it was beside it"
@@ -228,7 +231,7 @@ start_on_wayland() {
     done
     if ! grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Velmora")' "$scratch/$name.log"; then
         grep -v '^\[' "$scratch/$name.log" >&2
-        [ "$(proc_state "$pid" || echo Z)" = Z ] || tell_stuck "$name: Velmora's start on Wayland" "$pid"
+        [ "$(proc_state "$pid" || echo Z)" = Z ] || limit_report "$name: Velmora's start on Wayland" "$pid"
         fail "$name: on Wayland alone, no window titled Velmora within 60 s"
     fi
     echo "$name: on Wayland alone, process $pid opened its window titled Velmora through xdg-shell"
@@ -399,6 +402,138 @@ PY
     fi
     start_says "tar-$suite" "$root"
 done
+
+# The tarball's window to a screen reader, in a clean Debian 13 on X11 with a
+# session bus and AT-SPI: with the screen reader's switch on (as Orca sets
+# it), the accessibility bus lists Velmora, its eight boxes and "Добавить" by
+# name, and pressing the limousine's box and "Добавить" through AT-SPI adds
+# the limousine to the game's file, with the copy beside it.
+accessibility_check() {
+    local name=tar-trixie-a11y root=$scratch/tar-trixie-a11y file runtime=/run/velmora-a11y started=$SECONDS
+    echo "== the .tar.gz to a screen reader: its window through AT-SPI in a clean trixie"
+    new_system "$name" trixie "${desktop_packages[@]}" dbus-daemon at-spi2-core python3-pyatspi
+    unpack_tarball "$root"
+    lay_home "$root"
+    file=$root$game_file
+    mkdir -m 700 "$root$runtime"
+    cat >"$root/velmora-a11y.py" <<'PY'
+import atexit, re, subprocess, sys, time
+import pyatspi
+from gi.repository import Gio, GLib
+
+program, add_name, game_file, boxes = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+
+
+def say(*words):
+    print(*words, flush=True)
+
+
+# The screen reader's switch, on the bus launcher that the session starts on demand.
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+              GLib.Variant("(ssv)", ("org.a11y.Status", "ScreenReaderEnabled", GLib.Variant("b", True))),
+              None, Gio.DBusCallFlags.NONE, 20000, None)
+velmora = subprocess.Popen([program])
+# Whichever way this ends, no Velmora is left running in the system.
+atexit.register(velmora.kill)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 30:
+        return
+    yield node
+    for i in range(node.childCount):
+        yield from walk(node.getChildAtIndex(i), depth + 1)
+
+
+def window():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == velmora.pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def named(app, role, name):
+    return [node for node in walk(app) if node.getRole() == role and node.name == name]
+
+
+def act(node, *names):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i).lower() in names:
+            return action.doAction(i)
+    raise SystemExit("no action %s on %r among %s" % (names, node.name,
+                     [action.getName(i) for i in range(action.nActions)]))
+
+
+app = None
+deadline = time.monotonic() + 60
+while time.monotonic() < deadline and velmora.poll() is None:
+    try:
+        app = window()
+        if app is not None and named(app, pyatspi.ROLE_PUSH_BUTTON, add_name):
+            break
+    except Exception:
+        pass
+    time.sleep(1)
+if app is None:
+    raise SystemExit("the accessibility bus lists no application of process %d" % velmora.pid)
+say("the accessibility bus lists %r of process %d" % (app.name, velmora.pid))
+frames = [node.name for node in walk(app) if node.getRole() == pyatspi.ROLE_FRAME]
+if "Velmora" not in frames:
+    raise SystemExit("no window named Velmora, only %s" % frames)
+found = [node.name for node in walk(app) if node.getRole() == pyatspi.ROLE_CHECK_BOX]
+if sorted(found) != sorted(boxes):
+    raise SystemExit("the boxes are %s, not %s" % (found, boxes))
+say("its window Velmora, its %d boxes: %s" % (len(found), "; ".join(found)))
+add = named(app, pyatspi.ROLE_PUSH_BUTTON, add_name)
+if len(add) != 1:
+    raise SystemExit("%d buttons named %s" % (len(add), add_name))
+say("and its button %s" % add_name)
+
+# The path box is filled by a search off the window's thread.
+deadline = time.monotonic() + 30
+while time.monotonic() < deadline:
+    texts = [node.queryText() for node in walk(app) if node.getRole() == pyatspi.ROLE_ENTRY]
+    if any("default.ide" in text.getText(0, -1) for text in texts):
+        break
+    time.sleep(0.5)
+limousine = named(app, pyatspi.ROLE_CHECK_BOX, boxes[0])[0]
+act(limousine, "toggle", "press", "click")
+deadline = time.monotonic() + 10
+while not limousine.getState().contains(pyatspi.STATE_CHECKED):
+    if time.monotonic() > deadline:
+        raise SystemExit("the limousine's box is not ticked after its action")
+    time.sleep(0.2)
+say("the limousine's box is ticked through AT-SPI")
+act(add[0], "press", "click")
+say("%s pressed through AT-SPI" % add_name)
+deadline = time.monotonic() + 30
+while not re.search(r"^139, *stretch,.*richfamily", open(game_file, encoding="latin-1").read(), re.M):
+    if time.monotonic() > deadline:
+        raise SystemExit("the game's file has no limousine in traffic 30 s after the Add")
+    time.sleep(0.5)
+PY
+    # The boxes' names, the limousine's first.
+    mapfile -t boxes < <(sed -n 's/^ *{QT_TRANSLATE_NOOP("VehicleTexts", "\([^"]*\)"),.*/\1/p' texts/vehicletexts.cpp)
+    [ ${#boxes[@]} -eq 8 ] || fail "$name: texts/vehicletexts.cpp names ${#boxes[@]} boxes, not 8"
+    limited_in_system 150 "$name: Velmora through AT-SPI" "$root" HOME=/home/deck USER=deck LANG=C.UTF-8 \
+        DISPLAY="$display" XDG_SESSION_TYPE=x11 XDG_RUNTIME_DIR="$runtime" LD_LIBRARY_PATH="$decoys" \
+        dbus-run-session -- python3 /velmora-a11y.py "$bundle/velmora" "Добавить" "$game_file" "${boxes[@]}" \
+        >"$scratch/$name.log" 2>&1 || { cat "$scratch/$name.log" >&2; fail "$name: Velmora through AT-SPI"; }
+    # What the check saw, without the buses' own chatter.
+    grep -v -e '^dbus-daemon\[' -e '^SpiRegistry' "$scratch/$name.log" | sed 's/^/   /'
+    grep -q '^139, *stretch,.*richfamily' "$file" || fail "$name: the limousine was not added through AT-SPI"
+    cmp -s tests/data/default.ide "$file.velmora.bak" || fail "$name: no copy of the file as it was beside it"
+    [ "$(diff tests/data/default.ide "$file" | grep -c '^>')" -eq 1 ] || fail "$name: more than one line changed"
+    echo "$name: through AT-SPI alone, the limousine was added to the game's file ($((SECONDS - started)) s)"
+}
+accessibility_check
 
 echo "== the .tar.gz where a library is missing: its start says which"
 root=$scratch/bare

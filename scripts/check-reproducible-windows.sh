@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Builds the Windows downloads (the zip and the installer) twice from the
-# commit checked out, each in a clone of its own made when its build starts,
-# as a second builder's would differ: the second at a path with a space and
+# Builds the Windows downloads (the zip and the installer) from the commit
+# checked out, each in a clone of its own made when its build starts, as a
+# second builder's would differ: the second at a path with a space and
 # Cyrillic letters, its files dated years back, under another umask and time
-# zone. Compares them byte for byte. Where they differ it says which files inside
-# differ, keeps both builds' downloads in build/reproducible-windows, and
-# fails. Qt for Windows comes from the same cache both times, as
-# it does for every release (scripts/build-qt-windows.sh).
-# Uncommitted changes are not in the builds.
+# zone. Compares them byte for byte. Where they differ it says which files
+# inside differ (the zips' and the installers' uninstallers), keeps both
+# builds' downloads in build/reproducible-windows, and fails. Qt for Windows
+# comes from the same cache both times, as it does for every release
+# (scripts/build-qt-windows.sh). Uncommitted changes are not in the builds.
+#
+# With --first DIR (as .ci/run, after scripts/package-windows.sh), the
+# downloads this tree built from HEAD into DIR stand as the first build, and
+# only the second is made; with uncommitted changes, both are built.
+#
+# Usage: scripts/check-reproducible-windows.sh [--first DIR]
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/compare-downloads.sh
+. scripts/lib/compare-downloads.sh
+first=""
+case ${1:-} in
+--first) first=$(realpath "${2:?--first needs a folder}") ;;
+"") ;;
+*) echo "usage: scripts/check-reproducible-windows.sh [--first DIR]" >&2; exit 2 ;;
+esac
 
 scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev nsis unzip
 commit=$(git rev-parse HEAD)
@@ -18,12 +33,24 @@ commit=$(git rev-parse HEAD)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+names() { (cd "$1" && printf '%s\n' velmora-*-windows-x64.zip velmora-*-windows-x64-setup.exe); }
 zones=(UTC Asia/Vladivostok)
-clones=()
-for n in 1 2; do
+folders=()
+builds=(1 2)
+if [ -n "$first" ]; then
+    mapfile -t downloads < <(names "$first")
+    if [ ${#downloads[@]} -eq 2 ] && first_build_usable "$first" "${downloads[@]}"; then
+        echo "== build 1: this tree's, in $first"
+        folders[1]=$first
+        builds=(2)
+    else
+        echo "note: $first holds no downloads of $commit alone; building twice" >&2
+    fi
+fi
+for n in "${builds[@]}"; do
     clone=$scratch/clone-$n
     [ "$n" = 1 ] || clone="$scratch/второй clone"
-    clones[n]=$clone
+    folders[n]=$clone/build/windows
     echo "== build $n of $commit in $clone (TZ=${zones[n - 1]})"
     git clone -q --no-local --no-checkout "$PWD" "$clone"
     git -C "$clone" checkout -q --detach "$commit"
@@ -41,40 +68,21 @@ for n in 1 2; do
     [ "$n" = 2 ] || sleep 2
 done
 
-first=${clones[1]}/build/windows
-second=${clones[2]}/build/windows
-differ=0
-for download in "$first"/velmora-*-windows-x64.zip "$first"/velmora-*-windows-x64-setup.exe; do
-    name=${download##*/}
-    if cmp -s "$download" "$second/$name"; then
-        echo "same: $name ($(sha256sum <"$download" | cut -c1-64))"
-        continue
-    fi
-    differ=1
-    echo "DIFFERS: $name ($(stat -c %s "$download") and $(stat -c %s "$second/$name") bytes," \
-        "$(cmp -l "$download" "$second/$name" 2>/dev/null | wc -l) bytes differ)"
-done
-# Which of the program's files differ: the zips' contents, and the
-# uninstallers that setup carries.
-if [ "$differ" = 1 ]; then
+mapfile -t downloads < <(names "${folders[1]}")
+[ ${#downloads[@]} -eq 2 ] || { echo "FAILED: build 1 made no zip and installer" >&2; exit 1; }
+if ! compare_downloads "${folders[1]}" "${folders[2]}" "${downloads[@]}"; then
+    # The installers' uninstallers, which setup carries packed.
     for n in 1 2; do
-        mkdir "$scratch/unpacked-$n"
-        unzip -q "${clones[n]}"/build/windows/velmora-*-windows-x64.zip -d "$scratch/unpacked-$n"
-        cp "${clones[n]}"/build/windows/_CPack_Packages/*/NSIS/Uninstall.exe "$scratch/unpacked-$n/" || true
+        mkdir -p "$scratch/uninstaller-$n"
+        cp "${folders[n]}"/_CPack_Packages/*/NSIS/Uninstall.exe "$scratch/uninstaller-$n/" 2>/dev/null || true
     done
-    echo "files that differ:"
-    diff -rq "$scratch/unpacked-1" "$scratch/unpacked-2" | sed 's/^/  /' || true
-    echo "the zips' listings (modes, times, sizes), where they differ:"
-    for n in 1 2; do
-        unzip -Zl "${clones[n]}"/build/windows/velmora-*-windows-x64.zip | sed 1d >"$scratch/listing-$n"
-    done
-    diff "$scratch/listing-1" "$scratch/listing-2" | sed 's/^/  /' || true
+    compare_downloads "$scratch/uninstaller-1" "$scratch/uninstaller-2" Uninstall.exe || true
     # Kept for a closer look.
     kept=build/reproducible-windows
     rm -rf "$kept"
     for n in 1 2; do
         mkdir -p "$kept/$n"
-        cp "${clones[n]}"/build/windows/velmora-*-windows-x64{.zip,-setup.exe} "$kept/$n/"
+        for name in "${downloads[@]}"; do cp "${folders[n]}/$name" "$kept/$n/" 2>/dev/null || true; done
     done
     echo "both builds' downloads are in $kept"
     echo "FAILED: the two builds of $commit differ" >&2

@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
-# Builds the Linux downloads (the .tar.gz and the .deb) twice from the
-# commit checked out, each in a fresh clone at a path of its own, the second
-# one's files dated otherwise (years back) and made under another umask and
-# in the C locale (its path has Cyrillic letters), as a second builder's
-# would be, and compares them byte for byte. Where they differ it
+# Builds the Linux downloads (the .tar.gz and the .deb) from the commit
+# checked out in fresh clones at paths of their own, the second one's files
+# dated otherwise (years back) and made under another umask and in the C
+# locale (its path has Cyrillic letters), as a second builder's would be,
+# and compares them byte for byte. Where they differ it
 # says which files inside differ, and fails. Uncommitted changes are not in
 # the clones: commit first.
 #
-# Usage: scripts/check-reproducible.sh (as root, as scripts/package-linux.sh)
+# With --first DIR (as .ci/run, after scripts/package-linux.sh), the
+# downloads this tree built from HEAD into DIR stand as the first build, and
+# only the second is made; with uncommitted changes, both are built.
+#
+# Usage: scripts/check-reproducible.sh [--first DIR] (as root, as scripts/package-linux.sh)
 set -euo pipefail
+shopt -s nullglob
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/compare-downloads.sh
+. scripts/lib/compare-downloads.sh
+first=""
+case ${1:-} in
+--first) first=$(realpath "${2:?--first needs a folder}") ;;
+"") ;;
+*) echo "usage: scripts/check-reproducible.sh [--first DIR]" >&2; exit 2 ;;
+esac
 commit=$(git rev-parse HEAD)
 [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     echo "note: uncommitted changes are left out; the clones build $commit" >&2
@@ -18,7 +31,20 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/velmora-reproducible.XXXXXX")
 cleanup() { rm -rf "$scratch"; }
 trap cleanup EXIT
 
-for n in 1 2; do
+names() { (cd "$1" && printf '%s\n' velmora-*-linux-x86_64.tar.gz velmora_*_amd64.deb); }
+builds=(1 2)
+if [ -n "$first" ]; then
+    mapfile -t downloads < <(names "$first")
+    if [ ${#downloads[@]} -eq 2 ] && first_build_usable "$first" "${downloads[@]}"; then
+        echo "== build 1: this tree's, in $first"
+        builds=(2)
+    else
+        echo "note: $first holds no downloads of $commit alone; building twice" >&2
+        first=""
+    fi
+fi
+
+for n in "${builds[@]}"; do
     clone=$scratch/clone-$n
     [ "$n" = 2 ] && clone=$scratch/второй-clone
     echo "== build $n of $commit, in $clone"
@@ -39,29 +65,9 @@ for n in 1 2; do
     echo "   built in $((SECONDS - start)) s"
 done
 
-differ=0
-for first in "$scratch"/out-1/velmora-*-linux-x86_64.tar.gz "$scratch"/out-1/velmora_*_amd64.deb; do
-    name=${first##*/}
-    second=$scratch/out-2/$name
-    [ -f "$second" ] || { echo "FAILED: build 2 made no $name" >&2; exit 1; }
-    if cmp -s "$first" "$second"; then
-        echo "same: $name ($(sha256sum <"$first" | cut -c1-16)…)"
-        continue
-    fi
-    differ=1
-    echo "DIFFERS: $name" >&2
-    for n in 1 2; do
-        mkdir -p "$scratch/in-$n"
-        case $name in
-        *.tar.gz) tar -C "$scratch/in-$n" -xzf "$scratch/out-$n/$name" ;;
-        *.deb) dpkg-deb -R "$scratch/out-$n/$name" "$scratch/in-$n/$name" ;;
-        esac
-        tar -tvf "$scratch/out-$n/$name" >"$scratch/listing-$n" 2>/dev/null ||
-            dpkg-deb -c "$scratch/out-$n/$name" >"$scratch/listing-$n"
-    done
-    diff -r -q "$scratch/in-1" "$scratch/in-2" >&2 || true
-    diff "$scratch/listing-1" "$scratch/listing-2" | head -n 20 >&2 || true
-    rm -rf "$scratch/in-1" "$scratch/in-2"
-done
-[ "$differ" -eq 0 ] || { echo "FAILED: two builds of $commit differ" >&2; exit 1; }
+[ -n "$first" ] || first=$scratch/out-1
+mapfile -t downloads < <(names "$first")
+[ ${#downloads[@]} -eq 2 ] || { echo "FAILED: build 1 made no .tar.gz and .deb" >&2; exit 1; }
+compare_downloads "$first" "$scratch/out-2" "${downloads[@]}" ||
+    { echo "FAILED: two builds of $commit differ" >&2; exit 1; }
 echo "== two builds of $commit give the same Linux downloads"

@@ -24,8 +24,8 @@ project=$PWD
 build=${VELMORA_LINUX_BUILD:-build/linux}
 tarball_build=$(realpath -m "${VELMORA_TARBALL_BUILD:-build/linux-tarball}")
 out=${VELMORA_WINDOWS_BUILD:-build/windows}
-# shellcheck source=scripts/lib/step-limit.sh
-. scripts/lib/step-limit.sh
+# shellcheck source=scripts/lib/limit.sh
+. scripts/lib/limit.sh
 # shellcheck source=scripts/lib/debian-systems.sh
 . scripts/lib/debian-systems.sh
 
@@ -48,6 +48,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -
     -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# rcc writes QT_RCC_SOURCE_DATE_OVERRIDE into what it makes, and ninja does
+# not make that again when only the time changed (a build folder of an
+# earlier commit, or the tests' build): made anew for every download.
+find "$build" -path '*/.rcc/qrc_*.cpp' -delete
 cmake --build "$build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "no project version in $build/CMakeCache.txt" >&2; exit 1; }

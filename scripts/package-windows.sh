@@ -22,6 +22,10 @@ SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=$SOURCE_DATE_EPOCH
 
 cmake --preset windows -B "$build"
+# rcc writes QT_RCC_SOURCE_DATE_OVERRIDE into what it makes, and ninja does
+# not make that again when only the time changed (a build folder of an
+# earlier commit, or the tests' build): made anew for every download.
+find "$build" -path '*/.rcc/qrc_*.cpp' -delete
 cmake --build "$build" --target velmora velmora-cli
 # The version that project() in CMakeLists.txt sets, as the packages are named.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -5,7 +5,9 @@
 # Wine), a daemon a step left behind, and a step waiting on a server that
 # hangs. Each must fail within its limit,
 # name the step and what it waits on, and leave nothing running; a step that
-# ends in time is passed through untouched.
+# ends in time is passed through untouched; step_limit's step reads nothing
+# of the check and leads a session of its own; limit_report accounts for each
+# process given and ends none.
 # Exits 77 (skipped) only where nothing of it can be tried.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -81,6 +83,28 @@ status=0
 output=$(limit 5 "a function" refused stock) || status=$?
 [ "$status" = 5 ] && [ "$output" = "refused: stock" ] ||
     fail "a shell function as a step: exit code $status, output $output"
+
+echo "== step_limit: a step in a session of its own, without the check's input"
+status=0
+output=$(printf 'the check\n' | step_limit 5 "own session" sh -c 'cat; awk "{ print \$6 == $$ }" /proc/$$/stat; exit 4') ||
+    status=$?
+[ "$status" = 4 ] || fail "step_limit: exit code $status, not the step's 4"
+[ "$output" = 1 ] || fail "step_limit: the step read the check's input or leads no session of its own: $output"
+
+echo "== limit_report: processes the caller waits for itself"
+sleep 600 &
+first=$!
+sleep 600 &
+second=$!
+report=$(exec {limit_out}>&1; limit_report "two sleepers" "$first" "$second")
+[ "$(grep -c '^TIMED OUT: "two sleepers"' <<<"$report")" = 2 ] || fail "limit_report: not one account each: $report"
+says limit_report "  process $first, S (sleeping): sleep 600"
+says limit_report "  process $second, S (sleeping): sleep 600"
+says limit_report "in clock_nanosleep"
+kill -0 "$first" "$second" 2>/dev/null || fail "limit_report: it ended a process it only reports"
+[ "$(proc_state "$first")" = S ] || fail "proc_state: $(proc_state "$first"), not S, for a sleeper"
+kill "$first" "$second"
+wait "$first" "$second" 2>/dev/null
 
 echo "== a FIFO nobody writes"
 mkfifo "$scratch/fifo"

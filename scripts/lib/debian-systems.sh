@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Linux builds and checks: clean Debian systems made with
 # debootstrap's minbase from the mirror this machine's apt takes bookworm
 # from, each base made once and cached in ~/.cache/velmora (keyed by suite,
@@ -19,7 +20,7 @@
 #                              apt-get ARGS in ROOT, one apt of ours at a time
 #                              on the shared package cache, time-limited
 #
-# Needs scripts/lib/step-limit.sh sourced first, and root.
+# Needs scripts/lib/limit.sh sourced first, and root.
 
 velmora_cache=${XDG_CACHE_HOME:-$HOME/.cache}/velmora
 

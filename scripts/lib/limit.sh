@@ -1,6 +1,6 @@
-#!/usr/bin/env bash
-# A time limit for one step of a check (a Wine program, a chroot, an X
-# server's client), that says what hung. Sourced, it defines
+# shellcheck shell=bash
+# The checks' time limit for one step (a Wine program, a chroot, an apt-get,
+# an X or Wayland client), that says what hung. Sourced, it defines
 #   limit SECONDS NAME COMMAND [ARGS...]
 # which runs COMMAND (a program or a shell function; a function runs in a
 # subshell, so variables it sets do not reach the caller) with the caller's
@@ -13,11 +13,16 @@
 # whoever writes the pipe one of them waits to read (a server it asked, such
 # as a Wine server started before the step). Then it ends the step's
 # processes (not those others) and returns 124, as timeout(1) does. Run as a
-# program, scripts/lib/limit.sh SECONDS NAME COMMAND does the same. For a step
-# whose process the caller started itself and waits for in its own way (a
-# window that must appear),
-#   limit_report NAME PID
-# prints the same account of PID and its descendants, and ends nothing.
+# program, scripts/lib/limit.sh SECONDS NAME COMMAND does the same.
+#   step_limit SECONDS NAME COMMAND [ARGS...]
+# is limit for a step that must not read the check's input: COMMAND in a
+# session of its own, with standard input from /dev/null. For a step whose
+# process the caller started itself and waits for in its own way (a window
+# that must appear),
+#   limit_report NAME PID...
+# prints the same account of each PID and its descendants, and ends nothing;
+#   proc_state PID
+# prints the process's state letter (Z once it has ended and waits for us).
 #
 # What COMMAND started is found by a variable of its own in the environment
 # (VELMORA_LIMIT_STEP) as well as by parenthood, so a daemon it left behind
@@ -137,7 +142,7 @@ limit_peers() {
         [ "$number" = 0 ] || continue
         target=$(readlink "/proc/$pid/fd/$((fd))" 2>/dev/null) || continue
         case $target in pipe:*) ;; *) continue ;; esac
-        for peer in $(find /proc/[0-9]*/fd -maxdepth 1 -lname "pipe:\[${target//[!0-9]/}\]" 2>/dev/null); do
+        while IFS= read -r peer; do
             holder=${peer#/proc/}
             holder=${holder%%/*}
             case $seen in *" $holder "*) continue ;; esac
@@ -146,28 +151,43 @@ limit_peers() {
             seen+="$holder "
             echo "  $target, which process $pid waits to read, is written by:"
             limit_describe "$holder"
-        done
+        done < <(find /proc/[0-9]*/fd -maxdepth 1 -lname "pipe:\[${target//[!0-9]/}\]" 2>/dev/null)
     done
 }
 
 limit_report() {
-    local each
-    {
-        echo "TIMED OUT: \"$1\". What it waits on:"
-        local processes
-        processes=$(limit_processes "" "$2")
-        for each in $processes; do
-            limit_describe "$each"
-        done
-        # shellcheck disable=SC2086
-        limit_peers $processes
-    } >&"$limit_out"
+    local name=$1 pid each processes
+    shift
+    for pid in "$@"; do
+        {
+            echo "TIMED OUT: \"$name\". What it waits on:"
+            processes=$(limit_processes "" "$pid")
+            for each in $processes; do
+                limit_describe "$each"
+            done
+            # shellcheck disable=SC2086
+            limit_peers $processes
+        } >&"$limit_out"
+    done
+}
+
+proc_state() {
+    local rest
+    { read -r rest <"/proc/$1/stat"; } 2>/dev/null || return 1
+    rest=${rest##*) }
+    echo "${rest%% *}"
+}
+
+step_limit() {
+    local seconds=$1 name=$2
+    shift 2
+    limit "$seconds" "$name" setsid "$@" </dev/null
 }
 
 limit() {
     local seconds=$1 name=$2
     shift 2
-    local mark="$$.$BASHPID.$RANDOM.$SECONDS" pid status=0 deadline state rest processes
+    local mark="$$.$BASHPID.$RANDOM.$SECONDS" pid status=0 deadline state processes
     # The caller's standard input, which bash would otherwise replace with
     # /dev/null for a command put in the background.
     (
@@ -182,11 +202,7 @@ limit() {
     # Polled rather than waited for: a process asleep beyond any signal must
     # not hold the check too.
     while :; do
-        state=Z
-        if { read -r rest <"/proc/$pid/stat"; } 2>/dev/null; then
-            rest=${rest##*) }
-            state=${rest%% *}
-        fi
+        state=$(proc_state "$pid") || state=Z
         if [ "$state" = Z ]; then
             wait "$pid" || status=$?
             return "$status"
@@ -215,11 +231,7 @@ limit() {
     # shellcheck disable=SC2086
     [ -z "$processes" ] || kill -KILL $processes 2>/dev/null || true
     for _ in $(seq 25); do
-        state=Z
-        if { read -r rest <"/proc/$pid/stat"; } 2>/dev/null; then
-            rest=${rest##*) }
-            state=${rest%% *}
-        fi
+        state=$(proc_state "$pid") || state=Z
         if [ "$state" = Z ]; then
             wait "$pid" 2>/dev/null || true
             return 124

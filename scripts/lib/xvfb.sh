@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the start checks: start_xvfb FOLDER starts an X server of the
 # checks' own on a display it picks itself (-displayfd, said once it is
 # ready), exports DISPLAY and leaves its pid in xvfb; its log goes to
@@ -6,6 +7,7 @@ start_xvfb() {
     local folder=$1
     unset XAUTHORITY
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$folder/display" 2>"$folder/xvfb.log" &
+    # shellcheck disable=SC2034 # the caller's to end
     xvfb=$!
     for _ in $(seq 100); do
         [ -s "$folder/display" ] && break

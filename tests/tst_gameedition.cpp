@@ -1,5 +1,5 @@
+#include "find/gameedition.h"
 #include "fixture.h"
-#include "gamedata/gameedition.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "addmessages.h"
+#include "find/otherdefinitions.h"
 #include "fixture.h"
-#include "gamedata/otherdefinitions.h"
 #include "language.h"
 #include "operations/addoperation.h"
 

@@ -1,6 +1,6 @@
 #include "find/modloader.h"
 
-#include "gamedata/gameedition.h"
+#include "find/gameedition.h"
 #include "gamedata/gamefiles.h"
 #include "write/safefile.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "find/modloader.h"
-#include "gamedata/otherdefinitions.h"
+#include "find/otherdefinitions.h"
 #include "gamedata/patcher.h"
 #include "gamedata/trafficclasses.h"
 #include "write/safefile.h"

@@ -1,4 +1,4 @@
-#include "gamedata/gameedition.h"
+#include "find/gameedition.h"
 
 #include "find/gamefinder.h"
 #include "gamedata/gamefiles.h"

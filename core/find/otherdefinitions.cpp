@@ -1,4 +1,4 @@
-#include "gamedata/otherdefinitions.h"
+#include "find/otherdefinitions.h"
 
 #include "gamedata/gamefiles.h"
 

@@ -228,6 +228,23 @@ WriteResult saveBackup(const QString &backup, const QByteArray &bytes, const QSt
 }
 
 // Whether the backup an earlier Add made is one to send the player to.
+// An Add's or a restore's outcome where the file could not be held.
+template <typename Outcome>
+Outcome notHeld(const Unheld &why, const QString &path, typename Outcome::Status notAFile)
+{
+    using Status = typename Outcome::Status;
+    switch (why.kind) {
+    case Unheld::Kind::NotAFile:
+        return {.status = notAFile};
+    case Unheld::Kind::Busy:
+        return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
+    case Unheld::Kind::Refused:
+        break;
+    }
+    return {
+        .status = Status::NotWritten, .write = why.why, .file = QFileInfo(path).absoluteFilePath()};
+}
+
 bool isWholeCopy(const QString &backup)
 {
     const std::optional<QByteArray> copy = readWholeFile(backup);
@@ -245,19 +262,8 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     const ModLoaderSetup mods = modLoaderSetupIn(game);
     const OtherDefinitions others = otherDefinitionsIn(game, mods);
     Expected<LockedFile, Unheld> opened = LockedFile::open(path, options.lockWait, options.hooks);
-    if (!opened) {
-        switch (opened.error().kind) {
-        case Unheld::Kind::NotAFile:
-            return {.status = Status::FileNotFound};
-        case Unheld::Kind::Busy:
-            return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
-        case Unheld::Kind::Refused:
-            break;
-        }
-        return {.status = Status::NotWritten,
-                .write = opened.error().why,
-                .file = QFileInfo(path).absoluteFilePath()};
-    }
+    if (!opened)
+        return notHeld<AddOutcome>(opened.error(), path, Status::FileNotFound);
     LockedFile &file = *opened;
 
     const PatchResult patch = patchDefinitions(file.content(), selected);
@@ -410,20 +416,10 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     if (namesNothing(path) && hasBackup(path))
         return bringBack(path, options);
     Expected<LockedFile, Unheld> opened = LockedFile::open(path, options.lockWait, options.hooks);
-    if (!opened) {
-        switch (opened.error().kind) {
-        case Unheld::Kind::NotAFile:
-            return {.status =
-                        QFileInfo(path).isFile() ? Status::FileUnreadable : Status::FileNotFound};
-        case Unheld::Kind::Busy:
-            return {.status = Status::NotWritten, .write = {WriteFailure::Busy}};
-        case Unheld::Kind::Refused:
-            break;
-        }
-        return {.status = Status::NotWritten,
-                .write = opened.error().why,
-                .file = QFileInfo(path).absoluteFilePath()};
-    }
+    if (!opened)
+        return notHeld<RestoreOutcome>(opened.error(), path,
+                                       QFileInfo(path).isFile() ? Status::FileUnreadable
+                                                                : Status::FileNotFound);
     LockedFile &file = *opened;
     // Only the backup an Add made: never what a link in its place points to.
     const QString backupPath = backupPathOf(file.target());

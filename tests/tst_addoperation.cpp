@@ -1404,7 +1404,7 @@ void TestAddOperation::damagedFileComesBackWhole_data()
          }},
         {"not text",
          [](const QString &path) {
-             QByteArray binary("MZ\x90\0\3\0\0\0\4\0\0\0\xFF\xFF", 16);
+             QByteArray binary("MZ\x90\0\3\0\0\0\4\0\0\0\xFF\xFF", 14);
              writeBytes(path, binary.repeated(64));
          }},
         {"no section of the game's left",

@@ -781,6 +781,8 @@ void TestForm1::noGameIsSaid()
                                         "data игры или нажмите «Обзор».");
     QCOMPARE(text1->text(), defaultDefinitionsPath());
     QCOMPARE(text1->toolTip(), hint);
+    // On Linux there is no default path: the empty box says it in itself.
+    QCOMPARE(text1->placeholderText(), text1->text().isEmpty() ? hint : QString());
     QAccessibleInterface *face = QAccessible::queryAccessibleInterface(text1);
     QVERIFY(face);
     QCOMPARE(face->text(QAccessible::Description), hint);
@@ -794,6 +796,7 @@ void TestForm1::noGameIsSaid()
     QVERIFY(settle());
     QCOMPARE(text1->toolTip(), QString());
     QCOMPARE(face->text(QAccessible::Description), QString());
+    QCOMPARE(text1->placeholderText(), QString());
 }
 
 // The path box and Browse -------------------------------------------------
@@ -1935,8 +1938,10 @@ void TestForm1::deadDriveIsShownGone()
     QVERIFY(settle());
     QVERIFY(!box(*form, 0)->isEnabled() && box(*form, 0)->isChecked());
 
+    // Without the watch's own looks a dead drive is never shown: a loaded
+    // machine may only make it late.
     drive.killDriver();
-    QTRY_VERIFY_WITH_TIMEOUT(box(*form, 0)->isEnabled(), Soon);
+    QTRY_VERIFY_WITH_TIMEOUT(box(*form, 0)->isEnabled(), 3 * Soon);
     QVERIFY(settle());
     QVERIFY(!box(*form, 0)->isChecked());
 }

@@ -591,6 +591,12 @@ void TestModLoader::looksAtTheGameOnceForEachAction()
                                                                      ? QStringList{"--restore"}
                                                                      : QStringList());
     QProcess child;
+    // LeakSanitizer cannot run in a process that strace already traces.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":detect_leaks=0"));
+    child.setProcessEnvironment(environment);
     child.start(QStringLiteral("strace"),
                 QStringList{"-f", "-qq", "-e", "trace=openat", "-o", trace} + command);
     QVERIFY(child.waitForFinished(60000));

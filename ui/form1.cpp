@@ -44,9 +44,9 @@ Form1::Form1(std::function<StartPaths()> search, GameLookup gameRuns, QWidget *p
     : Form1(std::move(gameRuns), parent)
 {
     setUp({});
-    // An empty box would say nothing while the search lasts.
-    controls.Text1->setPlaceholderText(searchingHint());
+    searching = true;
     work.search(std::move(search));
+    showPathHint();
 }
 
 Form1::~Form1() = default;
@@ -191,8 +191,6 @@ void Form1::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         controls.retranslate();
-        if (!controls.Text1->placeholderText().isEmpty())
-            controls.Text1->setPlaceholderText(searchingHint());
         showPathHint();
     }
     QMainWindow::changeEvent(event);
@@ -259,7 +257,7 @@ void Form1::showLook(const Look &look)
 
 void Form1::searchDone(const StartPaths &paths)
 {
-    controls.Text1->setPlaceholderText({});
+    searching = false;
     browseFolder = paths.browseFolder;
     noteModLoader(paths);
     // What the player typed meanwhile is theirs.
@@ -318,6 +316,11 @@ void Form1::showPathHint()
     }
     controls.Text1->setToolTip(hint);
     controls.Text1->setAccessibleDescription(hint);
+    // An empty box says what it waits for: the start's search, or a path
+    // where no game was found.
+    controls.Text1->setPlaceholderText(searching                  ? searchingHint()
+                                       : noGame && text.isEmpty() ? noGameHint()
+                                                                  : QString());
 }
 
 // Add and restore wait for the write that runs; the rest of the window

@@ -107,6 +107,7 @@ private:
     bool copyUnvouched = false;
     // No game was found at start, and the box has named no file since.
     bool noGame = false;
+    bool searching = false; // the start's search for the game runs
     bool backupThere = false;
     // Where the focus goes back to once a write is over: the control that
     // had it, greyed meanwhile.

@@ -319,8 +319,6 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
                         .file = file.target()};
             }
             madeBackup = copyWhole = true;
-        } else {
-            copyWhole = isWholeCopy(backup);
         }
         written = file.replace(patch.text, options.hooks);
         // The new bytes whole on the disk are an Add, whatever failed after.
@@ -339,6 +337,10 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
                 removeBackup(backup);
                 copyWhole = false;
             }
+            // An older copy is checked only when a report would name it: a
+            // whole read and hash on every Add is most of its cost.
+            if (!madeBackup)
+                copyWhole = isWholeCopy(backup);
             return {.status = Status::NotWritten,
                     .write = written,
                     .copyWhole = copyWhole,

@@ -228,7 +228,9 @@ QString statusText(const Report &report)
     return lines.join(QLatin1Char('\n'));
 }
 
-Report add(const QString &text, Selection selected, const System &system)
+// The file and its states after the Add are told only in JSON: the look
+// after the write is made only there.
+Report add(const QString &text, Selection selected, const System &system, bool json)
 {
     const AddDone done = addAt(text, selected, system.environment, system.gameRuns);
     const AddOutcome &outcome = done.outcome;
@@ -243,9 +245,11 @@ Report add(const QString &text, Selection selected, const System &system)
                           outcome.states.at(std::size_t(entry.index)) != LineState::InTraffic);
     report.fileChanged = report.exitCode == FileChanged || (outcome.succeeded() && wrote);
     report.modLoader = nativePaths(outcome.modLoader.files);
-    const Look after = lookAt(text, system.environment);
-    report.file = shownFile(after, text);
-    report.states = after.states;
+    if (json) {
+        const Look after = lookAt(text, system.environment);
+        report.file = shownFile(after, text);
+        report.states = after.states;
+    }
     return report;
 }
 
@@ -447,7 +451,7 @@ Output run(const Request &request, const System &system)
             report = status(text, system);
             break;
         case Command::Add:
-            report = add(text, request.vehicles, system);
+            report = add(text, request.vehicles, system, request.json);
             break;
         case Command::Restore:
             report = restore(text, system, request.trustCopy);

@@ -540,12 +540,17 @@ void TestModLoader::followsModsOnlyWhereModLoaderRuns()
 void TestModLoader::looksAtTheGameOnceForEachAction_data()
 {
     QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("backup");   // an earlier Add's copy beside the file
     QTest::addColumn<int>("fileReads"); // opens of the game's file to read; -1: not counted
 
     // An Add reads its file again to check what it wrote.
-    QTest::newRow("an Add") << "add" << -1;
-    QTest::newRow("a restore") << "restore" << -1;
-    QTest::newRow("velmora-cli status") << "status" << 1;
+    QTest::newRow("an Add") << "add" << false << -1;
+    QTest::newRow("a restore") << "restore" << true << -1;
+    QTest::newRow("velmora-cli status") << "status" << false << 1;
+    // The copy judged against the file read for the states.
+    QTest::newRow("velmora-cli status, a backup beside") << "status" << true << 1;
+    // The game's folder given: the path's look reads the setup for the Add.
+    QTest::newRow("velmora-cli add, the game's folder given") << "cli-add" << true << -1;
 }
 
 // One Add, restore or status in a game with Mod Loader and two mods merged:
@@ -558,6 +563,7 @@ void TestModLoader::looksAtTheGameOnceForEachAction()
     QSKIP("strace counts the calls on Linux only");
 #else
     QFETCH(QString, action);
+    QFETCH(bool, backup);
     QFETCH(int, fileReads);
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
         QSKIP("strace is not installed");
@@ -577,19 +583,24 @@ void TestModLoader::looksAtTheGameOnceForEachAction()
         QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
         QVERIFY(writeBytes(file, modFile({stockLineOf(2)})));
     }
-    if (action == QLatin1String("restore"))
+    if (backup)
         QVERIFY(addVehicles(own, selectionOf({0, 2})).succeeded());
+    if (action == QLatin1String("cli-add"))
+        QVERIFY(writeBytes(own, stockFixture()));
 
     const QString trace = root.filePath(QStringLiteral("trace"));
-    QStringList command =
-        action == QLatin1String("status")
-            ? QStringList{QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                          QStringLiteral("/../velmora-cli")),
-                          "status", own, "--lang", "ru"}
-            : QStringList{addChildProgram()} + addChildArguments(own, selectionOf({0, 2}),
-                                                                 action == QLatin1String("restore")
-                                                                     ? QStringList{"--restore"}
-                                                                     : QStringList());
+    const QString cli =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora-cli"));
+    QStringList command;
+    if (action == QLatin1String("status"))
+        command = QStringList{cli, "status", own, "--lang", "ru"};
+    else if (action == QLatin1String("cli-add"))
+        command = QStringList{cli, "add", "stretch", "bus", "--path", gameFolder, "--lang", "ru"};
+    else
+        command = QStringList{addChildProgram()} +
+                  addChildArguments(own, selectionOf({0, 2}),
+                                    action == QLatin1String("restore") ? QStringList{"--restore"}
+                                                                       : QStringList());
     QProcess child;
     // LeakSanitizer cannot run in a process that strace already traces.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

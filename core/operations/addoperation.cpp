@@ -150,9 +150,15 @@ WholeBack wholeBackFor(const QString &path)
 {
     if (!hasBackup(path))
         return {};
+    return wholeBackFor(path, namesNothing(path) ? std::nullopt : readWholeFile(path));
+}
+
+WholeBack wholeBackFor(const QString &path, const std::optional<QByteArray> &content)
+{
+    if (!hasBackup(path))
+        return {};
     const bool gone = namesNothing(path);
-    std::optional<QByteArray> content;
-    if (!gone && !(content = readWholeFile(path)))
+    if (!gone && !content)
         return {};
     const QString file =
         gone ? QFileInfo(path).absoluteFilePath() : QFileInfo(path).canonicalFilePath();
@@ -259,7 +265,7 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     // The game's other IDE files, looked at before the lock: other
     // Velmoras wait for the write only, not for a scan of the game's files.
     const QString game = gameFolderReading(path);
-    const ModLoaderSetup mods = modLoaderSetupIn(game);
+    const ModLoaderSetup mods = options.modLoader ? *options.modLoader : modLoaderSetupIn(game);
     const OtherDefinitions others = otherDefinitionsIn(game, mods);
     Expected<LockedFile, Unheld> opened = LockedFile::open(path, options.lockWait, options.hooks);
     if (!opened)
@@ -481,7 +487,7 @@ RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options)
     const Selection back = restored.vehiclesWith(LineRestore::LineBack) |
                            restored.vehiclesWith(LineRestore::ClassBack);
     const QString game = gameFolderReading(path);
-    const ModLoaderSetup mods = modLoaderSetupIn(game);
+    const ModLoaderSetup mods = options.modLoader ? *options.modLoader : modLoaderSetupIn(game);
     restored.modLoader = modLoaderFilesFor(path, mods, vehicleClassesIn(restore.text), back);
     restored.laterFiles = laterFilesFor(otherDefinitionsIn(game, mods), back);
     return restored;

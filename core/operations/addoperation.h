@@ -144,6 +144,9 @@ struct AddOptions {
     // A restore puts a copy without a record back as the whole file only
     // where the player said so: nothing else vouches for its bytes.
     bool trustCopy = false;
+    // Mod Loader's setup in the game that reads the file, where the caller
+    // has read it already: the same files are read once for each action.
+    std::optional<ModLoaderSetup> modLoader;
 };
 
 // Where the copy of a file as it was before Velmora first changed it lies:
@@ -178,6 +181,8 @@ struct WholeBack {
     bool vouched = false;
 };
 WholeBack wholeBackFor(const QString &path);
+// The same, the file's bytes already read as content (none: unreadable).
+WholeBack wholeBackFor(const QString &path, const std::optional<QByteArray> &content);
 // Whether the backup of the file at path, which names no file, is a whole
 // copy to bring it back from: what a look at the path may promise.
 bool wayBackFor(const QString &path);

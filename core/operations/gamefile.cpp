@@ -1,10 +1,25 @@
 #include "operations/gamefile.h"
 
+#include "find/otherdefinitions.h"
 #include "operations/definitionspath.h"
 
 #include <QFileInfo>
 
 namespace velmora {
+
+namespace {
+
+// What the path's look read of Mod Loader, for the Add or restore, where it
+// read the setup of the game that reads the file (not of Windows' copy's).
+AddOptions readOnce(const GameFile &given)
+{
+    AddOptions options;
+    if (given.setup && gameFolderReading(given.file) == gameFolderOf(given.named))
+        options.modLoader = given.setup;
+    return options;
+}
+
+} // namespace
 
 Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
@@ -18,16 +33,18 @@ Look lookAt(const QString &text, const QProcessEnvironment &environment)
     // The game's own file looked at: its game's setup is the one read.
     if (given.file == given.named)
         look.modLoaderSetup = given.setup;
+    // Read once, for the states and for the backup's judgement alike.
+    const std::optional<QByteArray> content = readWholeFile(path);
     // The way back is told of only where the copy is a whole one.
     if (look.backup) {
-        const WholeBack back = wholeBackFor(path);
+        const WholeBack back = wholeBackFor(path, content);
         if (back.kind == WholeBack::Kind::Missing)
             look.missing = QFileInfo(path).absoluteFilePath();
         else if (back.kind == WholeBack::Kind::Damaged)
             look.damaged = QFileInfo(path).canonicalFilePath();
         look.unvouched = back.kind != WholeBack::Kind::None && !back.vouched;
     }
-    if (const std::optional<QByteArray> content = readWholeFile(path)) {
+    if (content) {
         const PatchResult read = patchDefinitions(*content, Selection());
         look.states = read.states;
         look.classes = read.classes;
@@ -49,7 +66,7 @@ AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment
     }
     done.file = given.file;
     done.copy = given.copy;
-    done.outcome = addVehicles(done.file, selected);
+    done.outcome = addVehicles(done.file, selected, readOnce(given));
     done.vehicles = addedVehicles(selected, done.outcome);
     done.backup = hasBackup(done.file);
     done.gameRuns = done.outcome.succeeded() && gameRuns();
@@ -69,7 +86,9 @@ RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environmen
     }
     done.file = given.file;
     done.copy = given.copy;
-    done.outcome = restoreVehicles(done.file, {.trustCopy = trustCopy});
+    AddOptions options = readOnce(given);
+    options.trustCopy = trustCopy;
+    done.outcome = restoreVehicles(done.file, options);
     done.gameRuns = done.outcome.status == RestoreOutcome::Status::Restored && gameRuns();
     done.look = lookAt(text, environment);
     return done;

@@ -63,6 +63,7 @@ private slots:
     void findsTheGameByName();
     void neverCountsItself();
     void anExitedGameDoesNotRun();
+    void seesTheGameUnderPid2InANamespace();
 };
 
 void TestGameProcess::findsTheGameByName_data()
@@ -211,6 +212,45 @@ void TestGameProcess::anExitedGameDoesNotRun()
 
     QVERIFY(!ids.contains(exited));
     QVERIFY(ids.contains(parentId));
+}
+
+// The look passes over kthreadd's children, the kernel's threads, in one
+// read; in a pid namespace of its own (a container's, Steam's runtime) pid 2
+// is a program, and the game its child is still seen.
+void TestGameProcess::seesTheGameUnderPid2InANamespace()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("pid namespaces are Linux's");
+#else
+    QTemporaryDir dir;
+    const QString game = copyAs(dir, QStringLiteral("gta-vc.exe"));
+    const QString asking = copyAs(dir, QStringLiteral("asking"));
+    QVERIFY(!game.isEmpty() && !asking.isEmpty());
+    // pid 1 the outer shell, pid 2 the inner one, the game its child; the
+    // outer one prints the game's id and its parent's, then what a look sees.
+    const QString script = QStringLiteral(
+        "sh -c '\"$0\" sleep > \"$2\" & echo $! > \"$2.id\"; wait' \"$0\" \"$1\" \"$2\" &"
+        " for i in $(seq 300); do grep -q ready \"$2\" && break; sleep 0.1; done;"
+        " id=$(cat \"$2.id\"); echo $id $(cut -d ' ' -f 4 /proc/$id/stat); \"$1\" ask;"
+        " kill $id");
+    QProcess namespaced;
+    namespaced.start(QStringLiteral("unshare"),
+                     {QStringLiteral("--pid"), QStringLiteral("--fork"),
+                      QStringLiteral("--mount-proc"), QStringLiteral("/bin/sh"),
+                      QStringLiteral("-c"), script, game, asking, dir.filePath("ready")});
+    if (!namespaced.waitForStarted(30000))
+        QSKIP("unshare is not installed");
+    QVERIFY(namespaced.waitForFinished(60000));
+    if (namespaced.exitCode() != 0)
+        QSKIP(qPrintable(QStringLiteral("no pid namespace to be had here: ") +
+                         QString::fromLocal8Bit(namespaced.readAllStandardError())));
+    const QList<QByteArray> lines = namespaced.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QList<QByteArray> started = lines.at(0).split(' ');
+    QCOMPARE(started.value(1), QByteArray("2")); // the game's parent
+    const QList<QByteArray> seen = lines.at(1).simplified().split(' ');
+    QVERIFY2(seen.mid(1).contains(started.at(0)), lines.join(" / ").constData());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestGameProcess)

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -81,6 +82,33 @@ bool processIsGame(int proc, const QByteArray &folder)
     return namesGame(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0'))));
 }
 
+// The kernel's threads, most of a machine's processes: kthreadd's (pid 2)
+// children, in one read. Only where pid 2 has no program, as kthreadd has
+// none: in a container's namespace pid 2 is some program, whose children
+// may be the game.
+QList<qint64> kernelThreads(int proc)
+{
+    bool noProgram = false;
+    if (!linkTarget(proc, "2/exe", noProgram).isEmpty() || !noProgram)
+        return {};
+    const int descriptor = ::openat(proc, "2/task/2/children", O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return {};
+    QByteArray children;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;)
+        children.append(buffer, got);
+    ::close(descriptor);
+    QList<qint64> ids;
+    for (const QByteArray &id : children.split(' ')) {
+        bool numeric = false;
+        if (const qint64 value = id.trimmed().toLongLong(&numeric); numeric)
+            ids << value;
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 } // namespace
 
 QList<qint64> gameProcessIds()
@@ -93,11 +121,13 @@ QList<qint64> gameProcessIds()
     // Each process's files named from the folder already open: the kernel
     // walks no more of the path than the process's own part.
     const int folder = ::dirfd(proc);
+    const QList<qint64> kernel = kernelThreads(folder);
     while (const dirent *entry = ::readdir(proc)) {
         bool numeric = false;
         const QByteArray name(entry->d_name);
         const qint64 id = name.toLongLong(&numeric);
-        if (numeric && id != self && processIsGame(folder, name))
+        if (numeric && id != self && !std::binary_search(kernel.begin(), kernel.end(), id) &&
+            processIsGame(folder, name))
             ids << id;
     }
     ::closedir(proc);

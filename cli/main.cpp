@@ -17,8 +17,11 @@ int main(int argc, char *argv[])
     request.undecodablePath =
         given.lossy && request.path && request.path->contains(QChar::ReplacementCharacter);
     // Russian is the texts' own; Qt's Russian catalogue is for the window's
-    // controls, which the command line has none of.
-    if (request.language.value_or(savedLanguage()) == Language::English)
+    // controls, which the command line has none of. The window's choice is
+    // read only where no --lang says, and not for --version, which has no text.
+    const bool texts =
+        request.command != cli::Command::Version || request.error != cli::Request::Error::None;
+    if (texts && (request.language ? *request.language : savedLanguage()) == Language::English)
         installLanguage(app, Language::English);
     if (request.error != cli::Request::Error::None)
         return cli::deliver(cli::usageError(request));

@@ -61,7 +61,11 @@ QStringList vehicleNames();
 // What the command line needs from the system: given by a test as it
 // wants, by main() as the window has it.
 struct System {
+#ifdef Q_OS_WIN
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+#else
+    QProcessEnvironment environment; // read only for Windows' VirtualStore
+#endif
     // The game found as at start, where no path is given.
     std::function<StartPaths()> start;
     GameLookup gameRuns;

@@ -3,9 +3,14 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 using namespace velmora;
 
@@ -64,6 +69,8 @@ private slots:
     void neverCountsItself();
     void anExitedGameDoesNotRun();
     void seesTheGameUnderPid2InANamespace();
+    void seesAnotherUsersGame_data();
+    void seesAnotherUsersGame();
 };
 
 void TestGameProcess::findsTheGameByName_data()
@@ -250,6 +257,60 @@ void TestGameProcess::seesTheGameUnderPid2InANamespace()
     QCOMPARE(started.value(1), QByteArray("2")); // the game's parent
     const QList<QByteArray> seen = lines.at(1).simplified().split(' ');
     QVERIFY2(seen.mid(1).contains(started.at(0)), lines.join(" / ").constData());
+#endif
+}
+
+void TestGameProcess::seesAnotherUsersGame_data()
+{
+    QTest::addColumn<QString>("mode"); // the game's stand-in's
+    QTest::newRow("running") << "sleep";
+    QTest::newRow("exited, never reaped") << "zombie";
+}
+
+// A user may not read another user's program, nor the kernel's threads':
+// such a game is told by its kernel name, an exited one by its state, as a
+// look that runs as nobody sees root's game.
+void TestGameProcess::seesAnotherUsersGame()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the other user is dropped to on Linux");
+#else
+    QFETCH(QString, mode);
+    if (::geteuid() != 0)
+        QSKIP("only root can run the look as another user");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv is not installed");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    const QString game = copyAs(dir, QStringLiteral("gta-vc.exe"));
+    const QString asking = copyAs(dir, QStringLiteral("asking"));
+    QVERIFY(!game.isEmpty() && !asking.isEmpty());
+    QProcess running;
+    qint64 exited = -1;
+    if (mode == QLatin1String("sleep")) {
+        // Another first word on its command line: only its kernel name is the game's.
+        QVERIFY(startSleeper(running, game, QStringLiteral("game"), {}));
+    } else {
+        running.start(game, {mode});
+        QVERIFY(running.waitForStarted(30000) && running.waitForReadyRead(30000));
+        exited = running.readAllStandardOutput().trimmed().toLongLong();
+    }
+    const qint64 id = running.processId();
+    QProcess look;
+    look.start(QStringLiteral("setpriv"),
+               {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                QStringLiteral("--clear-groups"), asking, QStringLiteral("ask")});
+    QVERIFY(look.waitForFinished(30000));
+    const QList<QByteArray> words = look.readAllStandardOutput().simplified().split(' ');
+    stop(running);
+    QVERIFY2(look.exitCode() == 0, look.readAllStandardError().constData());
+    QList<qint64> seen;
+    for (const QByteArray &word : words.mid(1))
+        seen << word.toLongLong();
+    QVERIFY2(seen.contains(id), words.join(' ').constData());
+    QVERIFY(!seen.contains(exited));
 #endif
 }
 

@@ -46,50 +46,58 @@ QByteArray linkTarget(int proc, const QByteArray &path, bool &gone)
     return length > 0 ? QByteArray(target, length) : QByteArray();
 }
 
-// The game's own process, running: its program or its kernel name is the game's, or,
-// under Wine and Proton, whose program is Wine's loader, its first argument
-// is (Wine sets it to the game's path; the kernel's name of at most 15 bytes
-// fits gta-vc.exe too). A program that names the game only among its later
-// arguments (a launcher, a viewer) is not the game.
+// The fields of a process's stat after its name, which is in parentheses
+// and may itself hold ") ": its state first, its flags seventh.
+QList<QByteArray> fieldsAfterName(const QByteArray &stat)
+{
+    const qsizetype nameEnd = stat.lastIndexOf(") ");
+    return nameEnd < 0 ? QList<QByteArray>() : stat.mid(nameEnd + 2).split(' ');
+}
+
+// The game's own process, running: its program or its kernel name is the
+// game's, or, under Wine and Proton, whose program is Wine's loader, its first
+// argument is (Wine sets it to the game's path). A program that names the
+// game only among its later arguments (a launcher, a viewer) is not the game.
 bool processIsGame(int proc, const QByteArray &folder)
 {
     bool noProgram = false;
     const QByteArray program = linkTarget(proc, folder + "/exe", noProgram);
     if (namesGame(QFile::decodeName(program)))
         return true;
-    // A kernel's thread, a process ended meanwhile, or a game that has
-    // exited but was never reaped (a zombie, which keeps only its name and
-    // its exit status): no game.
+    // A kernel's thread, a process ended meanwhile, or a zombie (an exited
+    // game never reaped): no game.
     if (noProgram)
         return false;
     // Only Wine's loader gives a process the game's name or first argument
     // while running another program: the rest are told by their program alone.
     if (!program.isEmpty() && !program.mid(program.lastIndexOf('/') + 1).startsWith("wine"))
         return false;
-    // Another user's program, which cannot be read, is looked at by its
-    // name, unless it is such a zombie: its state follows the name in
-    // parentheses, which may itself hold ") ".
-    if (program.isEmpty()) {
-        const QByteArray stat = readProcFile(proc, folder + "/stat");
-        const qsizetype nameEnd = stat.lastIndexOf(") ");
-        if (nameEnd >= 0 && nameEnd + 2 < stat.size() &&
-            (stat[nameEnd + 2] == 'Z' || stat[nameEnd + 2] == 'X'))
-            return false;
-    }
-    if (namesGame(QString::fromLocal8Bit(readProcFile(proc, folder + "/comm").trimmed())))
+    // The kernel's name (at most 15 bytes, gta-vc.exe fits) from stat, which
+    // also says whether another user's program, which cannot be read, is a zombie.
+    const QByteArray stat = readProcFile(proc, folder + "/stat");
+    const QList<QByteArray> fields = fieldsAfterName(stat);
+    if (program.isEmpty() && !fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X"))
+        return false;
+    const qsizetype nameStart = stat.indexOf('(') + 1, nameEnd = stat.lastIndexOf(") ");
+    if (nameStart > 0 && nameEnd >= nameStart &&
+        namesGame(QString::fromLocal8Bit(stat.mid(nameStart, nameEnd - nameStart).trimmed())))
         return true;
     const QByteArray arguments = readProcFile(proc, folder + "/cmdline");
     return namesGame(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0'))));
 }
 
-// The kernel's threads, most of a machine's processes: kthreadd's (pid 2)
-// children, in one read. Only where pid 2 has no program, as kthreadd has
-// none: in a container's namespace pid 2 is some program, whose children
-// may be the game.
+// The kernel's threads, most of a machine's processes, each of which would
+// cost a look of its own (several reads where the user may not read its
+// program): kthreadd's (pid 2) children, in one read. Only where pid 2 is the
+// kernel's thread: in a container's namespace it is some program, whose
+// children may be the game.
 QList<qint64> kernelThreads(int proc)
 {
-    bool noProgram = false;
-    if (!linkTarget(proc, "2/exe", noProgram).isEmpty() || !noProgram)
+    constexpr qulonglong KernelThreadFlag = 0x00200000; // PF_KTHREAD
+    const QList<QByteArray> fields = fieldsAfterName(readProcFile(proc, "2/stat"));
+    bool numeric = false;
+    const qulonglong flags = fields.value(6).toULongLong(&numeric);
+    if (!numeric || !(flags & KernelThreadFlag))
         return {};
     const int descriptor = ::openat(proc, "2/task/2/children", O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
@@ -101,7 +109,6 @@ QList<qint64> kernelThreads(int proc)
     ::close(descriptor);
     QList<qint64> ids;
     for (const QByteArray &id : children.split(' ')) {
-        bool numeric = false;
         if (const qint64 value = id.trimmed().toLongLong(&numeric); numeric)
             ids << value;
     }

@@ -16,12 +16,8 @@ enum class Language { Russian, English };
 Language savedLanguage();
 void saveLanguage(Language language);
 
-// Puts the program's texts and Qt's own into language: removes the
-// translators an earlier call installed, then loads only what this one needs
-// (for Russian Qt's qtbase_ru and our plural forms, our texts being Russian
-// already; for English our velmora_en, Qt's being English already),
-// compiled into the program.
-// Whether they loaded.
+// Drops an earlier call's translators and loads only what is missing: Qt's qtbase_ru and our
+// plural forms for Russian, our velmora_en for English. Whether they loaded.
 bool installLanguage(QCoreApplication &app, Language language);
 
 // The language installLanguage last put in, as the window shows it checked;

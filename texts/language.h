@@ -10,9 +10,8 @@ namespace velmora {
 // The languages Velmora speaks. Russian is its own, the texts' source.
 enum class Language { Russian, English };
 
-// The language the player chose in the window, kept in the settings
-// (organization "Velmora", application "Velmora"); Russian where none was
-// chosen, whatever the system's language.
+// Kept in the settings (organization and application "Velmora"); Russian where none was chosen,
+// whatever the system's language.
 Language savedLanguage();
 void saveLanguage(Language language);
 

@@ -45,9 +45,8 @@ QString gameProgramIn(const QString &gameFolder);
 // lies in, there or not; its vehicles are in its archives, so no default.ide of its is the game's.
 QString definitiveEditionFolder(const QString &path);
 
-// The library folders that Steam's libraryfolders.vdf lists, in the old
-// format and the current one; whatever else it holds is passed over, and a
-// damaged file gives what could be read.
+// libraryfolders.vdf in its old format or the current one; anything else in it is passed over,
+// and a damaged file gives what could be read.
 QStringList steamLibraries(const QByteArray &vdf);
 
 // Where the game's own installer puts the file on Windows; empty elsewhere.

@@ -47,8 +47,8 @@ struct OtherDefinitions {
 // together: the game's own are under 1 MiB.
 inline constexpr qint64 OtherFilesBound = 16 * 1024 * 1024;
 
-// Each as scanOf finds it (none: absent or unreadable); a file named twice counts twice, as the
-// game reads it, but is read once.
+// In ideFiles' order, each as scanOf finds it (none: absent or unreadable); a file named twice
+// counts twice, as the game reads it, but is read once.
 using ScanOf = std::function<std::optional<DefinitionsScan>(const QString &ideFile)>;
 OtherDefinitions otherDefinitionsOf(const QStringList &ideFiles, const ScanOf &scanOf);
 

@@ -73,8 +73,8 @@ public:
     const QString &target() const { return path; } // the file itself, links resolved
     const QByteArray &content() const { return bytes; }
 
-    // From a checked temporary, only over what was read; a read-only or changed file is refused
-    // untouched (docs/writes.md). Once per opening; from the rename on, failures say what is left.
+    // A checked temporary over what was read, or nothing for a read-only or changed file; once per
+    // opening. From the rename on, a failure says what the path holds (docs/writes.md).
     WriteResult replace(QByteArrayView newContent, const ReplaceHooks &hooks = {});
     // Lets the lock go: what is left to do reads no file of the folder's.
     void release() { lock = {}; }

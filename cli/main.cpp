@@ -16,9 +16,8 @@ int main(int argc, char *argv[])
     cli::Request request = cli::parseArguments(given.arguments);
     request.undecodablePath =
         given.lossy && request.path && request.path->contains(QChar::ReplacementCharacter);
-    // Russian is the texts' own; Qt's Russian catalogue is for the window's
-    // controls, which the command line has none of. The window's choice is
-    // read only where no --lang says, and not for --version, which has no text.
+    // Russian is the texts' own (Qt's is for the window's controls). The window's
+    // choice read only where no --lang says, and not for --version, which has no text.
     const bool texts =
         request.command != cli::Command::Version || request.error != cli::Request::Error::None;
     if (texts && (request.language ? *request.language : savedLanguage()) == Language::English)

@@ -13,9 +13,8 @@ namespace velmora {
 
 namespace {
 
-// Plain system calls, not QFile and QDir: a look runs through every
-// process of the machine, and Qt's own checks of each file would cost more
-// than the reads (the command line's Add waits for this look).
+// Plain system calls, not QFile and QDir: the look reads every process's
+// files, and Qt's own checks of each would cost more than the reads.
 QByteArray readProcFile(int proc, const QByteArray &path)
 {
     const int descriptor = ::openat(proc, path.constData(), O_RDONLY | O_CLOEXEC);
@@ -54,10 +53,8 @@ QList<QByteArray> fieldsAfterName(const QByteArray &stat)
     return nameEnd < 0 ? QList<QByteArray>() : stat.mid(nameEnd + 2).split(' ');
 }
 
-// The game's own process, running: its program or its kernel name is the
-// game's, or, under Wine and Proton, whose program is Wine's loader, its first
-// argument is (Wine sets it to the game's path). A program that names the
-// game only among its later arguments (a launcher, a viewer) is not the game.
+// The game: its program or kernel name is the game's, or under Wine its first
+// argument is; a launcher or viewer given the game later on is not.
 bool processIsGame(int proc, const QByteArray &folder)
 {
     bool noProgram = false;
@@ -86,11 +83,8 @@ bool processIsGame(int proc, const QByteArray &folder)
     return namesGame(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0'))));
 }
 
-// The kernel's threads, most of a machine's processes, each of which would
-// cost a look of its own (several reads where the user may not read its
-// program): kthreadd's (pid 2) children, in one read. Only where pid 2 is the
-// kernel's thread: in a container's namespace it is some program, whose
-// children may be the game.
+// The kernel's threads, most of the processes: kthreadd's children, in one
+// read. Only where pid 2 is kthreadd: in a pid namespace it may be the game's parent.
 QList<qint64> kernelThreads(int proc)
 {
     constexpr qulonglong KernelThreadFlag = 0x00200000; // PF_KTHREAD

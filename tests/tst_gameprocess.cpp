@@ -105,6 +105,8 @@ void TestGameProcess::findsTheGameByName_data()
     QTest::newRow("Wine's path of the Unix side as the first argument")
         << "wine-preloader" << QString() << "/home/player/.wine/drive_c/Games/gta-vc.exe"
         << QStringList{"-windowed"} << true;
+    QTest::newRow("another program under the game's first argument")
+        << "launcher" << QString() << "/games/gta-vc.exe" << QStringList{} << false;
     QTest::newRow("a viewer given the game's file")
         << "less" << QString() << QString() << QStringList{"/games/Vice City/gta-vc.exe"} << false;
     QTest::newRow("a launcher given the game")
@@ -262,20 +264,36 @@ void TestGameProcess::seesTheGameUnderPid2InANamespace()
 
 void TestGameProcess::seesAnotherUsersGame_data()
 {
-    QTest::addColumn<QString>("mode"); // the game's stand-in's
-    QTest::newRow("running") << "sleep";
-    QTest::newRow("exited, never reaped") << "zombie";
+    QTest::addColumn<QString>("fileName"); // of the running program
+    QTest::addColumn<QString>("argv0");    // first word of its command line
+    QTest::addColumn<QString>("mode");     // the stand-in's: sleep or zombie
+    QTest::addColumn<bool>("isGame");
+
+    QTest::newRow("the game, another command line") << "gta-vc.exe"
+                                                    << "game"
+                                                    << "sleep" << true;
+    QTest::newRow("the game, exited, never reaped")
+        << "gta-vc.exe" << QString() << "zombie" << true;
+    QTest::newRow("Wine's Windows path as the first argument") << "wine64-preloader"
+                                                               << "C:\\Games\\Vice City\\GTA-VC.EXE"
+                                                               << "sleep" << true;
+    QTest::newRow("another program under the game's first argument") << "launcher"
+                                                                     << "/games/gta-vc.exe"
+                                                                     << "sleep" << false;
 }
 
-// A user may not read another user's program, nor the kernel's threads':
-// such a game is told by its kernel name, an exited one by its state, as a
-// look that runs as nobody sees root's game.
+// A user may not read another user's program, nor the kernel's threads': a
+// look that runs as nobody tells root's processes by their kernel name, state
+// and first argument, as it tells its own by their program.
 void TestGameProcess::seesAnotherUsersGame()
 {
 #ifndef Q_OS_LINUX
     QSKIP("the other user is dropped to on Linux");
 #else
+    QFETCH(QString, fileName);
+    QFETCH(QString, argv0);
     QFETCH(QString, mode);
+    QFETCH(bool, isGame);
     if (::geteuid() != 0)
         QSKIP("only root can run the look as another user");
     if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
@@ -284,16 +302,15 @@ void TestGameProcess::seesAnotherUsersGame()
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                   QFile::ExeOwner | QFile::ReadOther |
                                                   QFile::ExeOther));
-    const QString game = copyAs(dir, QStringLiteral("gta-vc.exe"));
+    const QString program = copyAs(dir, fileName);
     const QString asking = copyAs(dir, QStringLiteral("asking"));
-    QVERIFY(!game.isEmpty() && !asking.isEmpty());
+    QVERIFY(!program.isEmpty() && !asking.isEmpty());
     QProcess running;
     qint64 exited = -1;
     if (mode == QLatin1String("sleep")) {
-        // Another first word on its command line: only its kernel name is the game's.
-        QVERIFY(startSleeper(running, game, QStringLiteral("game"), {}));
+        QVERIFY(startSleeper(running, program, argv0, {}));
     } else {
-        running.start(game, {mode});
+        running.start(program, {mode});
         QVERIFY(running.waitForStarted(30000) && running.waitForReadyRead(30000));
         exited = running.readAllStandardOutput().trimmed().toLongLong();
     }
@@ -309,7 +326,7 @@ void TestGameProcess::seesAnotherUsersGame()
     QList<qint64> seen;
     for (const QByteArray &word : words.mid(1))
         seen << word.toLongLong();
-    QVERIFY2(seen.contains(id), words.join(' ').constData());
+    QVERIFY2(seen.contains(id) == isGame, words.join(' ').constData());
     QVERIFY(!seen.contains(exited));
 #endif
 }

@@ -69,16 +69,18 @@ bool processIsGame(int proc, const QByteArray &folder)
     // while running another program: the rest are told by their program alone.
     if (!program.isEmpty() && !program.mid(program.lastIndexOf('/') + 1).startsWith("wine"))
         return false;
-    // The kernel's name (at most 15 bytes, gta-vc.exe fits) from stat, which
-    // also says whether another user's program, which cannot be read, is a zombie.
-    const QByteArray stat = readProcFile(proc, folder + "/stat");
-    const QList<QByteArray> fields = fieldsAfterName(stat);
-    if (program.isEmpty() && !fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X"))
+    // The kernel's name (at most 15 bytes, gta-vc.exe fits). Another user's
+    // program, unread, may be a zombie that keeps only its name: its state says.
+    const QByteArray name = readProcFile(proc, folder + "/comm").trimmed();
+    if (namesGame(QString::fromLocal8Bit(name))) {
+        if (!program.isEmpty())
+            return true;
+        const QList<QByteArray> state = fieldsAfterName(readProcFile(proc, folder + "/stat"));
+        return state.value(0) != "Z" && state.value(0) != "X";
+    }
+    // Unread, the program is told by its kernel name, by the same rule.
+    if (program.isEmpty() && !name.startsWith("wine"))
         return false;
-    const qsizetype nameStart = stat.indexOf('(') + 1, nameEnd = stat.lastIndexOf(") ");
-    if (nameStart > 0 && nameEnd >= nameStart &&
-        namesGame(QString::fromLocal8Bit(stat.mid(nameStart, nameEnd - nameStart).trimmed())))
-        return true;
     const QByteArray arguments = readProcFile(proc, folder + "/cmdline");
     return namesGame(QString::fromLocal8Bit(arguments.left(arguments.indexOf('\0'))));
 }

@@ -181,13 +181,15 @@ int exitCodeOf(bool succeeded, const WriteResult &write)
     return write.file == FileAfter::Unchanged ? Failed : FileChanged;
 }
 
-Report status(const QString &text, const System &system)
+// Whether the game runs is told in JSON; the text tells it only after a
+// change, and the look for it walks through every process: made only there.
+Report status(const QString &text, const System &system, bool json)
 {
     const Look look = lookAt(text, system.environment);
     Report report;
     report.file = shownFile(look, text);
     report.states = look.states;
-    report.gameRunning = system.gameRuns();
+    report.gameRunning = json && system.gameRuns();
     if (look.modLoaderFile)
         report.pathHint = modLoaderBoxHint();
     else if (look.modLoaderNotRunning)
@@ -236,7 +238,9 @@ Report add(const QString &text, Selection selected, const System &system, bool j
     const AddOutcome &outcome = done.outcome;
     Report report;
     report.message = addReport(done, done.vehicles, ReportForm::CommandLine);
-    report.gameRunning = outcome.succeeded() ? done.gameRuns : system.gameRuns();
+    report.gameRunning = outcome.succeeded() && done.vehicles.added.any()
+                             ? done.gameRuns
+                             : json && system.gameRuns();
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
     // A success wrote the file unless every vehicle asked for drove already.
     bool wrote = false;
@@ -253,7 +257,7 @@ Report add(const QString &text, Selection selected, const System &system, bool j
     return report;
 }
 
-Report restore(const QString &text, const System &system, bool trustCopy)
+Report restore(const QString &text, const System &system, bool trustCopy, bool json)
 {
     const RestoreDone done = restoreAt(text, system.environment, system.gameRuns, trustCopy);
     const RestoreOutcome &outcome = done.outcome;
@@ -263,8 +267,9 @@ Report restore(const QString &text, const System &system, bool trustCopy)
     if (outcome.status == RestoreOutcome::Status::CopyUnvouched)
         *report.message += QLatin1Char('\n') +
                            cliTrustCopyLine(QDir::toNativeSeparators(backupPathOf(outcome.file)));
-    report.gameRunning =
-        outcome.status == RestoreOutcome::Status::Restored ? done.gameRuns : system.gameRuns();
+    report.gameRunning = outcome.status == RestoreOutcome::Status::Restored
+                             ? done.gameRuns
+                             : json && system.gameRuns();
     report.exitCode = exitCodeOf(outcome.succeeded(), outcome.write);
     report.fileChanged = report.exitCode == FileChanged ||
                          outcome.status == RestoreOutcome::Status::Restored ||
@@ -432,7 +437,7 @@ Output run(const Request &request, const System &system)
         report.file = QDir::toNativeSeparators(*request.path);
         report.message = cliUndecodablePath(report.file);
         report.exitCode = Failed;
-        report.gameRunning = system.gameRuns();
+        report.gameRunning = request.json && system.gameRuns();
     } else if (request.path) {
         text = *request.path;
     } else {
@@ -442,19 +447,19 @@ Output run(const Request &request, const System &system)
             report.file = QDir::toNativeSeparators(definitionsPath(text));
             report.message = cliNoGame();
             report.exitCode = Failed;
-            report.gameRunning = system.gameRuns();
+            report.gameRunning = request.json && system.gameRuns();
         }
     }
     if (!report.message) {
         switch (request.command) {
         case Command::Status:
-            report = status(text, system);
+            report = status(text, system, request.json);
             break;
         case Command::Add:
             report = add(text, request.vehicles, system, request.json);
             break;
         case Command::Restore:
-            report = restore(text, system, request.trustCopy);
+            report = restore(text, system, request.trustCopy, request.json);
             break;
         case Command::Help:
         case Command::Version:

@@ -1227,15 +1227,20 @@ void TestCli::windowsCopyIsPatched()
 void TestCli::gameRunsWhileAdding_data()
 {
     QTest::addColumn<bool>("json");
-    QTest::newRow("the report") << false;
-    QTest::newRow("JSON") << true;
+    QTest::addColumn<bool>("already"); // the bus in traffic before
+    QTest::newRow("the report") << false << false;
+    QTest::newRow("JSON") << true << false;
+    QTest::newRow("nothing to add, the report") << false << true;
+    QTest::newRow("nothing to add, JSON") << true << true;
 }
 
 // With the game running (a program of its name), the Add's report ends
-// with the window's line for it, and the JSON says so.
+// with the window's line for it where the file changed, and the JSON says
+// so whatever the Add did.
 void TestCli::gameRunsWhileAdding()
 {
     QFETCH(bool, json);
+    QFETCH(bool, already);
 #ifdef Q_OS_WIN
     const QString child = QStringLiteral("/velmora-process-child.exe");
 #else
@@ -1262,14 +1267,17 @@ void TestCli::gameRunsWhileAdding()
     });
 
     QTemporaryDir dir;
-    const Game files(dir, stockFixture(), {});
+    const Game files(dir, stockFixture(), already ? selectionOf({2}) : Selection());
+    QVERIFY(files.ok);
     CliHome home;
     QStringList arguments{"add", "bus", "--path", QDir::toNativeSeparators(files.file)};
     if (json)
         arguments << "--json";
     const CliRun run = runCli(arguments, home.environment);
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(messageOf(run)));
-    const QString report = QStringLiteral("В игру успешно добавлены: Bus.") + gameRunsTail;
+    const QString report = already
+                               ? QStringLiteral("Уже в движении: Bus")
+                               : QStringLiteral("В игру успешно добавлены: Bus.") + gameRunsTail;
     if (json) {
         const QJsonObject object = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(object.value("message").toString(), report);

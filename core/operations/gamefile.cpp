@@ -69,7 +69,8 @@ AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment
     done.outcome = addVehicles(done.file, selected, readOnce(given));
     done.vehicles = addedVehicles(selected, done.outcome);
     done.backup = hasBackup(done.file);
-    done.gameRuns = done.outcome.succeeded() && gameRuns();
+    // Only a change is for the running game to read again (see addReport).
+    done.gameRuns = done.outcome.succeeded() && done.vehicles.added.any() && gameRuns();
     return done;
 }
 

@@ -43,7 +43,7 @@ struct AddDone {
     AddOutcome outcome;
     AddedVehicles vehicles;
     bool backup = false;
-    bool gameRuns = false; // looked up once the write was over
+    bool gameRuns = false; // looked up once the write was over, where it changed the file
 };
 
 // How a restore at a path ended.
@@ -60,7 +60,7 @@ struct RestoreDone {
 // window runs them off its thread. None of them reads or writes anything in
 // the Definitive Edition.
 Look lookAt(const QString &text, const QProcessEnvironment &environment);
-// The running game is looked up only after an Add that reached the file:
+// The running game is looked up only after an Add that changed the file:
 // a game started during the Add counts.
 AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment &environment,
               const GameLookup &gameRuns);

@@ -1,6 +1,7 @@
 #include "filework.h"
 #include "fixture.h"
 #include "windowtesting.h"
+#include "write/backuprecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -181,6 +182,8 @@ private slots:
     void closingDuringAWriteEndsIt();
     void diskChangesAreLookedAt_data();
     void diskChangesAreLookedAt();
+    void firstWatchComparesWithTheLook_data();
+    void firstWatchComparesWithTheLook();
     void nothingIsLookedAtWhileThePlayerTypes();
     void aSlowDriveNeverHoldsUpTheWindow();
 };
@@ -363,7 +366,7 @@ void TestFileWork::diskChangesAreLookedAt()
     work.setText(QDir::toNativeSeparators(path));
     work.lookNow();
     QVERIFY(recorder.settle());
-    // The watch is set up on its own thread, and a look follows it.
+    // The watch is set up on its own thread.
     QTest::qWait(300);
     QVERIFY(recorder.settle());
     QVERIFY(recorder.takeLooks() > 0);
@@ -404,6 +407,80 @@ void TestFileWork::diskChangesAreLookedAt()
     QVERIFY(!recorder.idleTooSoon);
 }
 
+void TestFileWork::firstWatchComparesWithTheLook_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing changed") << QString();
+    QTest::newRow("written") << "write";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("its copy made") << "copy";
+    QTest::newRow("its copy's record removed") << "record";
+}
+
+// The watch set up after a look compares each file with what that look
+// saw: one unchanged since brings no second look; one changed between the
+// look and the watch does, and that look shows it.
+void TestFileWork::firstWatchComparesWithTheLook()
+{
+    QFETCH(QString, change);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString backup = backupPathOf(path);
+    if (change == QLatin1String("record"))
+        QVERIFY(writeBackup(backup, stockFixture()));
+    const QByteArray patched = expectedAfterAdd(stockFixture(), selectionOf({3}));
+
+    auto probe = std::make_shared<Probe>();
+    FileWork::Steps steps = probed(probe);
+    // The change comes once the first look has read the file, before its
+    // result reaches the window, and so before the watch.
+    steps.lookAt = [look = steps.lookAt, change, path, backup, patched,
+                    first = std::make_shared<std::atomic<bool>>(true)](const QString &text) {
+        const Look seen = look(text);
+        if (first->exchange(false)) {
+            if (change == QLatin1String("write"))
+                writeBytes(path, patched);
+            else if (change == QLatin1String("remove"))
+                QFile::remove(path);
+            else if (change == QLatin1String("copy"))
+                writeBackup(backup, stockFixture());
+            else if (change == QLatin1String("record"))
+                QFile::remove(recordPathOf(backup));
+        }
+        return seen;
+    };
+    FileWork work(steps);
+    Recorder recorder(work);
+    Look last;
+    connect(&work, &FileWork::looked, &work, [&](const Look &look) { last = look; });
+    work.setText(path);
+    work.lookNow();
+    QVERIFY(recorder.settle());
+    // The watch is set up on its own thread; what it tells, a look follows
+    // within 150 ms.
+    QTest::qWait(1000);
+    QVERIFY(recorder.settle());
+    const QStringList once{QStringLiteral("look ") + path};
+    if (change.isEmpty()) {
+        QCOMPARE(probe->seen(), once);
+        // The watch is there all the same.
+        QVERIFY(writeBytes(path, patched));
+        QVERIFY(QTest::qWaitFor([&] { return probe->seen().size() > 1; }, 10000));
+        QVERIFY(recorder.settle());
+    } else {
+        QCOMPARE(probe->seen(), once + once);
+    }
+    QCOMPARE(bool(last.states), change != QLatin1String("remove"));
+    if (last.states)
+        QCOMPARE((*last.states)[3],
+                 change == QLatin1String("copy") || change == QLatin1String("record")
+                     ? LineState::Stock
+                     : LineState::InTraffic);
+    QCOMPARE(last.backup, change == QLatin1String("copy") || change == QLatin1String("record"));
+    QVERIFY(!recorder.idleTooSoon);
+}
+
 // Each key is a new text, and the disk changing meanwhile reads nothing:
 // the one look comes once the typing pauses.
 void TestFileWork::nothingIsLookedAtWhileThePlayerTypes()
@@ -415,7 +492,7 @@ void TestFileWork::nothingIsLookedAtWhileThePlayerTypes()
     Recorder recorder(work);
     work.setText(path);
     QVERIFY(recorder.settle());
-    QTest::qWait(300); // the watch set up, and the look after it
+    QTest::qWait(300); // the watch set up, on its own thread
     QVERIFY(recorder.settle());
     const int before = int(probe->seen().size());
 

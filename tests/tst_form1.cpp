@@ -1778,7 +1778,7 @@ void TestForm1::followsWhatAnotherProgramDoes()
     text1->setText(QDir::toNativeSeparators(path));
     QTest::mouseClick(box(*form, 0), Qt::LeftButton);
     QVERIFY(pressAdd());
-    // The watch is set up on a thread of its own, and a look follows it.
+    // The watch is set up on a thread of its own.
     QTest::qWait(500);
     QVERIFY(settle());
     QVERIFY(!box(*form, 0)->isEnabled());
@@ -1933,7 +1933,7 @@ void TestForm1::deadDriveIsShownGone()
         QSKIP(qPrintable(drive.why));
     auto *text1 = child<QLineEdit>(*form, "Text1");
     text1->setText(drive.path() + QStringLiteral("/default.ide"));
-    // The watch is set up on a thread of its own, and a look follows it.
+    // The watch is set up on a thread of its own.
     QTest::qWait(500);
     QVERIFY(settle());
     QVERIFY(!box(*form, 0)->isEnabled() && box(*form, 0)->isChecked());

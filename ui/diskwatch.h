@@ -1,5 +1,8 @@
 #pragma once
 
+#include "operations/gamefile.h"
+
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -19,12 +22,13 @@ public:
 
     // Watches these files, and the folder of each (or, where that is gone,
     // the nearest folder above it that is there), in place of what it
-    // watched before. Returns at once.
-    void watch(const QStringList &files);
+    // watched before. Returns at once. seen: files as a look saw them, by
+    // absolute path; one that differs now, or a new one not in it, changed.
+    void watch(const QStringList &files, const QHash<QString, FileState> &seen = {});
 
 signals:
-    // Something watched changed, or a path began to be watched, and may
-    // have changed before; many changes at once may come as many.
+    // Something watched changed, or differs from what the look saw; many
+    // changes at once may come as many.
     void changed();
 
 private:

@@ -43,10 +43,12 @@ Form1::Form1(const StartPaths &paths, GameLookup gameRuns, QWidget *parent)
 Form1::Form1(std::function<StartPaths()> search, GameLookup gameRuns, QWidget *parent)
     : Form1(std::move(gameRuns), parent)
 {
-    setUp({});
+    // The search runs while the controls are built; its result comes as an
+    // event, once they are.
     searching = true;
     work.search(std::move(search));
-    showPathHint();
+    setUp({});
+    showBusy();
 }
 
 Form1::~Form1() = default;

@@ -14,9 +14,8 @@ namespace velmora {
 
 namespace {
 
-// A drive whose driver dies, or a watch the system has no room for, tells
-// the watcher nothing: the files are looked at this often as well, so that
-// a change shows within a second, the window's look included.
+// A dead drive's driver, or a watch the system has no room for, tells nothing:
+// the files are looked at this often too, a change shown within a second.
 constexpr int LookEveryMilliseconds = 500;
 
 // One thread for every watch, lasting as long as the process: a thread
@@ -57,9 +56,8 @@ struct DiskWatch::Wanted {
     bool queued = false;
 };
 
-// Lives on the watching thread, and its watcher with it: made there, so
-// that all the watcher sets up (Windows' listener for drives that come and
-// go) belongs to that thread, and ended there.
+// The watcher is made and ended on the watching thread: what it sets up there
+// (Windows' listener for drives that come and go) belongs to that thread.
 class DiskWatch::Relay : public QObject {
     Q_OBJECT
 

@@ -9,10 +9,8 @@
 
 namespace velmora {
 
-// Tells when another program changes, removes or brings back a file, or
-// changes its folder. The watching runs on a thread of its own: to watch a
-// path is to look at it first, and on a drive that does not answer that
-// look never ends, which must not hold up the window.
+// Tells when another program changes, removes or brings back a file or its folder.
+// On a thread of its own: a watch looks at the path, which a dead drive never answers.
 class DiskWatch : public QObject {
     Q_OBJECT
 
@@ -20,10 +18,8 @@ public:
     explicit DiskWatch(QObject *parent = nullptr);
     ~DiskWatch() override;
 
-    // Watches these files, and the folder of each (or, where that is gone,
-    // the nearest folder above it that is there), in place of what it
-    // watched before. Returns at once. seen: files as a look saw them, by
-    // absolute path; one that differs now, or a new one not in it, changed.
+    // These files and the nearest folder of each that is there, in place of the last;
+    // one that differs from seen (a look's, by absolute path), or new and not in it, changed.
     void watch(const QStringList &files, const QHash<QString, FileState> &seen = {});
 
 signals:

@@ -29,9 +29,8 @@ struct FileState {
 };
 FileState fileStateOf(const QString &file);
 
-// What the window follows of a look: the file the path names, the file its
-// links lead to (file, where not empty), and the copy beside the path with
-// its record. Each absolute.
+// What the window follows of a look, absolute: the path's file, its links' target
+// (file, where not empty), and the copy beside the path with its record.
 QStringList followedFiles(const QString &path, const QString &file);
 
 // What a look at the file that a path names found.
@@ -78,9 +77,8 @@ struct RestoreDone {
     Look look; // the file as the restore left it
 };
 
-// Each of these may wait on a slow drive or another program's lock: the
-// window runs them off its thread. None of them reads or writes anything in
-// the Definitive Edition.
+// Each may wait on a slow drive or another program's lock: the window runs them
+// off its thread. None touches the Definitive Edition.
 Look lookAt(const QString &text, const QProcessEnvironment &environment);
 // The running game is looked up only after an Add that reached the file:
 // a game started during the Add counts.

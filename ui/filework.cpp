@@ -189,8 +189,8 @@ void FileWork::startLook()
         });
 }
 
-// The boxes, the path box's promise and the restore item follow all the
-// look followed, compared against what it saw.
+// The boxes, the path box's promise and the restore item follow the named file, its links' target,
+// and the copy beside it with its record, compared with what the look saw of each.
 void FileWork::watch(const Look &look)
 {
     disk.watch(followedFiles(look.path, look.file), look.seen);

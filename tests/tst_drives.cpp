@@ -488,9 +488,8 @@ void TestDrives::driverFailsAtItsNthWrite_data()
     QTest::newRow("FAT32, a restore, a failed write") << QStringLiteral("fat") << true << eio;
 }
 
-// The driver killed, or its write failed with EIO, at every Nth write of an Add or restore
-// through the unmount: after a remount the report matches the disk, and the way back it
-// names restores the file as before Velmora. VELMORA_FAT_ROUNDS: scripts/check-failing-fat.sh.
+// Killed, or EIO, at every Nth write of an Add or restore through the unmount: the report
+// matches the remounted disk, and its way back works (VELMORA_FAT_ROUNDS: check-failing-fat.sh).
 void TestDrives::driverFailsAtItsNthWrite()
 {
 #ifndef Q_OS_LINUX

@@ -613,9 +613,8 @@ void TestSafeFile::outOfFileHandlesChangesNothing()
 #endif
 }
 
-// Storage that runs out at write-back (thin storage, a pulled stick): ext4 on a loop device
-// over a full tmpfs, where only the flush fails. No rename, and after a remount the old
-// bytes and nothing of ours.
+// Storage full at write-back only (thin storage, a pulled stick: ext4 over a full tmpfs): no
+// rename, and after a remount the old bytes and nothing of ours.
 void TestSafeFile::failedFlushLeavesTheOldBytes()
 {
 #ifndef Q_OS_LINUX

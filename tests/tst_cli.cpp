@@ -202,8 +202,8 @@ QList<const char *> allStates(const char *state)
 
 const QString unchanged = QStringLiteral("\nФайл не изменён.");
 
-// A game folder as installed, data/default.ide of content (none: no file); its backup by an
-// Add of before, or as backup holds it.
+// A game folder as installed, data/default.ide holding content (none: no file); its backup
+// made by an Add of before, or written from backup.
 struct Game {
     Game(const QTemporaryDir &dir, const QByteArray &content, Selection before,
          const QByteArray &backup = {})
@@ -290,7 +290,8 @@ private slots:
     void pathReadAsTheGameReadsIt();
 
 private:
-    // The saved language on Linux; Windows' registry copy these tests leave alone.
+    // The saved language on Linux; Windows keeps it in the registry, which these tests leave
+    // alone.
     QTemporaryDir settings;
 };
 

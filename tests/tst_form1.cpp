@@ -877,7 +877,7 @@ void TestForm1::browseStartsWhereTheFileIs()
 void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
 {
     QTemporaryDir dir;
-    // A folder each, as on Windows, which ignores case, they would be one file.
+    // A folder each: on Windows, which ignores case, they would be one file.
     const QStringList spellings{"default.ide", "Default.ide", "DEFAULT.IDE"};
     const auto folderOf = [&](const QString &name) {
         return dir.filePath(QString::number(spellings.indexOf(name)));

@@ -137,7 +137,8 @@ void TestOtherDefinitions::readsTheDatFilesAsTheGame_data()
     QTest::newRow("blanks around, LF, no final break")
         << QByteArray("  \tIDE   data/maps/a.ide \t\nIDE DATA\\B.IDE")
         << QStringList{"data/maps/a.ide", "DATA\\B.IDE"};
-    // The loader compares the first letters only, case and all; the path starts at byte 5.
+    // The loader compares the first letters only, case and all, and takes the path from the
+    // fifth byte on.
     QTest::newRow("the word's case, and what follows it")
         << QByteArray("ide DATA\\A.IDE\r\nIde DATA\\B.IDE\r\nIDE\r\nIDEX DATA\\C.IDE\r\n")
         << QStringList{"DATA\\C.IDE"};
@@ -183,7 +184,7 @@ void TestOtherDefinitions::mergesAsModLoader()
     QCOMPARE(mergedIdeFiles(game, mods), merged);
 }
 
-// The IDE files in the game's order, their contents, and what the others than its own set.
+// The IDE files in the game's order, their contents, and what all but the game's own set.
 void TestOtherDefinitions::findsWhatTheOtherFilesSet_data()
 {
     QTest::addColumn<QStringList>("files");

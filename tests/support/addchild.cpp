@@ -1,7 +1,8 @@
-// One Add (or --restore) in a process of its own, so tests can limit, kill or demote it.
-// Usage: velmora-add-child PATH MASK [--file-size-limit N] [--killed-at-byte N] [--as-nobody]
-//   [--read-only-mount | --bind-mounted | --read-only-bind] [--restore] [--files-left N]
-//   [--pause-before-replace] [--lock-wait MS]; mounts are in the child's own namespace.
+// One Add in a process of its own, so tests can limit, kill or demote it.
+// Usage: velmora-add-child PATH MASK [OPTION...] (MASK: bit i = entry i); options:
+//   --file-size-limit N (EFBIG past N), --killed-at-byte N, --as-nobody, --restore,
+//   --read-only-mount, --bind-mounted, --read-only-bind (in a namespace of its own),
+//   --files-left N, --pause-before-replace (prints "paused", waits for a line), --lock-wait MS
 // Prints "STATUS FAILURE\tSYSTEM TEXT" as numbers; exits 0, 1 on failure, 4 if unsupported.
 #include "operations/addoperation.h"
 

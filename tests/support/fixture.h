@@ -75,7 +75,8 @@ public:
     QString skipReason;
 };
 
-// Root ignores permission bits: a permission case then needs the child as nobody.
+// Root ignores permission bits: a permission case then needs the child as nobody (never on
+// Windows).
 bool isRoot();
 
 // A Windows program's first 0x400 bytes as a linker writes them: DOS header, "PE\0\0",

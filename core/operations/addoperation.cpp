@@ -245,10 +245,17 @@ Outcome notHeld(const Unheld &why, const QString &path, typename Outcome::Status
         .status = Status::NotWritten, .write = why.why, .file = QFileInfo(path).absoluteFilePath()};
 }
 
-bool isWholeCopy(const QString &backup)
+// An older copy is judged only when a report must name it: its hash on
+// every Add was most of the Add's cost. A drive that died in the write
+// cannot show it, so it stands as it was seen just before.
+bool isWholeCopy(const QString &backup, const QFileInfo &before)
 {
-    const std::optional<QByteArray> copy = readWholeFile(backup);
-    return copy && !copyRefusedAt(backup, *copy);
+    WriteResult unread;
+    const std::optional<QByteArray> copy = readWholeFile(backup, unread);
+    const bool refused = copy && copyRefusedAt(backup, *copy, &unread);
+    if (!unread.succeeded())
+        return before.isFile() && before.size() > 0;
+    return copy && !refused;
 }
 
 } // namespace
@@ -337,10 +344,8 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
                 removeBackup(backup);
                 copyWhole = false;
             }
-            // An older copy is checked only when a report would name it: a
-            // whole read and hash on every Add is most of its cost.
             if (!madeBackup)
-                copyWhole = isWholeCopy(backup);
+                copyWhole = isWholeCopy(backup, there);
             return {.status = Status::NotWritten,
                     .write = written,
                     .copyWhole = copyWhole,

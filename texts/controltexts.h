@@ -20,9 +20,8 @@ QString pathBoxName();
 QString yesButton();
 QString noButton();
 
-// The open dialog's title.
 QString openDialogTitle();
-// Its one filter: the game's file, by name.
+// The open dialog's one filter: the game's file, by name.
 QString openDialogFilter();
 
 } // namespace velmora

@@ -14,9 +14,8 @@ QString helpTitle()
     return InfoBoxes::tr("Помощь");
 }
 
-// Each box's text whole, its line breaks in it, so that a translation may
-// break its lines where its own sentences need. "находиться" and the two
-// spaces are as players have always seen them.
+// Whole, line breaks in it, so a translation breaks lines where its sentences need; "находиться"
+// and the two spaces are as players have always seen them.
 QString helpText()
 {
     return InfoBoxes::tr("Нужно указать путь к файлу default.ide, \n"

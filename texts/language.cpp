@@ -14,10 +14,8 @@ namespace {
 
 const QString LanguageKey = QStringLiteral("language");
 
-// The default format, not the native one, so that the tests can point the
-// settings at a folder of their own (QSettings::setDefaultFormat and
-// setPath); the program itself keeps the native one (the registry on
-// Windows).
+// The default format, so that tests can point it at a folder of their own (setDefaultFormat,
+// setPath); the program keeps the native one, the registry on Windows.
 std::unique_ptr<QSettings> settings()
 {
     return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope,
@@ -67,9 +65,8 @@ bool installLanguage(QCoreApplication &app, Language language)
     }
     installed().clear();
 
-    // Each a resource, uncompressed: QTranslator reads it where it lies in
-    // the executable rather than unpacking it into memory. Russian needs our
-    // plural forms besides Qt's texts: the source has only one form.
+    // Uncompressed, so QTranslator reads each in place; Russian needs our plural forms besides
+    // Qt's texts, as the source has one form.
     const QStringList catalogues =
         language == Language::Russian
             ? QStringList{QStringLiteral(":/velmora/translations/qtbase_ru.qm"),

@@ -10,18 +10,13 @@ namespace velmora {
 // The languages Velmora speaks. Russian is its own, the texts' source.
 enum class Language { Russian, English };
 
-// The language the player chose in the window, kept in the settings
-// (organization "Velmora", application "Velmora"); Russian where none was
-// chosen, whatever the system's language.
+// Kept in the settings (organization and application "Velmora"); Russian where none was chosen,
+// whatever the system's language.
 Language savedLanguage();
 void saveLanguage(Language language);
 
-// Puts the program's texts and Qt's own into language: removes the
-// translators an earlier call installed, then loads only what this one needs
-// (for Russian Qt's qtbase_ru and our plural forms, our texts being Russian
-// already; for English our velmora_en, Qt's being English already),
-// compiled into the program.
-// Whether they loaded.
+// Drops an earlier call's translators and loads only what is missing: Qt's qtbase_ru and our
+// plural forms for Russian, our velmora_en for English. Whether they loaded.
 bool installLanguage(QCoreApplication &app, Language language);
 
 // The language installLanguage last put in, as the window shows it checked;

@@ -4,8 +4,7 @@
 
 namespace velmora {
 
-// What a start that cannot show the window says, in both languages at once:
-// it comes before any language is chosen, on stderr, word for word as the
+// Both languages at once, as it comes before any is chosen; on stderr, word for word as the
 // Linux download's start script says it.
 QString noDisplayText();
 

@@ -57,9 +57,8 @@ bool noDisplay(int argc, char **argv)
 
 namespace {
 
-// The window is its layout's fixed size, which a kiosk's maximize cannot
-// change: maximized or full screen, it takes the screen's while it lasts,
-// with its layout in the middle of it.
+// A kiosk's maximize cannot change the layout's fixed size: while maximized or full screen the
+// window takes the screen's, its layout in the middle.
 class WholeScreenCentring : public QObject {
 public:
     explicit WholeScreenCentring(QMainWindow &window) : QObject(&window), window(window) {}
@@ -95,9 +94,8 @@ private:
         }
     }
 
-    // The screen's size less the window's frame (Wayland's is drawn by Qt),
-    // through the window's handle: a widget's resize would end its
-    // maximized state.
+    // Less the frame (Wayland's is drawn by Qt), through the window's handle: a widget's resize
+    // would end its maximized state.
     void fill(Qt::WindowStates state)
     {
         QWindow *handle = window.windowHandle();

@@ -10,19 +10,16 @@ class QMainWindow;
 
 namespace velmora {
 
-// What the application carries whatever window it shows: its name and
-// version, its icon, and its texts and Qt's own in language (installLanguage).
-// Returns whether the language's catalogue was loaded.
+// Name, version, icon, and its texts and Qt's own in language, whatever window it shows; whether
+// the language's catalogue was loaded.
 bool setUpApplication(QApplication &app, Language language = Language::Russian);
 
-// Whether Qt would find no display to show the window on: neither X11's
-// nor Wayland's named, and no other platform asked for (QT_QPA_PLATFORM,
-// -platform). Always false on Windows.
+// Neither X11's nor Wayland's display named, and no other platform asked for (QT_QPA_PLATFORM,
+// -platform); always false on Windows.
 bool noDisplay(int argc, char **argv);
 
-// Where the window manager gives the window the whole screen (a kiosk
-// compositor such as cage, the Steam Deck's Game Mode), the window takes it
-// and shows its fixed layout in the middle rather than in a corner.
+// Where the window manager gives the whole screen (a kiosk compositor such as cage, the Steam
+// Deck's Game Mode), the fixed layout shows in its middle rather than in a corner.
 void centreOnWholeScreen(QMainWindow &window);
 
 // Arial as the window's layout gives it, or a font with its metrics and

@@ -10,9 +10,8 @@
 
 namespace velmora {
 
-// The threads that the window's work runs on. They last as long as the
-// process: under Wine a thread that has replaced a file and then ends can
-// leave the process hanging at its exit, never ending.
+// They last as long as the process: under Wine a thread that has replaced a file and then ends can
+// leave the process hanging at its exit.
 inline QThreadPool &backgroundThreads()
 {
     static QThreadPool *const threads = [] {
@@ -23,10 +22,8 @@ inline QThreadPool &backgroundThreads()
     return *threads;
 }
 
-// Runs work on one of those threads, so that a slow drive or another
-// program's lock never holds up the window, and then done with its result
-// on receiver's thread. Should receiver go first, done is dropped and the
-// work ends on its own; the future tells when it has.
+// So a slow drive or another program's lock never holds up the window; done runs on receiver's
+// thread, or is dropped should receiver go first (the future tells when work has ended).
 template <typename Work, typename Done>
 QFuture<void> runInBackground(QObject *receiver, Work work, Done done)
 {

@@ -18,12 +18,8 @@ struct BoxState {
 
 using Boxes = std::array<BoxState, VehicleCount>;
 
-// The boxes once the window looks at a file: states are its vehicles' lines,
-// or nothing where the path names no readable file; sameFile says whether it
-// is the file the boxes showed before. A vehicle in traffic is ticked and
-// greyed, as after an Add. A greyed tick was Velmora's, not the player's: it
-// goes with the vehicle, and with the file when another one is shown. The
-// player's own ticks stay.
+// A vehicle in traffic is ticked and greyed; that tick is Velmora's, so it goes with the vehicle
+// and when another file is shown (!sameFile). The player's ticks stay. No states: no readable file.
 Boxes boxesForFile(const Boxes &now,
                    const std::optional<std::array<LineState, VehicleCount>> &states, bool sameFile);
 
@@ -58,10 +54,8 @@ struct PathHintInputs {
     bool modLoaderNotRunning = false;
 };
 
-// The most pressing first: a gone file's way back while the box names it;
-// else the Definitive Edition while the box names it; else that no game was
-// found; else the Mod Loader tip, which speaks of the file the start found,
-// not of what is typed over it.
+// Most pressing first: a gone file's way back, the Definitive Edition, no game found, then the
+// Mod Loader tip, which speaks of the start's file, not of what is typed over it.
 PathHint pathHintFor(const PathHintInputs &inputs);
 
 } // namespace velmora

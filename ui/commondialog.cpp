@@ -52,9 +52,8 @@ std::unique_ptr<QFileDialog> CommonDialog::createDialog(QWidget *parent, const Q
     dialog->setNameFilter(filter());
     dialog->setOption(QFileDialog::HideNameFilterDetails);
 #ifndef Q_OS_WIN
-    // The game's file is often spelt Default.ide. Qt's own dialog matches the
-    // filter without regard to case, as the Windows one does; a desktop's
-    // native dialog elsewhere may not.
+    // The game's file is often spelt Default.ide: Qt's own dialog matches the filter in any case,
+    // as Windows' does; a desktop's native dialog may not.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
 #endif
 

@@ -17,10 +17,8 @@ public:
     static QString dialogTitle();
     static QString filter();
 
-    // The dialog as Browse shows it, for showOpen() and for inspection. It
-    // opens in the folder of currentPath, with the file selected, where they
-    // exist; otherwise in fallbackFolder (the game's data folder, where one
-    // was found) or else the user's home folder.
+    // In currentPath's folder with the file selected where they exist, else in fallbackFolder
+    // (the game's data folder, where one was found), else home.
     static std::unique_ptr<QFileDialog> createDialog(QWidget *parent, const QString &currentPath,
                                                      const QString &fallbackFolder = {});
 

@@ -8,9 +8,8 @@ class QWidget;
 
 namespace velmora {
 
-// Under Program Files an unelevated Velmora is refused: the refusal, and the
-// offer to start again with an administrator's rights, with the same path
-// and ticks. Whether a copy with those rights started, so that this one goes.
+// Under Program Files an unelevated Velmora is refused: offers a start with an administrator's
+// rights, same path and ticks. Whether that copy started, so that this one goes.
 bool offerElevation(QWidget *parent, const AddOutcome &outcome, Selection selected,
                     const QString &path);
 

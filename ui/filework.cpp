@@ -190,9 +190,8 @@ void FileWork::startLook()
         });
 }
 
-// The file the box names, the file its links lead to, and the copy beside
-// it with its record, as the look left them: the boxes, the path box's
-// promise and the restore item follow all of them.
+// The boxes, the path box's promise and the restore item follow the named file, its links' target,
+// and the copy beside it with its record.
 void FileWork::watch(const Look &look)
 {
     QStringList files{look.path};

@@ -12,13 +12,8 @@
 
 namespace velmora {
 
-// What the window does with the game's file, off its thread: the start's
-// search for the game, the look at the file the path box names, Add and
-// restore. One of them runs at a time, on Velmora's threads
-// (runInBackground), and each result comes back as a signal on the
-// window's thread; what is asked for meanwhile follows in turn. It knows
-// the path box's text and nothing else of the window. It watches the file
-// it looked at last, and looks again when another program changes it.
+// The search, the look, Add and restore, one at a time off the window's thread, each result a
+// signal back; knows only the path box's text, and looks again when another program writes.
 class FileWork : public QObject {
     Q_OBJECT
 
@@ -63,9 +58,8 @@ public:
     // The box's file is looked at now (a drop, Browse, the search's end),
     // even where its text is what was looked at last.
     void lookNow();
-    // The disk may have changed (the window was activated, another program
-    // wrote): the box's file is looked at again once nothing else runs,
-    // never while the player types.
+    // The disk may have changed (the window was activated, another program wrote): a look once
+    // nothing else runs, never while the player types.
     void lookAgain();
     // An Add of what ticked gives, taken once the boxes show the file the
     // box names (after the search, the typing pause and the look).
@@ -109,9 +103,8 @@ private:
     std::function<void()> waitingWrite;
     // The work that runs, or the last that ran.
     QFuture<void> running;
-    // Its result is still to come to this thread. Not running's end: a
-    // finished work's result may still wait in the queue, and nothing may
-    // start, nor idle be said, before it is taken.
+    // Its result is still to come: not running's end, as a finished work's result may wait in the
+    // queue, and nothing may start, nor idle be said, before it is taken.
     bool working = false;
 };
 

@@ -277,9 +277,8 @@ void Form1Controls::retranslate()
     for (const CheckBoxPlace &p : CheckBoxPlaces) {
         QCheckBox *box = Check3[p.index];
         box->setText(captionOf(vehicleEntry(p.index)));
-        // A font wider than Arial's would cut a caption short: its box grows
-        // to the caption, within the window, and is its own width again
-        // for a shorter one.
+        // A font wider than Arial's would cut a caption short: the box grows to it within the
+        // window, and is its own width again for a shorter one.
         const int given = fromTwips(p.box, scale).width();
         const QWidget *client = box->parentWidget();
         box->resize(std::max(given, std::min(box->sizeHint().width(), client->width() - box->x())),

@@ -21,11 +21,8 @@ class QPushButton;
 
 namespace velmora {
 
-// Form1's controls at their places, as a form designer gives them: the
-// layout in twips, its fonts and the banner, all drawn at one scale. The
-// scale is 1 but where the window would not fit on the screen's work area
-// (a laptop at 150 %): there all of it is smaller, rather than a window
-// whose title bar or Add is off the screen.
+// As a form designer places them (twips, fonts, banner), at one scale: 1 unless the window would
+// not fit the work area (a laptop at 150 %), rather than a title bar or Add off the screen.
 struct Form1Controls {
     QLabel *Image1 = nullptr;
     QLineEdit *Text1 = nullptr;

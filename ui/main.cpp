@@ -29,9 +29,8 @@ int main(int argc, char *argv[])
     // Russian unless the player chose English in the window.
     velmora::setUpApplication(app, velmora::savedLanguage());
 
-    // Started again with an administrator's rights by a refused Velmora:
-    // its path and ticks. Otherwise the game is looked for once, at start:
-    // a few registry values and file checks, no search.
+    // Started again with an administrator's rights by a refused Velmora: its path and ticks. Else
+    // the game is looked for once: a few registry values and file checks, no search.
     const std::optional<velmora::ElevatedStart> elevated =
         velmora::parseElevatedArguments(QCoreApplication::arguments());
     std::unique_ptr<velmora::Form1> window;

@@ -10,11 +10,8 @@ class QWidget;
 
 namespace velmora {
 
-// The one modal box that every message of the program goes through: an
-// icon, a text (lines split by line feeds) and OK, or Yes and No. Ours
-// rather than QMessageBox, whose width rule wraps a line of the fixed texts
-// and clips a long path: here each line stands whole where the screen has
-// room for it, and one wider than that wraps after its folders' separators.
+// Every message's box. Not QMessageBox, whose width rule wraps the fixed texts and clips a long
+// path: each line stands whole where the screen has room, else wraps after folder separators.
 class MessageBox : public QDialog {
     Q_OBJECT
 

@@ -4,11 +4,8 @@
 
 namespace velmora {
 
-// What the window's success report names over its life, as its players
-// have always read it: every vehicle this window put in traffic, or showed
-// greyed there when the Add began, that the file still holds. A vehicle the
-// player ticked that another program put in traffic meanwhile is not
-// claimed: the report says it was there already.
+// As players have always read the report: every vehicle this window put in traffic, or showed
+// greyed when the Add began, that the file still holds; not one another program put there since.
 class ReportMemory {
 public:
     // After an Add that reached the file: what its report names. known: the

@@ -15,11 +15,8 @@ constexpr qsizetype OptionalHeaderAfterSignature = 20; // the file header's size
 constexpr qsizetype EntryPointInOptionalHeader = 16;   // AddressOfEntryPoint
 constexpr quint16 Pe32Magic = 0x10B;                   // a 32-bit program, as the game is
 
-// The entry point as Mod Loader's injector compares it: the entry's offset
-// in the image (the header's AddressOfEntryPoint) plus 0x400000. The injector
-// adds that to wherever the exe was loaded and takes the load address away
-// again, so the header's own ImageBase field plays no part; for the game's
-// exes it is 0x400000 anyway.
+// Mod Loader's injector compares AddressOfEntryPoint plus 0x400000, whatever the header's
+// ImageBase (the load address is added and taken away); the game's exes have 0x400000 anyway.
 constexpr quint32 ComparedImageBase = 0x400000;
 
 struct KnownEntry {

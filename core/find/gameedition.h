@@ -15,9 +15,8 @@ enum class GameEdition {
     SteamDecrypted,
 };
 
-// The edition an exe's first bytes name through its entry point, as Mod
-// Loader tells them apart. Bytes cut before the entry point, or no PE
-// header at all, are Unknown.
+// By the entry point, as Mod Loader tells editions apart; bytes cut before it, or no PE header,
+// are Unknown.
 GameEdition editionFromHeader(QByteArrayView header);
 
 // How many of an exe's first bytes editionFromHeader is given: far past

@@ -51,8 +51,7 @@ bool firstVisit(const QString &folder, QSet<QString> &seen)
     return true;
 }
 
-// Every "key" "value" pair of a Valve KeyValues text (Steam's .vdf and .acf
-// files) with the depth of braces it stands at; quoted strings with \\ and
+// Each "key" "value" pair of Valve's KeyValues (Steam's .vdf, .acf) with its brace depth; \\ and
 // \" escapes. A damaged text gives what could be read.
 template <typename Found> void forEachVdfValue(const QByteArray &vdf, Found found)
 {
@@ -88,9 +87,8 @@ template <typename Found> void forEachVdfValue(const QByteArray &vdf, Found foun
     }
 }
 
-// The game's folder in a Steam library: the one its manifest names, where
-// Steam wrote one, else the folder Steam installs it to. A name that is not
-// one folder's is not taken.
+// The folder the game's manifest names, else Steam's own choice; a name that is not one folder's
+// is not taken.
 QString steamGameFolderIn(const QString &library)
 {
     const QString manifest =
@@ -108,9 +106,8 @@ QString steamGameFolderIn(const QString &library)
     return joined(library, QStringLiteral("steamapps/common/") + name);
 }
 
-// Where Steam keeps games: the root itself and every library it lists, in
-// steamapps/ or config/ (Steam writes both). Each root and each library is
-// looked at once, however many links lead to it.
+// The root and every library it lists in steamapps/ or config/ (Steam writes both), each looked
+// at once however many links lead to it.
 QStringList steamGameFolders(const QStringList &steamRoots)
 {
     QSet<QString> roots;

@@ -30,9 +30,8 @@ QStringList gameFolderHints(const FinderInputs &inputs);
 // name matched without regard to case), or empty when it has none.
 QString definitionsFileIn(const QString &gameFolder);
 
-// The definitions file that a folder stands for: the game's folder holds it
-// as data/default.ide, its data folder as default.ide (names matched without
-// regard to case); empty when it holds neither. Nothing is opened.
+// data/default.ide in the game's folder, default.ide in its data folder (any case); empty for
+// neither. Nothing is opened.
 QString definitionsFileForFolder(const QString &folder);
 
 // The first game found whose definitions file is there, or empty. The
@@ -42,25 +41,19 @@ QString findDefinitionsFile(const FinderInputs &inputs);
 // The game's program in gameFolder, gta-vc.exe in any case, or empty.
 QString gameProgramIn(const QString &gameFolder);
 
-// The folder of GTA: Vice City – Definitive Edition (the one that holds
-// Gameface/Binaries/Win64/ViceCity.exe, names in any case) that path, a
-// file or a folder, there or not, is or lies in; empty for none. It keeps
-// its vehicles in its own archives: no default.ide of its is the game's.
+// The Definitive Edition folder (with Gameface/Binaries/Win64/ViceCity.exe, any case) path is or
+// lies in, there or not; its vehicles are in its archives, so no default.ide of its is the game's.
 QString definitiveEditionFolder(const QString &path);
 
-// The library folders that Steam's libraryfolders.vdf lists, in the old
-// format and the current one; whatever else it holds is passed over, and a
-// damaged file gives what could be read.
+// libraryfolders.vdf in its old format or the current one; anything else in it is passed over,
+// and a damaged file gives what could be read.
 QStringList steamLibraries(const QByteArray &vdf);
 
 // Where the game's own installer puts the file on Windows; empty elsewhere.
 QString defaultDefinitionsPath();
 
-// What the start found: the definitions file (native separators; the
-// default path where no game is found), and the folder to browse in when
-// that names no file (empty: the home folder). With no game
-// anywhere, that is Program Files (x86) on Windows, where games are
-// installed, and the home folder elsewhere.
+// The definitions file (native separators; the default path where no game is found) and the folder
+// to browse in when it names no file (empty: home); with no game, Program Files (x86) on Windows.
 struct StartPaths {
     QString definitionsFile;
     QString browseFolder;
@@ -68,16 +61,13 @@ struct StartPaths {
     // definitionsFile names a mod's default.ide that Mod Loader makes the game read
     // in place of its own.
     bool modLoaderFile = false;
-    // Mod Loader is there with mods' default.ide files, but the game's exe is
-    // one it does not run on: definitionsFile is the game's own, which the
-    // game reads.
+    // Mod Loader has mods' default.ide files but does not run on this exe: definitionsFile is
+    // the game's own, which the game reads.
     bool modLoaderNotRunning = false;
 };
 
-// The default path where it names a file; otherwise the first game found;
-// otherwise the default path. Where the game surely reads a mod's
-// default.ide instead, that file. The window and the command line start
-// from it alike.
+// The default path where it names a file, else the first game found, else the default path; a
+// mod's default.ide where the game surely reads that instead. Window and command line alike.
 StartPaths startPaths(const FinderInputs &inputs, const QString &defaultPath);
 
 } // namespace velmora

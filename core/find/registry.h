@@ -9,11 +9,8 @@ namespace velmora {
 // "InstallPath"); empty where there is none.
 using RegistryReader = std::function<QString(const QString &key, const QString &value)>;
 
-// This system's registry, HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER, in its
-// 64-bit view and then its 32-bit one, where 32-bit installers write. Read
-// with read-only calls alone, so that a look creates no key other programs
-// would take for an installed Steam or game. Empty where the system has no
-// registry (registry_posix.cpp).
+// HKLM and HKCU, the 64-bit view then the 32-bit installers' one, by read-only calls alone: a look
+// must create no key that reads as an installed Steam or game. Empty without a registry.
 RegistryReader systemRegistry();
 
 } // namespace velmora

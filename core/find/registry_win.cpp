@@ -1,6 +1,5 @@
-// Windows' registry, read only: RegOpenKeyExW with KEY_READ asks for no
-// write, so no key is made (QSettings opens its keys for writing, which
-// creates them).
+// Read only: RegOpenKeyExW with KEY_READ makes no key, where QSettings opens keys for writing and
+// so creates them.
 #include "find/registry.h"
 
 #include <windows.h>

@@ -9,22 +9,16 @@
 
 namespace velmora {
 
-// Windows' own copy of a file under a protected folder (Program Files,
-// Program Files (x86), the Windows folder) that an old 32-bit program without
-// a manifest once wrote there without an administrator's rights:
-// %LOCALAPPDATA%\VirtualStore\<the path without its drive>. Empty where path
-// lies under none of those folders. A pure function of its inputs, in
-// Windows' spelling on any system.
+// Where Windows put a manifest-less 32-bit program's write under Program Files (either) or the
+// Windows folder: %LOCALAPPDATA%\VirtualStore\<path without drive>, else empty. Pure, any system.
 QString virtualStorePath(const QString &path, const QProcessEnvironment &environment);
 
-// The file that the game, itself such a program, reads when it runs without
-// an administrator's rights: Windows' copy where there is one, else path.
-// Only Windows keeps such copies.
+// What the game, itself such a program, reads without an administrator's rights: Windows' copy
+// where there is one, else path.
 QString fileTheGameReads(const QString &path, const QProcessEnvironment &environment);
 
-// The arguments that hand the path box and the ticks to a copy of Velmora
-// started with an administrator's rights, and their reading there. Only
-// Velmora passes and reads them.
+// The path box and the ticks, handed to a copy of Velmora started with an administrator's rights
+// and read back there.
 QStringList elevatedArguments(const QString &path, Selection ticks);
 struct ElevatedStart {
     QString path;

@@ -10,25 +10,15 @@
 
 namespace velmora {
 
-// How the game's loader reads a definitions (IDE) file, for every part of
-// Velmora that looks at one: the patcher, the restore, the class counts,
-// Mod Loader's merge and the game's other IDE files.
-//
-// A line ends at LF, CR LF or a lone CR (the game itself runs lines split by
-// a lone CR together, but a file so saved is broken for it whatever Velmora
-// does, and every editor shows those lines as lines). The game reads 255
-// bytes of a line at a time: a longer one reads as several. It makes a blank
-// of every comma and every byte below a space, its char being signed (so
-// bytes past ASCII too), reads no further than a NUL, and takes the words
-// between blanks. A line whose first word starts with "#" is a comment. A
-// section opens with a line that starts with its word, outside any section,
-// and ends with a line that starts with "end"; the loader compares only a
-// line's first letters, in that case.
+// How the game's loader reads an IDE file, for every part of Velmora that looks at one.
+// Lines end at LF, CR LF or a lone CR (the game runs lone-CR lines together, but such a file is
+// broken for it anyway and editors show them as lines); 255 bytes are read at a time. Commas and
+// bytes below a space or past ASCII (signed char) are blanks, a NUL ends the line, a first word
+// starting "#" is a comment. A section opens with a line starting with its word and closes with
+// one starting "end": only first letters are compared.
 
-// The classes Vice City's loader puts a model into, in its order; "ignore"
-// puts it into none. ("bicycle" is San Andreas's.) A name the loader does
-// not know is not counted: it then files the model under whatever class it
-// held before, which the file does not say.
+// In the loader's order; "ignore" puts a model in none ("bicycle" is San Andreas's). An unknown
+// name is not counted: the model keeps whatever class it had, which the file does not say.
 inline constexpr std::array<std::string_view, 11> GameClasses{
     "normal", "poorfamily", "richfamily", "executive",   "worker",    "big",
     "taxi",   "moped",      "motorbike",  "leisureboat", "workerboat"};
@@ -78,18 +68,16 @@ struct DefinitionsScan {
     // the anims) and in GTA III's (no anims, the class seventh).
     int viceCityLines = 0, thirdLines = 0;
 
-    // Whether the text is a definitions file of another game: GTA III's,
-    // whose vehicle lines lack Vice City's anims, or San Andreas's, which
-    // keeps its vehicles in another file and has no "cars" section.
+    // GTA III's file (vehicle lines without Vice City's anims), or San Andreas's, which keeps
+    // its vehicles elsewhere and has no "cars" section.
     bool otherGame() const { return sections && (!cars || (thirdLines > 0 && viceCityLines == 0)); }
 };
 
 // Reads a definitions text in pieces, for a file read a part at a time.
 class DefinitionsReader {
 public:
-    // Reads the lines of text, which follows what was read before; where
-    // atEnd is false, an unfinished last line is left for the next call,
-    // which starts with it. Returns how many bytes were read.
+    // text follows what was read before; unless atEnd, an unfinished last line is left for the
+    // next call to start with. Returns how many bytes were read.
     qsizetype read(QByteArrayView text, bool atEnd);
     const DefinitionsScan &scan() const { return found; }
 

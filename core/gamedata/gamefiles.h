@@ -25,16 +25,14 @@ struct ListedEntry {
 // gives them; none where it cannot be listed.
 QList<ListedEntry> listFolder(const QString &folder);
 
-// Paths under a folder, each name as spelt where it is there, else in any
-// case; each folder listed once, and only where a spelling differs, and
-// each step found once (the dat files name many files in a few folders).
+// Each name as spelt where it is there, else in any case; a folder is listed once, only where a
+// spelling differs, and each step found once (the dat files name many files in few folders).
 class GameFiles {
 public:
     explicit GameFiles(const QString &folder) : folder(QDir::fromNativeSeparators(folder)) {}
 
-    // The entry at relative (one name or several, either slash, "." and
-    // ".." as the system reads them), its last name of the kind asked, the
-    // ones before it folders; empty where there is none. Nothing is opened.
+    // relative: names by either slash, "." and ".." as the system reads them; the last of the
+    // kind asked, the rest folders. Empty where there is none; nothing is opened.
     QString find(const QString &relative, EntryKind kind = EntryKind::Any);
     // The same with every name as the folder's listing spells it (Windows
     // finds any spelling by the name alone), for paths a player is shown.
@@ -52,10 +50,8 @@ private:
 // One name in folder, in any case: GameFiles(folder).find(name, kind).
 QString entryInAnyCase(const QString &folder, const QString &name, EntryKind kind);
 
-// At most limit bytes from the start of a regular file, all of a smaller
-// one; nothing where path names no regular file or it cannot be read. The
-// type is looked at before the file is opened: a FIFO's writer is never
-// released, a device never read.
+// None for anything but a readable regular file, whose type is looked at before the open: a
+// FIFO's writer is never released, a device never read.
 std::optional<QByteArray> readFileStart(const QString &path, qint64 limit);
 
 } // namespace velmora

@@ -37,24 +37,14 @@ struct PatchResult {
     int failedIndex = -1; // the entry that stopped the patch, when not Patched
     // Every vehicle's line as the original had it, selected or not.
     std::array<LineState, VehicleCount> states{};
-    // The models of each class in the original and in the patched text
-    // (the original's where nothing was patched), and each vehicle's class
-    // in the patched one: counted in the one pass that finds the lines.
+    // Models per class before and after (the original's where nothing was patched) and each
+    // vehicle's class after, counted in the one pass that finds the lines.
     ClassTally classesBefore{}, classesAfter{};
     VehicleClasses classes;
 };
 
-// A vehicle's line is the first line of a "cars" section whose first word is
-// the key, read as the game reads it (see definitionlines.h). No other line
-// is ever touched. The line must have 13 words; then a line whose class is
-// the entry's already is left alone, the stock line (its length, and the
-// entry's values in every other field) is replaced by the entry's line, and
-// any other has only its class word replaced, keeping every other byte: a
-// mod's values and a player's spacing stay. A line that is or would grow
-// past what the game reads at a time is unusable. A selected vehicle whose
-// line is missing or unusable stops the whole patch (the first by index
-// decides which), so the text is either patched throughout or not at all.
-// Another game's file is patched in no line.
+// All or nothing: the first selected line by index that is missing or unusable stops it. A stock
+// line becomes the entry's; any other keeps every byte but its class (a mod's values, spacing).
 PatchResult patchDefinitions(const QByteArray &original, Selection selected);
 
 // The state of every vehicle's line in the text, by entry index.
@@ -81,14 +71,8 @@ struct RestoreResult {
     std::array<LineRestore, VehicleCount> vehicles{};
 };
 
-// Undoes, vehicle by vehicle, only what an Add changed since backup was
-// taken, and leaves every other line of current as it is: a line exactly as
-// the Add wrote it gets the backup's line back byte for byte; a line changed
-// since (by a mod or by hand) that still holds the class an Add writes gets
-// only the backup's class, its other fields and spacing staying. A class that
-// is neither the backup's nor the Add's was set by another program, and
-// stays. A vehicle whose line either text lacks or holds damaged is left as
-// it is.
+// Undoes only an Add's change: a line as the Add wrote it gets the backup's back whole; one edited
+// since that keeps the Add's class gets the backup's class alone. Everything else stays.
 RestoreResult restoreLines(const QByteArray &current, const QByteArray &backup);
 
 } // namespace velmora

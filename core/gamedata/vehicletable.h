@@ -6,17 +6,15 @@
 
 namespace velmora {
 
-// One vehicle that can be put into the street traffic. All fields are fixed
-// data, ASCII, as they go into the game file; how the window names the
-// vehicle is the window's own.
+// Fixed ASCII data, as it goes into the game file; how the window names the vehicle is the
+// window's own.
 struct VehicleEntry {
     int index;                        // check box index and order of application
     std::string_view key;             // vehicle id that marks its definition line
     int spanLength;                   // length of the stock line that is overwritten
     std::string_view replacementLine; // written in place of the stock line
-    // The line's 8th field, the class of traffic the vehicle drives in: what
-    // the replacement line changes in the stock one, and all that it changes
-    // in a line that a player's tools reformatted or a mod changed.
+    // The 8th field: what the replacement changes in the stock line, and all it changes in a
+    // line a player's tools reformatted or a mod changed.
     std::string_view trafficClass;
 };
 

@@ -11,9 +11,8 @@ namespace velmora {
 // Where the record of a backup lies: its name plus ".sha256".
 QString recordPathOf(const QString &backup);
 
-// The record of a backup whose name is backupName: its size and SHA-256, in
-// sha256sum's own format, so that "sha256sum -c" checks it by hand. The size
-// is a comment line, which sha256sum skips (see docs/writes.md).
+// Size and SHA-256 in sha256sum's own format, so that "sha256sum -c" checks it by hand; the
+// size is a comment line, which sha256sum skips (docs/writes.md).
 QByteArray recordOf(const QString &backupName, QByteArrayView bytes);
 
 // The most a record is: its two lines, with a name of 255 bytes spelled out.

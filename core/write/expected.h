@@ -5,9 +5,8 @@
 
 namespace velmora {
 
-// A value, or the reason there is none: the part of C++23's std::expected
-// the write layer needs. Reading the one that is not there throws
-// (std::bad_variant_access) rather than read garbage.
+// The part of C++23's std::expected the write layer needs; reading the side that is not there
+// throws (std::bad_variant_access) rather than read garbage.
 template <typename T, typename E> class Expected {
 public:
     Expected(T value) : held(std::in_place_index<0>, std::move(value)) {}

@@ -57,26 +57,21 @@ struct WriteResult {
     bool succeeded() const { return failure == WriteFailure::None; }
 };
 
-// What an error code of Windows' GetLastError means for a write that came
-// after a successful read. Pure, and built everywhere so that its table is
-// checked on every system.
+// What GetLastError's code means for a write after a successful read; built everywhere so its table
+// is tested on every system.
 WriteFailure failureOfWindowsError(std::uint32_t code);
 
 // The same for an errno value (fileerrors_posix.cpp: POSIX systems only).
 WriteFailure failureOfErrno(int code);
 
-// The failure for a system error code (errno, or GetLastError's on Windows),
-// with the system's own text where no reason of ours fits.
+// For errno, or GetLastError's code on Windows; the system's own text where no reason of ours fits.
 WriteResult systemFailure(std::uint32_t code);
 
-// The failure for the error the last system call left behind (errno, or
-// GetLastError on Windows), with the system's own text where no reason of
-// ours fits. Call it straight after the failed call.
+// The same for the last call's error: call it straight after the failed call.
 WriteResult lastSystemFailure();
 
-// A failure met on our own file just written, or on its folder's entry for
-// it: a refusal of rights there is the drive failing (fusefat and ntfs-3g
-// answer a failed write with EPERM or EACCES), not a matter of rights.
+// On our own just-written file or its folder entry, a refusal of rights is the drive failing
+// (fusefat and ntfs-3g answer a failed write with EPERM or EACCES).
 WriteResult afterOurOwnFile(WriteResult failure);
 
 } // namespace velmora

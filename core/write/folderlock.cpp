@@ -14,12 +14,10 @@ namespace {
 // The lock's file, one per folder, in the folder itself: every Velmora on a
 // file finds the same one, whatever its temporary folder and its system.
 const QLatin1String LockName(".velmora-lock");
-// How often a waiting Velmora tries again.
 constexpr std::chrono::milliseconds RetryEvery{20};
 
-// One try at the lock. Held also where the file locked is no longer the one
-// the name gives (its last holder removed it meanwhile): that lock keeps out
-// nobody.
+// Held also where the locked file is no longer the one the name gives (its last holder removed
+// it meanwhile): that lock keeps out nobody.
 system::Locking takeOnce(const QString &path, system::Handle &handle, WriteResult &why,
                          const ReplaceHooks &hooks)
 {
@@ -52,10 +50,8 @@ system::Locking takeOnce(const QString &path, system::Handle &handle, WriteResul
 
 } // namespace
 
-// An exclusive lock on the lock file's first byte: on POSIX an fcntl lock
-// (of the open file, where the system has those), on Windows LockFileEx,
-// which Wine makes an fcntl lock on the same file, so that the two kinds
-// exclude each other.
+// An exclusive lock on the first byte: fcntl (the open file's, where there is one) on POSIX,
+// LockFileEx on Windows, which Wine makes an fcntl lock, so the two exclude each other.
 struct FolderLock::Held {
     QString path;
     system::Handle handle = system::NoHandle;

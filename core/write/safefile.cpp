@@ -21,12 +21,10 @@ using system::Kind;
 
 // What a killed Velmora may leave: its temporary files.
 const QLatin1String LeftoverPattern(".velmora-????????");
-// How often a waiting Velmora tries the lock and the read again.
 constexpr std::chrono::milliseconds RetryEvery{20};
 
-// The refusal for what a look by name found other than a regular file. A
-// folder is told as such where it has a definitions file's name; any other
-// (the game's own folder typed in) holds no file of that name.
+// A folder is told as such only under a definitions file's name; any other (the game's own
+// folder typed in) just holds no file of that name.
 std::optional<WriteResult> refusalFor(const QString &path, const system::Seen &seen)
 {
     if (!seen.failure.succeeded())
@@ -56,7 +54,6 @@ struct Content {
     QByteArray bytes;
 };
 
-// Why a file was not read.
 struct Unread {
     enum class Kind {
         Absent,   // no name there
@@ -69,10 +66,8 @@ struct Unread {
 };
 using Read = Unread::Kind;
 
-// Looked at by name before it is opened, so that a FIFO's writer is never
-// released nor a device read; read to its end, its state the same
-// throughout. From the drive: what the system keeps in memory of it is let
-// go first.
+// Looked at by name before it is opened, so that a FIFO's writer is never released nor a device
+// read; its state must hold throughout. fromDrive lets the system's cache of it go first.
 Expected<Content, Unread> readRegular(const QString &path, bool fromDrive = false)
 {
     if (path.isEmpty())
@@ -139,9 +134,8 @@ WriteResult compareWith(const QString &path, State read, const QByteArray &conte
     return {WriteFailure::ChangedMeanwhile};
 }
 
-// A drive that went away in the middle of a write is never believed, even
-// before the rename: a driver killed while it names a new file can tear the
-// folder's own records (NTFS's index), and the file's name with them.
+// Never believed, even before the rename: a driver killed while it names a new file can tear
+// the folder's records (NTFS's index), and the file's name with them.
 WriteResult believed(WriteResult failure)
 {
     if (failure.failure == WriteFailure::DriveGone)
@@ -171,9 +165,8 @@ Expected<LockedFile, Unheld> LockedFile::open(const QString &path, std::chrono::
     const Unheld notAFile{Status::NotAFile, {}};
     if (path.isEmpty())
         return notAFile;
-    // Looked at before the lock, which a folder without rights refuses: what
-    // is there is told as it is; a file that cannot be read is not found, as
-    // it was; a drive that does not answer says so.
+    // Before the lock, which a folder without rights refuses: a folder or FIFO is told as such,
+    // an unreadable file is not found, a drive that does not answer says so.
     if (const std::optional<WriteResult> there = whatIsThere(path))
         return refused(*there);
     LockedFile s;
@@ -212,10 +205,8 @@ Expected<LockedFile, Unheld> LockedFile::open(const QString &path, std::chrono::
         return refused({.failure = WriteFailure::WideText, .measure = unit});
     // Read-only to the user (the owner's write bit, or Windows' attribute), even to root.
     s.readOnly = system::markedReadOnly(s.path, s.read);
-    // Whatever a killed Velmora left: under the lock, no other Velmora's
-    // work in progress, and only with the file there (where a driver
-    // replaces by removing the file first, a kill may leave the new bytes
-    // in a temporary alone).
+    // Under the lock, so no Velmora's work in progress, and only with the file there: a driver
+    // that removes before it replaces may leave the new bytes in a temporary alone.
     QDir dir(s.folder);
     for (const QString &name : dir.entryList({LeftoverPattern}, QDir::Files | QDir::Hidden))
         removeMadeFile(dir.filePath(name));
@@ -244,10 +235,8 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
 
     const std::optional<WriteResult> exchanged = system::exchange(temporary, path);
     if (exchanged && exchanged->succeeded()) {
-        // The temporary's name holds what the file was an instant ago. Unless
-        // exactly what was read, another program came in between: swapped
-        // back, the file it writes to keeps all its bytes. Should that fail,
-        // theirs is not deleted as ours.
+        // The temporary's name now holds what the file was: unless it is what was read, another
+        // program came in between, so swap back; should that fail, theirs is not deleted as ours.
         if (!compareWith(temporary, read, bytes, true).succeeded()) {
             const std::optional<WriteResult> back = system::exchange(temporary, path);
             if (back && back->succeeded())
@@ -259,10 +248,8 @@ WriteResult LockedFile::replace(QByteArrayView newContent, const ReplaceHooks &h
         return discarding(temporary, afterOurOwnFile(*exchanged)); // one step, not taken
     } else if (WriteResult moved = system::rename(temporary, path, system::Rename::Replacing);
                !moved.succeeded()) {
-        // Without exchange, a plain rename: what another program writes in
-        // place between the compare and this goes to the replaced file. A
-        // driver may have removed the file before it failed: where the file
-        // is not whole, the temporary with the new bytes stays.
+        // A plain rename: another program's write after the compare goes to the replaced file. A
+        // driver may remove the file before failing: unless it is whole, the temporary stays.
         moved = afterOurOwnFile(moved);
         moved.file = fileAfter(path, bytes, newContent, moved);
         if (moved.file == FileAfter::Unchanged || moved.file == FileAfter::Replaced)

@@ -31,18 +31,16 @@ struct Unheld {
     enum class Kind {
         NotAFile, // (a file only) nothing there, or a file that cannot be read
         Busy,     // another Velmora kept it for the whole wait
-        // No lock to be had, not a file Velmora reads (a folder, a FIFO, a
-        // link loop, too large, UTF-16 text), or the drive does not answer:
-        // why says.
+        // No lock, no file Velmora reads (a folder, FIFO, link loop, too large,
+        // UTF-16 text), or a drive that does not answer: why says.
         Refused,
     };
     Kind kind = Kind::Refused;
     WriteResult why; // for Refused
 };
 
-// Other Velmoras kept out of a folder's files, whichever system and temporary
-// folder each has: a lock the system holds on a file in that folder, which
-// goes when its holder ends, however it ends (see docs/writes.md).
+// Keeps other Velmoras out of a folder's files, whatever their system or temporary folder:
+// the system's lock on a file there goes when its holder ends, however (docs/writes.md).
 class FolderLock {
 public:
     static Expected<FolderLock, Unheld> take(const QString &folder, std::chrono::milliseconds wait,
@@ -62,9 +60,8 @@ private:
 // A file read whole under its folder's lock.
 class LockedFile {
 public:
-    // Reads path whole under the lock, only if it is a regular file (a FIFO
-    // or a device is never opened). Links are followed: the target is replaced.
-    // Removes what killed Velmoras left in the folder.
+    // A regular file only (a FIFO or a device is never opened); links are followed, so the
+    // target is what gets replaced. Clears what killed Velmoras left in the folder.
     static Expected<LockedFile, Unheld> open(const QString &path, std::chrono::milliseconds wait,
                                              const ReplaceHooks &hooks = {});
 
@@ -76,11 +73,8 @@ public:
     const QString &target() const { return path; } // the file itself, links resolved
     const QByteArray &content() const { return bytes; }
 
-    // Replaces the whole content (see docs/writes.md): a temporary beside it,
-    // flushed and checked, given the file's mode bits and (where the process
-    // may) owner, renamed over the file if it still holds what was read. Refuses,
-    // changing nothing, a read-only file or one changed since. Once per opening.
-    // A failure from the rename on says what the path holds now.
+    // A checked temporary over what was read, or nothing for a read-only or changed file; once per
+    // opening. From the rename on, a failure says what the path holds (docs/writes.md).
     WriteResult replace(QByteArrayView newContent, const ReplaceHooks &hooks = {});
     // Lets the lock go: what is left to do reads no file of the folder's.
     void release() { lock = {}; }
@@ -101,15 +95,12 @@ private:
     FolderLock lock;
 };
 
-// Bytes as a new file at path by the same write, with the read and write
-// bits and owner of likeFile if given. Never replaces anything: fails with Other.
-// Call it under the folder's lock.
+// A new file by the same write, with likeFile's read and write bits and owner if given; never
+// replaces anything (fails with Other). Call it under the folder's lock.
 WriteResult createNewFile(const QString &path, QByteArrayView bytes, const QString &likeFile = {});
 
-// What path holds after a write that failed with failure once it reached
-// the disk: before, or made (the bytes meant), whole, or none, or neither
-// (damaged), or what cannot be seen (a drive that went away is never
-// believed). Read from the drive, not from the system's memory of it.
+// What path holds after a write that failed once it reached the disk, read from the drive, not
+// the system's memory of it; a drive that went away is never believed (Unseen).
 FileAfter fileAfter(const QString &path, QByteArrayView before, QByteArrayView made,
                     const WriteResult &failure);
 
@@ -122,9 +113,8 @@ std::optional<QByteArray> readWholeFile(const QString &path);
 std::optional<QByteArray> readWholeFile(const QString &path, WriteResult &why);
 // Whether path holds exactly bytes, read back from the drive.
 bool holdsExactly(const QString &path, QByteArrayView bytes);
-// What is at path where it is no regular file to read: a folder, a FIFO, a
-// link loop, a file too large, or one that does not answer. None where
-// nothing is there or where it is a file to read.
+// Why path is no regular file to read (a folder, FIFO, link loop, too large, a drive that does
+// not answer); none where nothing is there or a file to read is.
 std::optional<WriteResult> whatIsThere(const QString &path);
 // Whether path names nothing at all, not even a link that points nowhere,
 // by calls that tell a drive that does not answer from a free name.

@@ -22,7 +22,6 @@ namespace {
 // What statfs says of every FUSE drive: their drivers may ignore rename flags.
 constexpr decltype(statfs::f_type) FuseMagic = 0x65735546;
 #endif
-// The mode a temporary is made with.
 constexpr mode_t TemporaryMode = 0600;
 
 // The failure for errno, read at once.
@@ -36,10 +35,8 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// The failure for error, as the system bears it out on checked, nothing we
-// wrote: a refusal of rights its own check does not confirm, or a name said
-// missing that is there, is the drive failing (fusefat and ntfs-3g answer
-// their own failed write with EPERM or ENOENT).
+// A refusal of rights that access() on checked does not confirm, or a name said missing that is
+// there, is the drive failing (fusefat and ntfs-3g answer a failed write with EPERM or ENOENT).
 WriteResult failedAt(int error, const QByteArray &checked, int mode)
 {
     WriteResult why = systemFailure(std::uint32_t(error));
@@ -66,9 +63,8 @@ QString temporaryName(const QString &folder)
     return name;
 }
 
-// The owner (as root) and the mode bits of like, after the write, which
-// clears set-id bits unless root writes; owner first, which does too. Only
-// what differs.
+// Owner (as root) then mode bits, only what differs: after the write and the chown, since both
+// clear set-id bits.
 WriteResult giveModeOf(int fd, const State &like)
 {
     struct stat fresh {};

@@ -1,9 +1,7 @@
 #pragma once
 
-// The write layer's calls to the system, one file for each (safefile_posix.cpp,
-// safefile_win.cpp); safefile.cpp holds the steps both share. Each call returns
-// its failure as a value, taken from the call that failed, so that no later
-// call (Qt's, the runtime's, a cleanup's) can hide it.
+// The write layer's calls to the system (safefile_posix.cpp, safefile_win.cpp). Each returns the
+// failing call's own failure, so that no later call (Qt's, a cleanup's) can hide it.
 
 #include "write/safefile.h"
 
@@ -65,9 +63,8 @@ qint64 readSome(QFile &file, char *into, qint64 size, WriteResult &why);
 // next read asks the drive itself.
 void forgetCached(QFile &file);
 
-// The bytes in a new file in folder, named ".velmora-" and eight letters or
-// digits, flushed to the disk and checked; given like's mode bits and, where
-// the process may, its owner. Its path goes to name.
+// bytes in a new ".velmora-" file (eight letters or digits) in folder, flushed and checked, with
+// like's mode bits and, where the process may, its owner; its path goes to name.
 WriteResult writeTemporary(const QString &folder, QByteArrayView bytes, const State *like,
                            QString &name);
 // Whether a file of that name may be made at all (Windows' 255 units).

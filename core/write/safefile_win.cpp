@@ -277,9 +277,8 @@ Locking openLock(const QString &path, Handle &handle, WriteResult &why)
     }
     const DWORD code = GetLastError();
     why = systemFailure(code);
-    // A lock file its holder is removing refuses every open until its last
-    // handle closes, a moment later; a folder without rights refuses it
-    // where no file is there.
+    // A lock file being removed refuses every open until its last handle closes; a folder
+    // without rights refuses it where no file is there.
     if (why.failure != WriteFailure::NoPermission)
         return Locking::Refused;
     const bool there = GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -41,9 +41,8 @@ const char *nameOf(FileWork::State state)
     return "?";
 }
 
-// Steps that note what they are asked, off the window's thread, and answer
-// at once: a look finds every line stock, unless the text names a real
-// file, which the game's own look reads. A write may be held until let go.
+// Steps that note what they are asked and answer at once (every line stock, unless the
+// text names a real file); a write may be held until let go.
 struct Probe {
     QMutex mutex;
     QStringList asked;
@@ -105,8 +104,7 @@ FileWork::Steps probed(const std::shared_ptr<Probe> &probe)
             }};
 }
 
-// Notes what the work says, in turn, and whether it ever called itself
-// idle before the box's own file was shown.
+// What the work says in turn, and whether it said idle before the box's file was shown.
 class Recorder : public QObject {
 public:
     explicit Recorder(FileWork &work) : work(work)
@@ -158,8 +156,7 @@ private:
     int looksTaken = 0;
 };
 
-// Lets the work's thread end its step, the window's thread taking no event
-// meanwhile: its result waits in the queue.
+// The window's thread takes no event meanwhile: the result waits in the queue.
 void letStepsEnd(Probe &probe, int returned)
 {
     QElapsedTimer waited;
@@ -263,9 +260,8 @@ void TestFileWork::nothingStartsBeforeAResultIsTaken_data()
     QTest::newRow("Add pressed") << true;
 }
 
-// A step that has ended on its thread while its result still waits in the
-// window's queue (a loaded machine) is not over: the next look or the Add
-// waits for it, and idle is not said before the box's file is shown.
+// A step whose result still waits in the queue (a loaded machine) is not over: the next
+// look or Add waits, and idle waits for the box's file.
 void TestFileWork::nothingStartsBeforeAResultIsTaken()
 {
     QFETCH(bool, adding);
@@ -297,8 +293,7 @@ void TestFileWork::nothingStartsBeforeAResultIsTaken()
     }
 }
 
-// The window closed during a write: the write ends, no report is shown,
-// and then the window goes.
+// Closed during a write, the window goes once the write ends, with no report.
 void TestFileWork::closingDuringAWriteEndsIt()
 {
     auto probe = std::make_shared<Probe>();
@@ -333,8 +328,7 @@ void TestFileWork::diskChangesAreLookedAt_data()
     QTest::newRow("reached through a link, the link's target written") << "write target" << true;
 }
 
-// What another program does to the file looked at last, or to its folder,
-// is looked at without the box being touched.
+// Another program's change to the file or its folder is looked at, the box untouched.
 void TestFileWork::diskChangesAreLookedAt()
 {
     QFETCH(QString, change);
@@ -397,8 +391,7 @@ void TestFileWork::diskChangesAreLookedAt()
     // However long a loaded machine takes, it comes without the box touched.
     QVERIFY(QTest::qWaitFor([&] { return recorder.takeLooks() > 0; }, 10000));
     QVERIFY(recorder.settle());
-    // Another step of the same change (the folder's, then the file's) may
-    // bring one more look; each shows the disk as it is.
+    // The folder's then the file's step of one change may bring one more look.
     QTest::qWait(300);
     QVERIFY(recorder.settle());
     QCOMPARE(bool(last.states), fileAfter);
@@ -481,8 +474,7 @@ void TestFileWork::firstWatchComparesWithTheLook()
     QVERIFY(!recorder.idleTooSoon);
 }
 
-// Each key is a new text, and the disk changing meanwhile reads nothing:
-// the one look comes once the typing pauses.
+// While the player types, a changing disk reads nothing: one look once the typing pauses.
 void TestFileWork::nothingIsLookedAtWhileThePlayerTypes()
 {
     QTemporaryDir dir;
@@ -510,8 +502,7 @@ void TestFileWork::nothingIsLookedAtWhileThePlayerTypes()
     QCOMPARE(probe->seen().mid(before), QStringList{QStringLiteral("look ") + path});
 }
 
-// Watching a file looks at its path first: on a drive where every call
-// takes longer than a second, the window's thread still answers.
+// A watch looks at its path first: with calls of over a second, the window still answers.
 void TestFileWork::aSlowDriveNeverHoldsUpTheWindow()
 {
     QTemporaryDir source;

@@ -223,10 +223,18 @@ public:
             variables << variable.toLocal8Bit();
     }
 
-    // The peak resident memory of one start in KiB, 0 where the system does
-    // not say; nothing where the process failed.
-    std::optional<long> run()
+    struct Ran {
+        long peakKiB = 0; // 0 where the system does not say
+        qint64 nanoseconds = 0;
+    };
+    // One start, timed to its exit call: the kernel's teardown after it is
+    // left out, where closing an inotify instance waits out an RCU grace
+    // period (up to 28 ms here), long after the first frame. Nothing where
+    // the process failed.
+    std::optional<Ran> run()
     {
+        QElapsedTimer timer;
+        timer.start();
 #ifdef Q_OS_LINUX
         std::vector<char *> argv{program.data(), const_cast<char *>(mode), nullptr};
         std::vector<char *> envp;
@@ -243,12 +251,12 @@ public:
         }
         if (child < 0)
             return std::nullopt;
-        long peak = 0;
+        Ran ran;
         bool atExec = true;
         int status = 0;
         while (waitpid(child, &status, 0) == child) {
             if (WIFEXITED(status))
-                return WEXITSTATUS(status) == 0 ? std::optional<long>(peak) : std::nullopt;
+                return WEXITSTATUS(status) == 0 ? std::optional<Ran>(ran) : std::nullopt;
             if (WIFSIGNALED(status))
                 return std::nullopt;
             int signal = 0;
@@ -256,7 +264,8 @@ public:
                 ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT);
                 atExec = false;
             } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
-                peak = highWaterMarkOf(child);
+                ran.nanoseconds = timer.nsecsElapsed();
+                ran.peakKiB = highWaterMarkOf(child);
             } else {
                 signal = WSTOPSIG(status);
             }
@@ -276,7 +285,7 @@ public:
         if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
             process.exitCode() != 0)
             return std::nullopt;
-        return 0;
+        return Ran{0, timer.nsecsElapsed()};
 #endif
     }
 
@@ -317,12 +326,12 @@ void wholeProcess(benchmark::State &state, const char *mode, bool accessible)
     Start start(mode, accessible);
     double peakKiB = 0;
     for (auto _ : state) {
-        const std::optional<long> peak = start.run();
-        if (!peak) {
+        const std::optional<Start::Ran> ran = start.run();
+        if (!ran) {
             state.SkipWithError("the process failed");
             break;
         }
-        peakKiB += double(*peak);
+        peakKiB += double(ran->peakKiB);
     }
     state.counters["peak_MiB"] =
         benchmark::Counter(peakKiB / 1024, benchmark::Counter::kAvgIterations);
@@ -347,12 +356,10 @@ void sideBySide(benchmark::State &state, bool accessible, Language language)
         std::vector<double> peaks;
         bool run()
         {
-            QElapsedTimer timer;
-            timer.start();
-            const std::optional<long> peak = start.run();
-            times.push_back(double(timer.nsecsElapsed()));
-            peaks.push_back(double(peak.value_or(0)));
-            return peak.has_value();
+            const std::optional<Start::Ran> ran = start.run();
+            times.push_back(double(ran ? ran->nanoseconds : 0));
+            peaks.push_back(double(ran ? ran->peakKiB : 0));
+            return ran.has_value();
         }
     };
     Runs ours{Start("velmora", accessible, language), {}, {}};

@@ -1,19 +1,8 @@
 #!/bin/sh
-# Starts a program of this folder (velmora for AppRun and velmora, and the
-# program of its own name for any other copy) from wherever the folder lies.
-# First it makes sure the system can run it: a folder programs may run
-# from, glibc new enough, a display, every library found, a font, and the
-# keyboard's data on Wayland. If not, it says why (with the packages to
-# install) in a dialog (where there is a display and a dialog program), on
-# stderr and in ~/.cache/velmora/start.log, rather than leave the player with
-# loader lines or nothing at all; a good start leaves a good start.log.
-#
-# On a drive mounted noexec, "sh velmora" runs this script, which says why
-# the program cannot run there.
-#
-# velmora --install-menu-entry  puts Velmora in the desktop's menu, started
-#                               from this folder; --remove-menu-entry takes
-#                               it out again.
+# Starts this folder's program of the script's name (AppRun: velmora) from wherever the
+# folder lies, after checking the system can run it; if not, it says why, with the packages
+# to install (dialog, stderr, ~/.cache/velmora/start.log), rather than leave loader lines.
+# velmora --install-menu-entry / --remove-menu-entry: Velmora in the desktop's menu.
 here=$(dirname "$(readlink -f "$0")")
 name=$(basename "$0")
 [ "$name" = AppRun ] && name=velmora
@@ -54,9 +43,8 @@ Velmora cannot start: the folder $here lies on a drive mounted noexec, from whic
     exit 1
 fi
 
-# The menu entry: the folder's own entry with this folder's paths, absolute
-# (Exec quoted as the desktop entry format asks), and its icon beside the
-# user's others.
+# The menu entry: the folder's own, with this folder's absolute paths and its icon
+# beside the user's others.
 data=${XDG_DATA_HOME:-$HOME/.local/share}
 entry=$data/applications/velmora.desktop
 icon=$data/icons/hicolor/256x256/apps/velmora.png
@@ -70,9 +58,8 @@ if [ "$name" = velmora ] && [ "$#" -eq 1 ]; then
 Velmora cannot create the menu entry: the folder's name holds a line break or another control character. Rename the folder or move Velmora to another."
             exit 1
         fi
-        # Inside the quotes \ " ` $ take a backslash, % is doubled, and then
-        # each backslash is doubled again for the file's own escapes. sh runs
-        # it: GLib looks for the program Exec names before it undoes %%.
+        # Exec's quoting: \ " ` $ escaped, % doubled, then every backslash doubled for the
+        # file's escapes. Run by sh, as GLib looks up Exec's program before it undoes %%.
         exec_path=$(printf '%s\n' "$here/velmora" |
             sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g' -e 's/\\/\\\\/g')
         plain() { printf '%s\n' "$1" | sed -e 's/\\/\\\\/g'; }
@@ -167,9 +154,8 @@ package_of() {
     esac
 }
 
-# Every library of the program and of the platform plugins the session will
-# load, as the loader finds them (the folder's own first, by their RPATH);
-# the loader in trace mode, as ldd runs it, names each one it misses.
+# The loader in trace mode (as ldd runs it) names each library it misses of the program
+# and of the session's platform plugins, the folder's own found first by their RPATH.
 loader=/lib64/ld-linux-x86-64.so.2
 if [ -x "$loader" ]; then
     elves=$program

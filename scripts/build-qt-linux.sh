@@ -1,21 +1,10 @@
 #!/usr/bin/env bash
-# Makes the system the Linux .tar.gz is built in: a Debian 11 (bullseye)
-# minbase with its own compiler (GCC 10) and Qt 6.4.2 (qtbase, with its
-# accessibility bridge, and qtwayland, just the parts Velmora uses) built
-# there from Debian 12's own source packages with Debian's patches, so that
-# what the download holds needs no glibc, libstdc++ or C++ ABI newer than
-# Debian 11's (2.31, 3.4.28, 1.3.12). Kept in ~/.cache/velmora by a key of
-# everything that changes what is built; a finished one is reused. Prints the
-# system's folder as its last line: CMake in /opt/cmake, Qt in /opt/qt6.
-#
-# CMake, lrelease and lupdate are Debian 12's own (cmake 3.25.1,
-# qt6-l10n-tools of the same Qt 6.4.2) rather than built here: they make
-# build files and .qm files, no code of the download. They run in the system
-# through this machine's own loader from a view of it at /run/host (every
-# step here and scripts/package-linux.sh bind it): CMake as /opt/cmake/bin,
-# the Linguist tools through Qt6LinguistTools in /opt/qt6 as a project
-# expects.
-#
+# Makes the Debian 11 system the Linux .tar.gz is built in: GCC 10 and Qt 6.4.2 built from
+# Debian 12's source packages, so the download needs no glibc, libstdc++ or C++ ABI newer
+# than Debian 11's (2.31, 3.4.28, 1.3.12). Cached in ~/.cache/velmora by a key of all that
+# changes the build; prints the system's folder last (CMake in /opt/cmake, Qt in /opt/qt6).
+# CMake and the Linguist tools are Debian 12's (they make no code of the download), run by
+# this machine's loader from /run/host, which every step here and package-linux.sh bind.
 # Usage: scripts/build-qt-linux.sh (as root: debootstrap and chroot)
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,15 +18,12 @@ project=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "debootstrap and chroot need root" >&2; exit 1; }
 suite=bullseye
 qt_version=6.4.2
-# The source packages, at the versions Debian 12 has (those the Windows
-# build and the host's tools come from too).
+# Debian 12's versions, as the Windows build and the host's tools have.
 sources=(qt6-base=6.4.2+dfsg-10 qt6-wayland=6.4.2-1)
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# What Qt's X11 and Wayland platforms, fontconfig, FreeType, HarfBuzz,
-# D-Bus and the accessibility bridge (AT-SPI's headers only) are built
-# against: the system's own, which the download takes from the player's
-# system (scripts/package-linux.sh says why for each).
+# Built against the system's own: the download takes these from the player's system
+# (scripts/package-linux.sh says why for each).
 packages=(
     g++ make ninja-build pkg-config perl file
     libgl-dev libegl-dev libfontconfig1-dev libfreetype6-dev libharfbuzz-dev libdbus-1-dev zlib1g-dev
@@ -118,9 +104,8 @@ in_build() {
     echo "   $name: $((SECONDS - start)) s" >&2
 }
 
-# Debian 12's CMake as /opt/cmake/bin/cmake, ctest and cpack: its own name
-# given as argv[0], so that it finds its modules at /opt/cmake/share and
-# writes /opt/cmake/bin/cmake into the build files it makes.
+# Debian 12's CMake with /opt/cmake/bin/cmake as argv[0], so it finds its modules in
+# /opt/cmake/share and writes that path into the build files.
 host_loader=$(readlink -f /lib64/ld-linux-x86-64.so.2)
 mkdir -p "$root/opt/cmake/bin" "$root/opt/cmake/share"
 cmake_root=/usr/share/cmake-$(cmake --version | sed -n '1s/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')

@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds Qt's qtbase for 64-bit Windows from Debian's own source package
-# (with Debian's patches), just the parts Velmora uses, and installs it into a
-# cache outside the clone. A cached build with the same version and options is
-# reused. Prints the install folder as its last line.
-#
+# Cross-builds qtbase for 64-bit Windows from Debian's source package into a cache outside
+# the clone, reused for the same version and options; prints the install folder last.
 # Usage: scripts/build-qt-windows.sh            (needs root or sudo for apt)
 #        VELMORA_QT_CACHE=DIR scripts/build-qt-windows.sh
 set -euo pipefail
@@ -45,8 +42,7 @@ key=$(printf '%s\n' "$qt_version" "${options[@]}" "$(sha256sum <"$project/cmake/
 cache=${VELMORA_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora}
 prefix=$cache/qt-$qt_version-mingw64-$key
 
-# Every clone on the machine shares the cache: one build at a time, and a
-# second one waits for the first and then reuses its result.
+# Every clone shares the cache: a second build waits for the first and reuses it.
 mkdir -p "$cache"
 exec 8>"$cache/qt-$key.lock"
 if ! flock -n 8; then

@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# The slow check of a FAT32 drive whose device write fails: tst_drives's
-# rounds of an EIO at every write of an Add and of a restore under fusefat,
-# repeated (up to ROUNDS times, 40 unless given) until the failed write has
-# damaged the file in at least 5 runs; every report must match the disk.
-# Needs root, /dev/fuse, fusefat, mkfs.vfat and strace, and a build (the dev
-# preset's unless BUILD names another folder).
+# tst_drives's failing FAT32 writes (EIO under fusefat), repeated up to ROUNDS (40) times
+# until 5 runs damaged the file: too slow for ctest. Needs root, fuse, fusefat, mkfs.vfat,
+# strace and a build (BUILD, or the dev preset's).
 # Usage: scripts/check-failing-fat.sh [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,29 +1,9 @@
 #!/usr/bin/env bash
-# Tries the Linux downloads as players and packagers would, each in clean
-# Debian systems of its own (debootstrap's minbase, scripts/lib/debian-systems.sh)
-# on an X display of its own (Xvfb) or a Wayland compositor alone (a headless
-# Weston), their sockets bound into the system:
-# - the .tar.gz: no ELF in it needs more than glibc 2.31, GLIBCXX_3.4.28 and
-#   CXXABI_1.3.12 (objdump -T); then in Debian 11, 12 and 13, each with only
-#   what a desktop has (X11, libGL and libEGL, Wayland's client libraries,
-#   fontconfig, FreeType, HarfBuzz, D-Bus, a font): ldd finds every library
-#   of every ELF in it, none from the look-alikes LD_LIBRARY_PATH names (as
-#   Steam sets it); unpacked under a path with spaces and Cyrillic letters
-#   and started from another folder with that LD_LIBRARY_PATH, on X11 its
-#   window finds the game on an SD card that Steam's libraryfolders.vdf
-#   lists, and adds the limousine to the game's file; in Debian 13 on
-#   Wayland alone too it opens its window; --install-menu-entry writes an
-#   entry whose Exec line starts it, and --remove-menu-entry takes it out; in
-#   a system without the libraries its start says which are missing; in
-#   Debian 13 with a session bus and AT-SPI, a screen reader's view lists its
-#   window, its eight boxes and "Добавить", and pressing the limousine's box
-#   and "Добавить" through AT-SPI adds the limousine;
-# - the .deb: lintian finds no error (in Debian 12), its desktop entry and
-#   AppStream metainfo are valid, and in Debian 12 and 13 it installs with
-#   apt-get and its dependencies alone, starts, adds, and is removed.
-# Every step that could hang has a time limit, and one that runs out says
-# which it was and what its processes wait on (scripts/lib/limit.sh).
-# Run scripts/package-linux.sh first (VELMORA_WINDOWS_BUILD=DIR as there).
+# Tries the Linux downloads as players and packagers would, in clean Debian 11, 12 and 13
+# systems with only a desktop's libraries, on Xvfb or a headless Weston: the .tar.gz's
+# glibc needs, its libraries against Steam's LD_LIBRARY_PATH, an Add from its window, its
+# start's messages, the menu entry and AT-SPI; the .deb's lintian, install and Add. Every
+# step is time-limited. Run scripts/package-linux.sh first (VELMORA_WINDOWS_BUILD as there).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -105,8 +85,7 @@ echo "the desktop entries and the metainfo are valid; the .deb's program has no 
 . scripts/lib/xvfb.sh
 start_xvfb "$scratch"
 display=$DISPLAY
-# A Wayland compositor with no screen; its socket's folder is bound into each
-# system.
+# A Wayland compositor with no screen, its socket's folder bound into each system.
 mkdir -m 700 "$scratch/wayland"
 XDG_RUNTIME_DIR=$scratch/wayland weston --backend=headless-backend.so --socket=wayland-velmora \
     --idle-time=0 >"$scratch/weston.log" 2>&1 &
@@ -121,8 +100,7 @@ if [ ! -S "$scratch/wayland/wayland-velmora" ]; then
     fail "Weston did not start within 10 s"
 fi
 
-# A command in a system, with the X socket and the Wayland one's folder (as
-# /run/wayland) bound in.
+# A command in a system, with the X socket and the Wayland folder (as /run/wayland) bound in.
 in_system() {
     local root=$1
     shift
@@ -147,9 +125,8 @@ new_system() {
         { tail -n 30 "$root.apt.log" >&2; fail "apt-get in $root"; }
 }
 
-# A Steam Deck's home: Steam in ~/.local/share/Steam, and the game on an SD
-# card that its libraryfolders.vdf lists, with the manifest Steam writes;
-# laid anew each time.
+# A Steam Deck's home, the game on an SD card that libraryfolders.vdf lists; laid anew
+# each time.
 sd_card='/run/media/deck/SD карта'
 game_file="$sd_card/steamapps/common/Grand Theft Auto Vice City/data/default.ide"
 lay_home() {
@@ -163,11 +140,8 @@ lay_home() {
         >"$root$sd_card/steamapps/appmanifest_12110.acf"
 }
 
-# Starts a program in a system from /home/deck on X11, waits for its
-# window, then as a player would: Tab to the limousine's box, tick it, Tab to
-# "Добавить", press it; the game's file must then drive the limousine in
-# traffic, with the copy beside it. Screenshot in build/windows/linux-NAME.png.
-# start_and_add NAME ROOT [VAR=VALUE...] PROGRAM [ARGUMENT...]
+# Adds the limousine from the keyboard as a player would on X11; screenshot in
+# build/windows/linux-NAME.png. start_and_add NAME ROOT [VAR=VALUE...] PROGRAM [ARGUMENT...]
 start_and_add() {
     local name=$1 root=$2 pid window=""
     shift 2
@@ -212,9 +186,8 @@ start_and_add() {
     wait "$pid" || true
 }
 
-# On Wayland alone (no X server in the system's reach), the window is the
-# one whose title the program gives Weston's xdg-shell, which only a loaded
-# shell integration can give; the session says Wayland as a desktop's does.
+# On Wayland alone the window counts by its xdg-shell title, which only a loaded shell
+# integration can give.
 start_on_wayland() {
     local name=$1 root=$2 pid
     shift 2
@@ -245,8 +218,7 @@ folder='/opt/Мои игры'
 bundle=$folder/$unpacked_name
 decoys=/opt/steam-runtime/lib
 
-# The tarball in ROOT: unpacked under the folder, its libraries' look-alikes
-# (cut short, so that one loaded fails) where LD_LIBRARY_PATH will point.
+# Look-alikes of its libraries where LD_LIBRARY_PATH points, cut short so one loaded fails.
 unpack_tarball() {
     local root=$1 lib
     mkdir -p "$root$folder" "$root$decoys"
@@ -254,8 +226,7 @@ unpack_tarball() {
     for lib in "$root$bundle"/usr/lib/*; do head -c 4096 "$lib" >"$root$decoys/${lib##*/}"; done
 }
 
-# Every ELF the folder holds, and what ldd makes of it there: every library
-# found, none through LD_LIBRARY_PATH.
+# ldd on every ELF of the folder: every library found, none through LD_LIBRARY_PATH.
 ldd_check() {
     local name=$1 root=$2
     limited_in_system 300 "$name: ldd on every ELF" "$root" LD_LIBRARY_PATH="$decoys" \
@@ -278,12 +249,8 @@ ldd_check() {
     echo "$name: every library of the folder's $(grep -c '^found' "$scratch/$name.ldd.log") ELF files is found, none through LD_LIBRARY_PATH"
 }
 
-# What the start says for each piece a player can lack: no display, no
-# font, no keyboard data on Wayland; each exit 1, in both languages, on
-# stderr and in start.log, and a good start after them leaves a good log;
-# without libwayland-egl on Wayland, the package that brings it; and on a
-# drive mounted noexec, "sh velmora" says so.
-# start_says NAME ROOT
+# The start's exit 1 and words (both languages, stderr and start.log) for each piece a
+# player can lack, and a good log after a good start. start_says NAME ROOT
 start_says() {
     local name=$1 root=$2 status log
     log=$root/home/deck/.cache/velmora/start.log
@@ -403,11 +370,8 @@ PY
     start_says "tar-$suite" "$root"
 done
 
-# The tarball's window to a screen reader, in a clean Debian 13 on X11 with a
-# session bus and AT-SPI: with the screen reader's switch on (as Orca sets
-# it), the accessibility bus lists Velmora, its eight boxes and "Добавить" by
-# name, and pressing the limousine's box and "Добавить" through AT-SPI adds
-# the limousine to the game's file, with the copy beside it.
+# With the screen reader's switch on (as Orca sets it), AT-SPI lists the window, its eight
+# boxes and "Добавить" by name, and pressing them adds the limousine.
 accessibility_check() {
     local name=tar-trixie-a11y root=$scratch/tar-trixie-a11y file runtime=/run/velmora-a11y started=$SECONDS
     echo "== the .tar.gz to a screen reader: its window through AT-SPI in a clean trixie"
@@ -545,8 +509,7 @@ limited_in_system 60 "velmora's start without the desktop's libraries" "$root" H
 status=$?
 set -e
 [ "$status" -eq 1 ] || { cat "$scratch/bare.err" >&2; fail "the start without libraries ended with $status, not 1"; }
-# What the system's loader finds missing for the program and its X11
-# platform, with a display there.
+# What the loader misses for the program and its X11 platform, with a display there.
 missing=$(in_system "$root" /bin/sh -c 'for elf; do LD_TRACE_LOADED_OBJECTS=1 /lib64/ld-linux-x86-64.so.2 "$elf"; done' sh \
     "$bundle/usr/bin/velmora" "$bundle/usr/plugins/platforms/libqxcb.so" 2>/dev/null |
     sed -n 's/^[[:space:]]*\([^[:space:]]*\) => not found$/\1/p' | sort -u | paste -sd, - | sed 's/,/, /g')
@@ -568,8 +531,7 @@ still=$(in_system "$root" /bin/sh -c 'for elf; do LD_TRACE_LOADED_OBJECTS=1 /lib
 [ -z "$still" ] || fail "with the packages the start named (${named[*]}), still missing: $still"
 echo "bare: the packages it named (${named[*]}) bring every library it lacked"
 
-# A step that hangs in a system (a reader of a FIFO nobody writes) must end
-# at its limit and say which step it was and where its process waits.
+# A step hung in a system (reading a FIFO nobody writes) must end at its limit, saying where.
 mkfifo "$root/never-written"
 set +e
 # The limit's report goes where the check's own errors go: here, to the file.
@@ -610,9 +572,8 @@ for suite in bookworm trixie; do
     [ ! -e "$root/usr/bin/velmora" ] || fail "apt-get remove left /usr/bin/velmora in $suite"
     echo "deb-$suite: installed, started, added and removed"
     if [ "$suite" = trixie ]; then
-        # Debian 13's AppStream, which asks for the metainfo's <developer>;
-        # after the .deb's own check, so that nothing of it served the
-        # .deb's dependencies.
+        # Debian 13's AppStream asks for <developer>; installed after the .deb's check, so
+        # nothing of it served the .deb's dependencies.
         apt_in_root "$root" 900 "apt-get install appstream in $suite" install -y --no-install-recommends appstream \
             >"$root.appstream.log" 2>&1 || { tail -n 30 "$root.appstream.log" >&2; fail "apt-get install appstream in $suite"; }
         cp "${metainfo[0]}" "$root/tmp/"

@@ -1,18 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows downloads (the zip and the installer) from the commit
-# checked out, each in a clone of its own made when its build starts, as a
-# second builder's would differ: the second at a path with a space and
-# Cyrillic letters, its files dated years back, under another umask and time
-# zone. Compares them byte for byte. Where they differ it says which files
-# inside differ (the zips' and the installers' uninstallers), keeps both
-# builds' downloads in build/reproducible-windows, and fails. Qt for Windows
-# comes from the same cache both times, as it does for every release
-# (scripts/build-qt-windows.sh). Uncommitted changes are not in the builds.
-#
-# With --first DIR (as .ci/run, after scripts/package-windows.sh), the
-# downloads this tree built from HEAD into DIR stand as the first build, and
-# only the second is made; with uncommitted changes, both are built.
-#
+# Builds the Windows zip and installer twice from HEAD in fresh clones, the second as
+# another builder's (a path with a space and Cyrillic, old file times, another umask and
+# time zone), and fails on any byte's difference, saying which files differ and keeping
+# both in build/reproducible-windows. --first DIR: DIR's downloads of a clean HEAD stand
+# as the first build.
 # Usage: scripts/check-reproducible-windows.sh [--first DIR]
 set -euo pipefail
 shopt -s nullglob
@@ -71,7 +62,7 @@ done
 mapfile -t downloads < <(names "${folders[1]}")
 [ ${#downloads[@]} -eq 2 ] || { echo "FAILED: build 1 made no zip and installer" >&2; exit 1; }
 if ! compare_downloads "${folders[1]}" "${folders[2]}" "${downloads[@]}"; then
-    # The installers' uninstallers, which setup carries packed.
+    # Setup carries its uninstaller packed.
     for n in 1 2; do
         mkdir -p "$scratch/uninstaller-$n"
         cp "${folders[n]}"/_CPack_Packages/*/NSIS/Uninstall.exe "$scratch/uninstaller-$n/" 2>/dev/null || true

@@ -1,16 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Linux downloads (the .tar.gz and the .deb) from the commit
-# checked out in fresh clones at paths of their own, the second one's files
-# dated otherwise (years back) and made under another umask and in the C
-# locale (its path has Cyrillic letters), as a second builder's would be,
-# and compares them byte for byte. Where they differ it
-# says which files inside differ, and fails. Uncommitted changes are not in
-# the clones: commit first.
-#
-# With --first DIR (as .ci/run, after scripts/package-linux.sh), the
-# downloads this tree built from HEAD into DIR stand as the first build, and
-# only the second is made; with uncommitted changes, both are built.
-#
+# Builds the .tar.gz and .deb twice from HEAD in fresh clones, the second as another
+# builder's (Cyrillic path, old file times, another umask, the C locale), and fails on any
+# byte's difference, saying which files differ. Commit first: the clones hold only HEAD.
+# --first DIR: DIR's downloads of a clean HEAD stand as the first build.
 # Usage: scripts/check-reproducible.sh [--first DIR] (as root, as scripts/package-linux.sh)
 set -euo pipefail
 shopt -s nullglob

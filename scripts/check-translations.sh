@@ -1,19 +1,14 @@
 #!/usr/bin/env bash
-# The catalogues against the texts: fails where lupdate would change
-# translations/velmora_en.ts or translations/velmora_ru.ts (a text added,
-# changed or gone and the .ts not updated) or where an entry is unfinished.
-# velmora_ru.ts holds only the texts with plural forms: Russian is the
-# source, but a source text has one form, and Qt picks a plural form only
-# from a catalogue. With --update it runs lupdate on both in place instead,
-# and lists what is left to translate.
+# Fails where lupdate would change velmora_en.ts or velmora_ru.ts, or an entry is
+# unfinished; --update runs lupdate in place and lists what is left to translate.
+# velmora_ru.ts holds the plural texts only: Qt picks a plural form only from a catalogue.
 # Usage: scripts/check-translations.sh [--update]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 lupdate=$(command -v lupdate 2>/dev/null || echo /usr/lib/qt6/bin/lupdate)
 [ -x "$lupdate" ] || { echo "lupdate not found: scripts/deps.sh installs qt6-l10n-tools"; exit 1; }
-# The same options as texts/CMakeLists.txt gives its update_translations
-# target: Russian is the source; no line numbers, so that the .ts changes
+# As texts/CMakeLists.txt's update_translations: no line numbers, so the .ts changes
 # only where a text does.
 common=(-source-language ru_RU -locations none -no-obsolete -silent)
 

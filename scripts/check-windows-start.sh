@@ -1,26 +1,9 @@
 #!/usr/bin/env bash
-# Tries the Windows downloads as a player would, under Wine in a throwaway
-# prefix and on an X display of its own (never the caller's):
-# - setup, silently (/S): the program whole, and its window shown;
-# - while Velmora runs (ours, or an older one without its mutex), a silent
-#   setup and a silent removal end with a non-zero exit code and leave the
-#   program whole; setup started by hand asks for it to be closed;
-# - once it is closed, setup succeeds and the removal leaves nothing behind;
-# - setup into a folder of the player's choice over a copy elsewhere removes
-#   that copy through its own uninstaller first (and stops, having changed
-#   nothing, where it cannot), and the next setup goes to that folder;
-# - setup started by hand speaks Windows' display language, Russian or
-#   English;
-# - the program unpacked from the zip shows its window, and setup waits for
-#   it too;
-# - setup into a folder on a dead FUSE drive fails within its time limit
-#   and says what it waits on.
-# A window counts only if it belongs to the process started for it.
-# Screenshots go to build/windows/start-*.png. Run scripts/package-windows.sh
-# first (VELMORA_WINDOWS_BUILD=DIR as there, for another folder).
-# Every Wine and X step has a time limit (scripts/lib/limit.sh): one that hangs,
-# on a dead mount elsewhere on the machine say, fails the check with its name
-# and what it waits on.
+# Tries the Windows setup, removal and zip as a player would, under Wine in a throwaway
+# prefix on an X display of our own: around a running Velmora, over an older copy, in
+# both display languages, onto a dead FUSE drive. A window counts only for the process
+# started for it; every Wine and X step is time-limited. Screenshots in
+# build/windows/start-*.png; run scripts/package-windows.sh first (VELMORA_WINDOWS_BUILD).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -41,12 +24,10 @@ zip=${zips[0]}
 version=${installer##*/velmora-}
 version=${version%-windows-x64-setup.exe}
 
-# Wine reads the characters of names on its command line in the locale's
-# character set: UTF-8, whose C.UTF-8 locale every Debian has.
+# Wine reads command-line names in the locale's character set; every Debian has C.UTF-8.
 wine=(env LC_ALL=C.UTF-8 /usr/lib/wine/wine64)
-# The system's own buttons in Russian, as on a player's Windows: Wine takes
-# its language from LC_ALL even where the system lacks that locale (but then
-# reads only ASCII names), so only for setup started by hand.
+# Russian buttons, as on a player's Windows; without the locale Wine reads only ASCII
+# names, so only for setup started by hand.
 russian_wine=(env LC_ALL=ru_RU.UTF-8 /usr/lib/wine/wine64)
 wineserver=/usr/lib/wine/wineserver
 scratch=$(mktemp -d)
@@ -144,10 +125,8 @@ check_status() {
     fi
 }
 
-# The uninstaller as Windows' list of programs starts it (its
-# QuietUninstallString): it hands over to a copy of itself in the temporary
-# folder and returns at once, so the copy is waited for. A process of ours is
-# one of this Wine prefix; the copy's command line ends with "_?=FOLDER".
+# As Windows' list starts it: it hands over to a copy of itself ("_?=FOLDER" last) and
+# returns at once, so the copy of this prefix is waited for.
 uninstall_from_the_list() {
     local folder=$1 pid handed_over
     limit 300 "$folder\\Uninstall.exe /S" "${wine[@]}" "$(unix_path "$folder")/Uninstall.exe" /S \
@@ -164,9 +143,8 @@ uninstall_from_the_list() {
     fail "the uninstaller's copy of itself is still running after a minute"
 }
 
-# The same copy made by hand, as an installer script runs an uninstaller to
-# learn its exit code: "_?=FOLDER" last and unquoted, so through cmd (Wine
-# would quote an argument with a space).
+# That copy made by hand, as installers do to learn its exit code: through cmd, as Wine
+# would quote a "_?=FOLDER" with a space.
 uninstall_with_exit_code() {
     local folder=$1 expected=$2 status=0
     mkdir -p "$scratch/uninstaller"
@@ -177,11 +155,8 @@ uninstall_with_exit_code() {
     check_status "the uninstaller's copy, /S" "$expected" "$status"
 }
 
-# Starts a program and waits for its window; a program that cannot load a DLL
-# or its platform plugin never shows one. wine64 turns into the program's own
-# process (its preloader loads the .exe in place), so the pid started here is
-# the one its windows carry as _NET_WM_PID, and a window titled Velmora of any
-# other program does not count. Sets velmora to the pid.
+# Sets velmora to the pid of a program whose window showed (no DLL or plugin missing);
+# wine64 turns into the program's process, so its windows carry this pid as _NET_WM_PID.
 start_velmora() {
     local exe=$1 name=$2 window=""
     "${wine[@]}" "$exe" </dev/null >"$scratch/$name.log" 2>&1 &
@@ -204,8 +179,7 @@ start_velmora() {
         "(screenshot ${out#"$PWD"/}/start-$name.png)"
 }
 
-# As the player closes its window (taskkill without /f asks its windows to
-# close; one Velmora runs in this prefix); waits for the process to end.
+# As the player closes it: taskkill without /f asks its windows to close.
 close_velmora() {
     limit 60 "taskkill /im velmora.exe" "${wine[@]}" taskkill /im velmora.exe </dev/null >/dev/null 2>&1 || true
     # A minute: on a loaded machine Wine itself is slow to end a process.
@@ -247,10 +221,8 @@ echo "setup: the uninstaller describes itself as \"Удаление Velmora $ver
 start_velmora "$(unix_path "$program_files")/velmora.exe" installed
 
 echo "== while Velmora runs"
-# Setup started by hand asks first, before any page: a box far smaller than
-# its window, titled in Windows' display language (Russian, or else English),
-# whose picture is kept; then it is ended, having changed nothing. Its wait
-# for the box is its time limit.
+# Setup started by hand asks first, before any page, in a small box titled in Windows'
+# display language; it is then ended, having changed nothing.
 asks_to_close() {
     local language=$1 title=$2 prompt box=""
     if [ "$language" = Russian ]; then
@@ -296,8 +268,7 @@ expect_whole "$program_files" "the uninstaller's copy"
 close_velmora
 
 echo "== while a Velmora without the mutex runs (an older one)"
-# Wine's Notepad stands in for it: a program that holds its own velmora.exe
-# open as Windows does, and no mutex.
+# Wine's Notepad as velmora.exe: held open as Windows does, and no mutex.
 installed=$(unix_path "$program_files")
 notepad=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/notepad.exe
 [ -f "$notepad" ] || fail "no $notepad in this Wine"
@@ -313,8 +284,7 @@ setup non-zero /S
 expect_whole "$program_files" "setup"
 uninstall_with_exit_code "$program_files" non-zero
 expect_whole "$program_files" "the uninstaller's copy"
-# Setup into another folder first has the old copy's uninstaller remove it,
-# which refuses: nothing is installed, the old copy is whole.
+# The old copy's uninstaller refuses, so setup elsewhere installs nothing.
 setup non-zero /S "/D=$chosen"
 expect_whole "$program_files" "setup into $chosen"
 [ ! -e "$(unix_path "$chosen")" ] || fail "setup into $chosen wrote there while the old copy stays"
@@ -334,8 +304,7 @@ setup 0 /S
 expect_whole "$program_files" "setup"
 setup 0 /S "/D=$chosen"
 expect_whole "$chosen" "setup into $chosen"
-# The old copy went through its own uninstaller: its folder and its entry in
-# the list of programs are gone, and the new one's is the only one.
+# The old copy went through its own uninstaller, its entry in Windows' list with it.
 [ ! -e "$(unix_path "$program_files")" ] ||
     fail "setup into $chosen left $program_files: $(ls -R "$(unix_path "$program_files")")"
 entries=$(velmora_entries)
@@ -356,9 +325,8 @@ setup non-zero /S
 expect_gone "$program_files" "setup while Velmora from the zip runs"
 close_velmora
 echo "== setup into a folder on a dead drive"
-# A FUSE drive whose driver no longer answers (stopped), as a dead mount
-# elsewhere on the machine leaves NSIS under Wine asleep: setup must fail
-# within its limit, naming itself and the call on the drive it waits in.
+# A dead mount leaves NSIS under Wine asleep: setup onto a stopped FUSE driver's drive
+# must fail within its limit, naming the call it waits in.
 dead_drive() {
     [ "$(id -u)" = 0 ] || { echo "skipped: mounting a FUSE drive needs root"; return; }
     [ -e /dev/fuse ] || { echo "skipped: no /dev/fuse here"; return; }

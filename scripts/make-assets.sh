@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Renders the banner and the icon from their SVG sources. The PNG and ICO
-# files are committed, so building needs none of this; run it after editing
-# an SVG. Needs librsvg2-bin, imagemagick and fonts-urw-base35 (the title font).
+# Renders the banner and icon from their SVGs after an edit; the PNG and ICO are committed.
+# Needs librsvg2-bin, imagemagick and fonts-urw-base35 (the title font).
 set -euo pipefail
 cd "$(dirname "$0")/../assets"
 

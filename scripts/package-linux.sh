@@ -1,22 +1,8 @@
 #!/usr/bin/env bash
-# Makes the Linux downloads, beside the Windows ones (build/windows, or
-# VELMORA_WINDOWS_BUILD), and lists them in velmora-VERSION-SHA256SUMS.txt
-# there with the Windows ones:
-# - velmora-VERSION-linux-x86_64.tar.gz: one folder that runs where it is
-#   unpacked on Debian 11 and later (glibc 2.31), with Qt and the libraries
-#   it loads except those the system's GL driver links too; laid out as an
-#   AppDir, so that appimagetool can make an AppImage of it. Built in Debian
-#   11 (scripts/build-qt-linux.sh), in build/linux-tarball
-#   (VELMORA_TARBALL_BUILD);
-# - velmora_VERSION_amd64.deb, which uses Debian's or Ubuntu's own Qt, built
-#   here on Debian 12 with Debian's build flags, in build/linux
-#   (VELMORA_LINUX_BUILD).
-# Both are the same bytes from the same commit, wherever the clone lies and
-# whenever it was checked out: every time in them is the commit's
-# (SOURCE_DATE_EPOCH, and rcc's QT_RCC_SOURCE_DATE_OVERRIDE), the tar is
-# sorted with one owner, gzip stores no name or time, and the tarball is
-# built at the same paths in its system. scripts/check-linux-release.sh
-# tries them; scripts/check-reproducible.sh builds them twice.
+# Makes the Linux downloads beside the Windows ones (VELMORA_WINDOWS_BUILD) and their sums:
+# the .tar.gz, an AppDir built in Debian 11 that runs unpacked anywhere from glibc 2.31 on,
+# and the .deb on Debian 12's own Qt. Both are the same bytes from the same commit, whatever
+# the clone's path or checkout time (scripts/check-reproducible.sh builds them twice).
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -31,26 +17,22 @@ out=${VELMORA_WINDOWS_BUILD:-build/windows}
 
 scripts/deps.sh debootstrap patchelf dpkg-dev qt6-wayland binutils
 
-# Modes as Debian's packages have them, whatever the builder's umask; and
-# one locale whatever the builder's, with UTF-8 paths: under C, CMake and
-# cpack cannot name a clone's path with Cyrillic letters.
+# Debian's modes whatever the umask; a UTF-8 locale, as under C CMake and cpack cannot
+# name a clone's path with Cyrillic letters.
 umask 022
 export LC_ALL=C.UTF-8
 epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH=$epoch QT_RCC_SOURCE_DATE_OVERRIDE=$epoch
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
-# The .deb: Debian's build flags (hardening, -z now), the clone's path
-# mapped away (dpkg-buildflags leaves out its own mapping for a path with
-# letters beyond ASCII), no RUNPATH.
+# The .deb on Debian's build flags; the clone's path mapped away here, as dpkg-buildflags
+# leaves out its mapping for a path beyond ASCII.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_REPRODUCIBLE=ON \
     -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-# rcc writes QT_RCC_SOURCE_DATE_OVERRIDE into what it makes, and ninja does
-# not make that again when only the time changed (a build folder of an
-# earlier commit, or the tests' build): made anew for every download.
+# ninja does not rerun rcc when only QT_RCC_SOURCE_DATE_OVERRIDE changed: made anew each time.
 find "$build" -path '*/.rcc/qrc_*.cpp' -delete
 cmake --build "$build"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -61,9 +43,7 @@ rm -f "$out"/velmora-*-linux-x86_64.tar.gz "$out"/velmora_*_amd64.deb
 (cd "$build" && cpack -G DEB)
 cp "$build/velmora_${version}_amd64.deb" "$out/"
 
-# The tarball: built in Debian 11 with the source at /src and the build at
-# /build, whatever the clone's path; Debian 12's Linguist tools run from
-# /run/host (see scripts/build-qt-linux.sh).
+# The tarball, built in Debian 11 at /src and /build whatever the clone's path.
 root=$(scripts/build-qt-linux.sh | tail -n 1)
 rm -rf "$tarball_build"
 mkdir -p "$tarball_build"
@@ -82,9 +62,7 @@ step_limit 3600 "building the tarball's program in Debian 11" \
     sh "$jobs" "$name" 2>&1 | sed 's/^/   /'
 
 qt=$root/opt/qt6
-# Qt's plugins that the program loads: the X11 and Wayland platforms (and
-# what they load to draw and to decorate a window) and the input methods.
-# PNG, which the icon is, Qt reads without a plugin.
+# Qt's plugins the program loads; the icon's PNG needs none.
 for plugin in platforms/libqxcb.so xcbglintegrations/libqxcb-glx-integration.so \
     xcbglintegrations/libqxcb-egl-integration.so \
     platforms/libqwayland-generic.so platforms/libqwayland-egl.so \
@@ -100,39 +78,12 @@ install -D -m 644 "$qt/translations/qtbase_ru.qm" "$appdir/usr/translations/qtba
 printf '[Paths]\nPrefix = ..\nPlugins = plugins\nTranslations = translations\n' \
     >"$appdir/usr/bin/qt.conf"
 
-# Every library those need, found by their DT_NEEDED entries, except those
-# the player's system must have, and those its own GL and EGL driver (Mesa
-# or NVIDIA's) links too: once one copy of a library is loaded, every later
-# need of its name gets that copy, so a copy of ours older than the driver's
-# breaks the driver (Debian 13's Mesa needs a libwayland-client newer than
-# Debian 11's and 12's: "undefined symbol: wl_display_create_queue_with_name").
-# From the system, then:
-# - glibc's libraries (ld-linux, libc, libm, libdl, libpthread, librt,
-#   libresolv, libutil, libanl, libmvec) and the compiler's libstdc++ and
-#   libgcc_s: a system's own, which the ELFs need no newer than Debian 11's;
-# - libwayland-client, -cursor, -egl and -server: Mesa's EGL and libgbm link
-#   them;
-# - libdrm and libgbm: the driver's own, matched to the kernel's;
-# - libGL, libEGL, libGLX, libOpenGL and libGLdispatch: libglvnd, which
-#   dispatches to the driver and must be the system's;
-# - libX11, libX11-xcb, libXext, libXfixes, libXxf86vm and libxshmfence, and
-#   libxcb with the parts of it that Mesa's GLX and EGL link (dri2, dri3,
-#   glx, present, shm, sync, xfixes): every X11 system with a GL driver has
-#   them, in the driver's version;
-# - libexpat and libz: Mesa links them;
-# - fontconfig, FreeType and HarfBuzz: they read the system's fonts and
-#   font configuration, whose format follows the system's version;
-# - libdbus-1: the system's bus, in its version;
-# - libXcursor, which Qt's X11 platform loads by name, when there, for the
-#   pointer's themed shapes (without it, X11's own): it needs libXfixes,
-#   which a Debian 13 desktop may lack, and every desktop with a pointer
-#   theme has it.
-# What stays in the folder: Qt, xkbcommon, the XCB utility libraries Qt's X11
-# platform needs that no GL driver links (icccm, image, keysyms, render-util,
-# util, render, shape, xkb, xinerama), which a system need not have; and randr,
-# which newer Mesa links too but Debian 11's does not, so that a Debian 11
-# desktop may lack it (its protocol has not changed since 2015, so ours
-# serves a newer driver as well).
+# Bundled: every DT_NEEDED library but glibc's, the compiler's, and all the GL driver links
+# (wayland, drm, gbm, glvnd, X11/xcb, expat, z): the first copy loaded serves every later
+# need, and ours older than the driver's breaks it ("undefined symbol:
+# wl_display_create_queue_with_name" on Debian 13). fontconfig, FreeType, HarfBuzz and
+# D-Bus follow the system's formats; libXcursor needs a libXfixes Debian 13 may lack.
+# xcb-randr stays bundled: Debian 11's Mesa does not link it, and its protocol is unchanged.
 system='^(ld-linux-x86-64\.so\.2|lib(c|m|dl|pthread|rt|resolv|util|anl|mvec)\.so\.[0-9]+|'
 system+='libstdc\+\+\.so\.6|libgcc_s\.so\.1|'
 system+='libwayland-(client|cursor|egl|server)\.so\.[0-9]+|libdrm\.so\.2|libgbm\.so\.1|'
@@ -163,9 +114,7 @@ while [ ${#queue[@]} -gt 0 ]; do
         queue+=("$appdir/usr/lib/$soname")
     done
 done
-# Each finds the others through its own RPATH, wherever the folder lies. A
-# DT_RPATH, not the DT_RUNPATH that CMake gives the program: only the former
-# comes before LD_LIBRARY_PATH, which Steam sets for what it starts.
+# DT_RPATH, not CMake's DT_RUNPATH: only it comes before the LD_LIBRARY_PATH Steam sets.
 for program in "$appdir"/usr/bin/*; do
     head -c 4 "$program" | grep -q ELF || continue
     patchelf --force-rpath --set-rpath '$ORIGIN/../lib' "$program"
@@ -175,9 +124,7 @@ for plugin in "$appdir"/usr/plugins/*/*.so; do
     patchelf --force-rpath --set-rpath '$ORIGIN/../../lib' "$plugin"
 done
 
-# The start: AppRun, as an AppImage runs it, and one script of each
-# program's name (velmora for players); plain files, not links, which an SD
-# card's exFAT cannot hold.
+# The start script as AppRun and as each program's name: copies, as exFAT holds no links.
 install -m 755 packaging/start.sh "$appdir/AppRun"
 for program in "$appdir"/usr/bin/*; do
     [ -x "$program" ] && [ -f "$program" ] && install -m 755 packaging/start.sh "$appdir/${program##*/}"
@@ -185,9 +132,7 @@ done
 cp "$appdir/usr/share/applications/velmora.desktop" "$appdir/velmora.desktop"
 cp "$appdir/usr/share/icons/hicolor/256x256/apps/velmora.png" "$appdir/velmora.png"
 
-# Our licence and notices; Qt's source packages and copyright files; each
-# other bundled library's Debian 11 package, its source and its copyright
-# file (with the licence texts).
+# Every bundled library's licence, package and source.
 cp LICENSE THIRD-PARTY-NOTICES.txt "$appdir/"
 mkdir -p "$appdir/licenses/debian"
 cp licenses/LGPL-3.0.txt licenses/GPL-3.0.txt "$appdir/licenses/"
@@ -216,9 +161,7 @@ mapfile -t packages < <(printf '%s\n' "${packages[@]}" | sort -u)
     done
 } >"$appdir/licenses/debian/PACKAGES.txt"
 
-# The same bytes from the same commit: names sorted, one owner, one time,
-# modes as the install made them (not the umask's), no name or time in
-# gzip's header.
+# Nothing of the builder's in the tarball: order, owner, times, umask, gzip's name and time.
 tar -C "$tarball_build/appdir" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$epoch" \
     --mode=u+w,go-w,a+rX --format=gnu -cf - "$name" | gzip -9 -n >"$out/$name.tar.gz"
 echo "$name: ${#bundled[@]} libraries bundled, $(du -sh "$appdir" | cut -f1) unpacked"

@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
-# Makes what a player downloads: build/windows/velmora-VERSION-windows-x64.zip
-# and build/windows/velmora-VERSION-windows-x64-setup.exe (an NSIS installer),
-# with their SHA-256 sums in build/windows/velmora-VERSION-SHA256SUMS.txt,
-# beside those of the Linux downloads that scripts/package-linux.sh puts there.
-# VELMORA_WINDOWS_BUILD=DIR builds in another folder than build/windows.
+# Makes the Windows zip and NSIS installer and their sums in build/windows (or
+# VELMORA_WINDOWS_BUILD), the sums list shared with the Linux downloads.
 set -euo pipefail
 shopt -s nullglob
 cd "$(dirname "$0")/.."
@@ -13,18 +10,13 @@ scripts/deps.sh g++-mingw-w64-x86-64-posix dpkg-dev nsis
 VELMORA_QT_WINDOWS=$(scripts/build-qt-windows.sh | tail -n 1)
 export VELMORA_QT_WINDOWS
 
-# The same download from every build of a commit: its time wherever a build
-# would put its own (the staged files, rcc's resources). The PE headers carry
-# none (CMakeLists.txt) and the zip's and setup's lists have one order
-# (cmake/cpack-staged.cmake, cmake/cpack-packed.cmake);
-# scripts/check-reproducible-windows.sh checks it.
+# The commit's time wherever a build would put its own, for the same bytes from every build
+# (PE headers and archive order: CMakeLists.txt, cmake/cpack-*.cmake).
 SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 export SOURCE_DATE_EPOCH QT_RCC_SOURCE_DATE_OVERRIDE=$SOURCE_DATE_EPOCH
 
 cmake --preset windows -B "$build"
-# rcc writes QT_RCC_SOURCE_DATE_OVERRIDE into what it makes, and ninja does
-# not make that again when only the time changed (a build folder of an
-# earlier commit, or the tests' build): made anew for every download.
+# ninja does not rerun rcc when only QT_RCC_SOURCE_DATE_OVERRIDE changed: made anew each time.
 find "$build" -path '*/.rcc/qrc_*.cpp' -delete
 cmake --build "$build" --target velmora velmora-cli
 # The version that project() in CMakeLists.txt sets, as the packages are named.

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Builds the window (build/dev/ui/velmora) and the command line
-# (build/dev/velmora-cli), not the tests or the benchmark, installing only
-# what they need, and starts the window. It needs a display: without one,
-# xvfb-run -a scripts/run.sh.
+# Builds the window and velmora-cli only (no tests or benchmark) and starts the window;
+# without a display: xvfb-run -a scripts/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds Velmora and its tests for Windows and runs every test under
-# Wine. The first run also builds Qt for Windows (see build-qt-windows.sh);
-# later runs reuse it.
+# Cross-builds Velmora and its tests for Windows and runs them all under Wine; the first
+# run also builds Qt for Windows (build-qt-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,18 +10,16 @@ export VELMORA_QT_WINDOWS
 
 cmake --preset windows
 cmake --build --preset windows
-# A Linux build's Add child, if there is one: the lock test starts it beside
-# the Windows one, as a Linux Velmora and a Windows one share a game folder.
+# The lock test races a Linux build's Add child, if any, against the Windows one, as both
+# Velmoras can share a game folder.
 for build in build/ci build/dev; do
     if [ -x "$build/tests/velmora-add-child" ]; then
         export VELMORA_LINUX_ADD_CHILD=$PWD/$build/tests/velmora-add-child
         break
     fi
 done
-# Each test's program ends after VELMORA_WINE_LIMIT seconds, saying what it
-# waits on (scripts/wine-run.sh), before ctest's own limit ends it unsaid.
-# A throwaway Wine prefix for every run, and its Wine server ended when the
-# tests end, failed or not: nothing of Wine's is left running.
+# VELMORA_WINE_LIMIT ends a hung test saying what it waits on, before ctest's limit ends
+# it unsaid; a throwaway prefix whose Wine server ends with the tests, failed or not.
 export WINEPREFIX=$PWD/build/windows/wineprefix
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 trap 'timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT

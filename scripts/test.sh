@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# Builds Velmora and runs every test: the Linux build, then the Windows build
-# under Wine (the first run also builds Qt for Windows, see
-# build-qt-windows.sh). Under CI (CI=true) warnings are errors.
+# Builds and runs every test on Linux, then for Windows under Wine; warnings are errors
+# under CI=true. CMAKE_BUILD_PARALLEL_LEVEL / CTEST_PARALLEL_LEVEL limit the cores.
 # Usage: scripts/test.sh [--linux-only]
-# On a shared machine, CMAKE_BUILD_PARALLEL_LEVEL=N and CTEST_PARALLEL_LEVEL=N
-# use N cores rather than all of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
-# Writes DIR/velmora-VERSION-SHA256SUMS.txt, the list a player checks a
-# download against, from every download of that version in DIR: the Windows
-# zip and installer, the Linux .tar.gz and the .deb. Each packaging script
-# calls it after making its own, so the list holds them all whichever runs
-# last, and neither drops the other's.
+# Writes DIR/velmora-VERSION-SHA256SUMS.txt from every download of VERSION in DIR, so
+# whichever packaging script runs last, the list holds both platforms' downloads.
 # Usage: scripts/update-sums.sh DIR VERSION
 set -euo pipefail
 shopt -s nullglob

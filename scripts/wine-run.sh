@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
-# Runs a Windows program of the windows preset under Wine: ctest's emulator
-# for every test, and the way to start the cross-built program by hand.
+# Runs a windows-preset program under Wine (ctest's emulator, or by hand) with Qt from
+# VELMORA_QT_WINDOWS; VELMORA_WINE_LIMIT=SECONDS ends it after that long, saying what it
+# waits on. WINEPREFIX defaults to a throwaway prefix in the build folder.
 # Usage: scripts/wine-run.sh PROGRAM.exe [ARGS...]
-# The Qt it links is VELMORA_QT_WINDOWS (scripts/build-qt-windows.sh prints it);
-# WINEPREFIX defaults to a throwaway prefix in the build folder.
-# VELMORA_WINE_LIMIT=SECONDS (the tests set it) ends the program after that
-# long, saying what it waits on; the prefix's making always has a limit.
 set -euo pipefail
 project=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=scripts/lib/limit.sh
@@ -50,9 +47,8 @@ fi
 flock -u 9
 exec 9>&-
 
-# Wine's own helper processes (services, the desktop) inherit the program's
-# output and outlive it: they are given a file, not the caller's pipe, which
-# ctest would otherwise wait on until they end.
+# Wine's helpers (services, the desktop) inherit the output and outlive the program:
+# a file, not ctest's pipe, which it would wait on until they end.
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 status=0

@@ -54,8 +54,7 @@ Q_DECLARE_METATYPE(Language)
 using TextOf = std::function<QString()>;
 Q_DECLARE_METATYPE(TextOf)
 
-// The program runs with Qt's Russian loaded, which turns Qt's own English
-// texts into Russian ones: a message must not depend on them.
+// With Qt's Russian loaded, as the program runs: a message must not depend on Qt's texts.
 void TestAddMessages::initTestCase()
 {
     QVERIFY(installLanguage(*QCoreApplication::instance(), Language::Russian));
@@ -208,8 +207,7 @@ void TestAddMessages::textOfEachOutcome_data()
         outcome.copyWhole = true;
         return outcome;
     };
-    // No whole copy beside the file (the drive failed before one was made):
-    // none is named as the way back.
+    // The drive failed before a whole copy was made: none is named as the way back.
     const auto noCopy = [&](FileAfter file, WriteFailure failure) {
         AddOutcome outcome = after(file, failure);
         outcome.copyWhole = false;
@@ -308,8 +306,8 @@ void TestAddMessages::textOfEachOutcome()
     QCOMPARE(messageFor(outcome, named), text);
 }
 
-// A real failure that no reason of ours fits: the system's own words, in
-// its language, after its code, whatever Qt's Russian turned Qt's into.
+// A failure no reason of ours fits: the system's words in its language after its code,
+// whatever Qt's Russian did to Qt's.
 void TestAddMessages::systemsTextSurvivesQtsRussian()
 {
 #ifdef Q_OS_WIN
@@ -381,8 +379,7 @@ void TestAddMessages::eachCodeTheSystemGivesItsText_data()
 #endif
 }
 
-// The code as the system gives it, told in the player's language, without
-// the system's own words.
+// Each code in the player's language, without the system's words.
 void TestAddMessages::eachCodeTheSystemGivesItsText()
 {
     QFETCH(quint32, code);
@@ -400,8 +397,7 @@ void TestAddMessages::eachCodeTheSystemGivesItsText()
     QVERIFY2(messageFor(outcome).contains(english), qPrintable(messageFor(outcome)));
 }
 
-// A real failure a text names: a new file where one is already, as where
-// another program made the backup's name in the moment before.
+// Another program made the backup's name the moment before: a real failure a text names.
 void TestAddMessages::aNameTakenMeanwhileIsTold()
 {
     QTemporaryDir dir;
@@ -413,8 +409,7 @@ void TestAddMessages::aNameTakenMeanwhileIsTold()
                             "файл с тем же именем.\nФайл не изменён."));
 }
 
-// Windows refuses a wildcard in a name (ERROR_INVALID_NAME): told in the
-// player's language, never in Windows' own words inside an English message.
+// ERROR_INVALID_NAME for a wildcard: in the player's language, never Windows' words inside.
 void TestAddMessages::aNameWindowsRefusesIsTold()
 {
 #ifndef Q_OS_WIN
@@ -614,8 +609,7 @@ void TestAddMessages::textOfEachRestore()
 
 namespace {
 
-// English for the tests that need it, Russian again when they end, as the
-// other tests expect.
+// Russian again at the end, as the other tests expect.
 auto englishUntilTheEnd()
 {
     const bool installed = installLanguage(*QCoreApplication::instance(), Language::English);
@@ -632,8 +626,7 @@ bool hasCyrillic(const QString &text)
 
 } // namespace
 
-// Each kind of text in English, read in full: the sentences whole, each
-// argument in its place, the game's names for the vehicles.
+// Read in full: whole sentences, each argument in its place, the game's vehicle names.
 void TestAddMessages::englishTexts_data()
 {
     using Status = AddOutcome::Status;
@@ -716,8 +709,7 @@ void TestAddMessages::englishTexts()
     QVERIFY(text() != russian);
 }
 
-// Every outcome of every kind, in English: none falls back on a Russian
-// text that was left out of the translation or built past tr().
+// No Russian in English: no text left out of the catalogue or built past tr().
 void TestAddMessages::noRussianLeftInEnglish()
 {
     const auto [installed, guard] = englishUntilTheEnd();
@@ -773,9 +765,8 @@ void TestAddMessages::noRussianLeftInEnglish()
         QVERIFY2(!hasCyrillic(text), qPrintable(text));
 }
 
-// One Add's result, worded for the window and for the command line from the
-// same model: the window's Russian report in the form its players know,
-// every other in one line.
+// One model for both front ends: the window's Russian report in the form its players
+// know, every other in one line.
 void TestAddMessages::reportOfEachFrontEnd_data()
 {
     QTest::addColumn<AddDone>("done");
@@ -880,8 +871,7 @@ void TestAddMessages::reportOfEachFrontEnd()
     QCOMPARE(addReport(done, done.vehicles, ReportForm::CommandLine), commandLine);
 }
 
-// A count's word agrees with it in each language: Russian has three forms,
-// which Qt picks only from a catalogue, the source text having one.
+// Russian's three plural forms come only from a catalogue: the source text has one.
 void TestAddMessages::pluralFormsInEachLanguage_data()
 {
     QTest::addColumn<Language>("language");

@@ -34,8 +34,7 @@ const QString header = QStringLiteral("В игру успешно добавле
 // Lays out the files of one case under dir and returns the path to give Add.
 using Setup = std::function<QString(const QString &dir)>;
 
-// An Add as the window runs it: the outcome, what its report names, and
-// the report itself.
+// An Add as the window runs it, with what its report names and the report.
 struct WindowAdd : AddOutcome {
     AddedVehicles named;
     QString report;
@@ -161,8 +160,8 @@ void TestAddOperation::labelsAccumulateAcrossAdds()
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
 }
 
-// Ticked boxes stay ticked after an Add and count again; a restart forgets
-// which vehicles went in. Neither may touch the lines a second time.
+// Boxes stay ticked after an Add and a restart forgets what went in: neither may touch the
+// lines a second time.
 void TestAddOperation::repeatedAddIsHarmless()
 {
     QTemporaryDir dir;
@@ -181,8 +180,7 @@ void TestAddOperation::repeatedAddIsHarmless()
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 3})));
 }
 
-// Another program put the bus's stock line back: a later report must not
-// say the bus is in the game.
+// Another program put the bus's stock line back: no later report says it is in the game.
 void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
 {
     QTemporaryDir dir;
@@ -197,9 +195,8 @@ void TestAddOperation::reportNamesOnlyWhatTheFileHolds()
     QCOMPARE(outcome.named.added, selectionOf({0, 1}));
 }
 
-// Another program put the bus in traffic between the window's look and its
-// Add, the player having ticked it: the report does not claim it. Once the
-// window shows it greyed, it counts as the window's own do.
+// A ticked bus another program put in traffic after the look is not claimed; once shown
+// greyed, it counts as the window's own.
 void TestAddOperation::reportClaimsNoOtherProgramsVehicle()
 {
     QTemporaryDir dir;
@@ -221,8 +218,7 @@ void TestAddOperation::reportClaimsNoOtherProgramsVehicle()
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0, 2, 5})));
 }
 
-// The backup holds the file as it was before Velmora first changed it: not
-// after a second Add, nor after a second window's.
+// The backup is the file before Velmora's first change, not after a second Add or window's.
 void TestAddOperation::backupIsMadeOnce()
 {
     QTemporaryDir dir;
@@ -327,8 +323,7 @@ void TestAddOperation::restorePutsBackTheVehiclesLines()
         QCOMPARE(readBytes(path + QStringLiteral(".velmora.bak")), original);
 }
 
-// After an Add of selected, another program (or the player) meddles; each
-// row gives the bytes the restore leaves and what the player is told.
+// Another program meddles after an Add: the bytes the restore leaves, and what it says.
 void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
 {
     using Status = RestoreOutcome::Status;
@@ -346,8 +341,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
             writeBytes(path + suffix, text);
         });
     };
-    // The backup as an older Velmora left it: without its record, judged by
-    // its bytes alone.
+    // As an older Velmora left it: no record, judged by its bytes alone.
     const auto noRecord = [](Meddle meddle) {
         return Meddle([meddle](const QString &path) {
             QFile::remove(recordPathOf(backupPathOf(path)));
@@ -388,8 +382,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
         << selectionOf({2}) << edits(retypes) << Status::Restored << retyped
         << QStringLiteral("Возвращён только класс (другие изменения сохранены): Bus");
 
-    // The backup ends inside the limousine's line, the first vehicle's: no
-    // line of the copy is whole, so nothing goes back.
+    // Cut inside the first vehicle's line: no line of the copy is whole, nothing goes back.
     const auto cutsTheBackup = [](QByteArray &text) { text.truncate(text.indexOf("139,") + 24); };
     QTest::newRow("a backup cut inside the Stretch line")
         << allEntries() << noRecord(edits(cutsTheBackup, QStringLiteral(".velmora.bak")))
@@ -414,8 +407,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
                           "Ambulance, Fbi Car, Pizza boy\n"
                           "В файле нет строк машин (не восстановлены): Fbi Rancher");
 
-    // Another program puts the limousine into traffic its own way: Velmora
-    // never wrote that class, so it stays.
+    // Another program's class for the limousine stays: Velmora never wrote it.
     const QByteArray stretch = stockLine(stock, vehicleEntry(0));
     QByteArray poorStretch = stretch;
     poorStretch.replace("\tignore,", "\tpoorfamily,");
@@ -437,8 +429,7 @@ void TestAddOperation::restoreUndoesOnlyVelmorasChange_data()
         << QStringLiteral("Изменений Velmora в строках машин не осталось.\nФайл не изменён.\n"
                           "Класс машин изменён другой программой (оставлены как есть): Stretch");
 
-    // A copy that is no copy an Add made is no way back: refused, whatever
-    // the file holds.
+    // A copy no Add made is refused, whatever the file holds.
     const QByteArray added = expectedAfterAdd(stock, selectionOf({0, 2}));
     QTest::newRow("an emptied backup")
         << selectionOf({0, 2})
@@ -526,10 +517,8 @@ void TestAddOperation::restoreBringsBackAGoneFile_data()
 #endif
 }
 
-// No default.ide, but Velmora's backup beside it, as a drive that died in
-// the middle of a replace can leave: the restore makes the backup the file
-// again, never from anything else. What a broken write left beside it (the
-// new bytes, where the driver removed the file first) stays.
+// Only the backup left, as a drive dying mid-replace can: it becomes the file again, from
+// nothing else; a broken write's new bytes beside it stay.
 void TestAddOperation::restoreBringsBackAGoneFile()
 {
     QFETCH(std::function<void(const QString &)>, beside);
@@ -559,8 +548,7 @@ void TestAddOperation::restoreBringsBackAGoneFile()
     QCOMPARE(restoreVehicles(path).status, RestoreOutcome::Status::NothingToRestore);
 }
 
-// Another Velmora holds the folder's lock: a restore of a gone file waits,
-// then says the file is busy, is still gone, and names the copy to take.
+// Under another Velmora's lock, a gone file's restore waits, then names the copy to take.
 void TestAddOperation::goneFileWaitsForTheLock()
 {
     QTemporaryDir dir;
@@ -616,8 +604,7 @@ void TestAddOperation::refusesALineThatIsNotStock()
 
 namespace {
 
-// The stock-shaped file with n more models of a class at its cars section's
-// end, each of its own id.
+// n more models of a class, each of its own id, at the cars section's end.
 QByteArray withModels(const QByteArray &trafficClass, int n, QByteArray text = stockFixture())
 {
     static int id = 300;
@@ -631,10 +618,8 @@ QByteArray withModels(const QByteArray &trafficClass, int n, QByteArray text = s
 
 } // namespace
 
-// The game keeps 25 models of a class (the stock-shaped file has 11 of
-// class normal, and one big, the bus): an Add that would grow a class past
-// it is refused, and the file, its folder and the report slots stay as they
-// were. A class past it already that the Add does not grow is told of.
+// The game keeps 25 models a class (the fixture: 11 normal, 1 big): an Add growing one past
+// is refused, changing nothing; one past already and not grown is told of.
 void TestAddOperation::keepsEachClassWithinTheGamesLimit_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -669,8 +654,7 @@ void TestAddOperation::keepsEachClassWithinTheGamesLimit_data()
         << withModels("normal", 14, withModels("richfamily", 25)) << selectionOf({0, 2}) << true
         << full.arg("normal").arg(26).arg("Bus") + u'\n' +
                full.arg("richfamily").arg(26).arg("Stretch") + unchanged;
-    // The bus leaves class big for normal: a big class over the limit
-    // comes down to it, or nearer to it.
+    // The bus leaves big for normal, bringing big down towards the limit.
     QTest::newRow("a class the vehicle leaves")
         << withModels("big", 25) << selectionOf({2}) << false << QString();
     QTest::newRow("a class the vehicle leaves, still over")
@@ -734,8 +718,7 @@ void TestAddOperation::failureKeepsEarlierLabelsAndSetsNone()
     QCOMPARE(addVehicles(path, Selection(), window).report, header + " Patriot");
 }
 
-// Every kind of path and file a user can point the program at. A failure
-// must leave every file as it was, and nothing may hang.
+// Every kind of path a user can give: a failure leaves every file as it was, nothing hangs.
 void TestAddOperation::badInput_data()
 {
     using Status = AddOutcome::Status;
@@ -743,8 +726,7 @@ void TestAddOperation::badInput_data()
     QTest::addColumn<Selection>("selected");
     QTest::addColumn<Status>("status");
     QTest::addColumn<WriteFailure>("failure");
-    // Empty where the Add runs in this process; otherwise it runs in the
-    // child with these options.
+    // Non-empty: the Add runs in the child with these options.
     QTest::addColumn<QStringList>("childOptions");
 
     const Selection two = selectionOf({0, 2});
@@ -796,9 +778,8 @@ void TestAddOperation::badInput_data()
         },
         allEntries());
 #ifdef Q_OS_UNIX
-    // Windows' permissions are the read-only attribute alone: a file cannot
-    // be made unreadable there. Root reads whatever the bits say, so as root
-    // the file is given to nobody and the Add runs as nobody in the child.
+    // Not on Windows, where only read-only exists; root reads anything, so the file and the
+    // child's Add are nobody's.
     QTest::newRow("no read permission")
         << Setup([](const QString &dir) {
                const QString path = stockFileIn(dir);
@@ -835,8 +816,7 @@ void TestAddOperation::badInput_data()
         return stockFileIn(folder);
     }) << two << Status::Added << WriteFailure::None
                                      << QStringList();
-    // The box's text as the window reads it: a folder that holds the file
-    // stands for it; one that does not is no file.
+    // As the window reads the box: a folder holding the file stands for it.
     QTest::newRow("the game's folder") << Setup([](const QString &dir) {
         QDir().mkpath(dir + "/Data");
         stockFileIn(dir + "/Data");
@@ -937,8 +917,7 @@ void TestAddOperation::keepsPermissions()
                              QFileDevice::ReadUser | QFileDevice::WriteUser |
                              QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, permissions));
-    // Windows keeps only the read-only attribute, here off: the file must not
-    // come back read-only.
+    // Windows keeps only the read-only attribute: the file must not come back read-only.
     const QFileDevice::Permissions before = QFile::permissions(path);
 #ifdef Q_OS_UNIX
     QCOMPARE(before, permissions);
@@ -950,8 +929,7 @@ void TestAddOperation::keepsPermissions()
     QVERIFY(QFileInfo(path).isWritable());
 }
 
-// Run with sudo on a player's file, an Add must not hand the file to root:
-// the player's next Add would fail.
+// Under sudo, an Add must not hand the player's file to root: their next Add would fail.
 void TestAddOperation::keepsTheOwner()
 {
 #ifndef Q_OS_UNIX
@@ -996,8 +974,7 @@ void TestAddOperation::writeFailureNamesTheReason_data()
         << Setup(grownFile) << fileLimit(patchedSize - 1) << WriteFailure::NoSpace;
 
 #ifdef Q_OS_UNIX
-    // The file is the user's to write, its folder is not: no temporary file can
-    // be made beside it, and the file must not be written in place instead.
+    // No temporary can be made beside a writable file: it must not be written in place.
     QTest::newRow("folder not writable") << Setup([](const QString &dir) {
         const QString folder = dir + "/data";
         QDir().mkpath(folder);
@@ -1017,9 +994,8 @@ void TestAddOperation::writeFailureNamesTheReason_data()
                                      << WriteFailure::ReadOnlyMedium;
 }
 
-// Each reason a replace can fail for, made real in a child process: a full
-// disk by a file-size limit, a folder the user may not write by dropping to an
-// unprivileged user, a read-only mount in a mount namespace of the child's.
+// Each reason a replace fails for, made real in a child: a file-size limit, nobody's rights,
+// a read-only mount in its own namespace.
 void TestAddOperation::writeFailureNamesTheReason()
 {
 #ifndef Q_OS_UNIX
@@ -1051,17 +1027,14 @@ void TestAddOperation::writeFailureNamesTheReason()
 #endif
 }
 
-// A game under Program Files, whose data folder the player may not write:
-// the folder refuses Velmora's temporary, whichever comes first, the
-// backup's or the file's. That is a matter of rights, which an
-// administrator's start can fix, and the report must say so.
+// A data folder the player may not write (Program Files) refuses the first temporary: the
+// report names rights, which an administrator's start can fix.
 void TestAddOperation::folderWithoutRightsSaysSo_data()
 {
     QTest::addColumn<QString>("game"); // laid out by tests/support/wine-as-nobody.sh
     QTest::addColumn<bool>("backupThere");
     QTest::addColumn<QString>("message");
-    // The lock beside the file is the first thing an Add makes in the folder,
-    // before the backup and the temporary: refused, it names the rights.
+    // The lock is the first thing an Add makes in the folder: refused, it names the rights.
     QTest::newRow("the first Add")
         << QStringLiteral("first") << false
         << QStringLiteral(
@@ -1080,9 +1053,8 @@ void TestAddOperation::folderWithoutRightsSaysSo()
     QFETCH(QString, game);
     QFETCH(bool, backupThere);
     QFETCH(QString, message);
-    // Windows under Wine run as root writes any folder, and Wine ignores the
-    // rights a Windows program gives a folder: root lays the folders out for
-    // an unprivileged user with Unix rights (tests/support/wine-as-nobody.sh).
+    // Wine as root writes any folder and ignores Windows rights: root lays them out for
+    // nobody with Unix rights (tests/support/wine-as-nobody.sh).
     const QString root = qEnvironmentVariable("VELMORA_FOLDERS_WITHOUT_RIGHTS");
     if (root.isEmpty())
         QSKIP("needs data folders this user may not write: tests/support/wine-as-nobody.sh "
@@ -1106,8 +1078,7 @@ void TestAddOperation::folderWithoutRightsSaysSo()
 
 namespace {
 
-// The text as UTF-16 or UTF-32, little-endian unless big, with or without
-// the byte order mark.
+// UTF-16 or UTF-32, little-endian unless big, with or without the byte order mark.
 QByteArray wideText(const QByteArray &text, int bits, bool big, bool mark)
 {
     QList<uint> units;
@@ -1185,8 +1156,7 @@ void TestAddOperation::whatIsAtThePathIsTold_data()
     }) << QStringLiteral("на месте файла блокировки .velmora-lock лежит папка: удалите её");
 }
 
-// Whatever lies at the path, the Add and the restore say what it is, and
-// leave it; none of it reads as a file that is not there.
+// Whatever lies at the path is told as what it is and left, never as a file not there.
 void TestAddOperation::whatIsAtThePathIsTold()
 {
     QFETCH(Setup, setup);
@@ -1209,8 +1179,7 @@ void TestAddOperation::whatIsAtThePathIsTold()
     QCOMPARE(snapshotOf(dir.path()), before);
 }
 
-// The first Add made the backup; a second that fails with the file as it
-// was must leave that backup, the only way back, and its record.
+// A second Add that fails leaves the first one's backup, the only way back, and its record.
 void TestAddOperation::failedSecondAddKeepsTheFirstBackup()
 {
     QTemporaryDir dir;
@@ -1247,15 +1216,13 @@ void TestAddOperation::damagedCopyIsNeverPutBack_data()
         << "byte" << false << true << Status::BackupDamaged;
     QTest::newRow("one byte other, the file gone")
         << "byte" << true << true << Status::BackupDamaged;
-    // An older Velmora's copy, every vehicle's line there: nothing vouches
-    // for its end, so it goes back only where the player trusts it.
+    // An older Velmora's copy: nothing vouches for its end, so only on the player's trust.
     QTest::newRow("cut, no record, the file gone")
         << "cut" << true << false << Status::CopyUnvouched;
 }
 
-// A copy cut after its last vehicle's line, padded with zeros, or with one
-// byte changed, as a failing drive leaves it, is no way back: neither
-// restore puts it back, and the path box promises nothing of it.
+// A copy a failing drive cut, padded or changed by a byte is no way back: neither restore
+// puts it back, and the path box promises nothing.
 void TestAddOperation::damagedCopyIsNeverPutBack()
 {
     QFETCH(QString, damage);
@@ -1307,8 +1274,7 @@ void TestAddOperation::damagedCopyIsNeverPutBack()
                             "сохранила.\nФайл не изменён."));
 }
 
-// The record beside the backup is sha256sum's own: the player checks the
-// copy with "sha256sum -c", which finds a damaged one.
+// sha256sum's own format: "sha256sum -c" lets the player find a damaged copy.
 void TestAddOperation::backupRecordIsSha256sumsOwn()
 {
     const QString sha256sum = QStandardPaths::findExecutable(QStringLiteral("sha256sum"));
@@ -1335,8 +1301,7 @@ void TestAddOperation::backupRecordIsSha256sumsOwn()
     QVERIFY(!check());
 }
 
-// A gone file's restore onto a read-only mount fails for good: the report
-// names the copy to take by hand, not the restore that just failed.
+// On a read-only mount a gone file's restore fails for good: the copy is named, not a restore.
 void TestAddOperation::goneFileOnAReadOnlyMountNamesTheCopy()
 {
 #ifndef Q_OS_LINUX
@@ -1418,10 +1383,8 @@ void TestAddOperation::damagedFileComesBackWhole_data()
     }
 }
 
-// A file that is no longer the game's (empty, cut, zero-filled, not text,
-// its sections gone) takes no lines: the restore asks as for a gone file
-// and puts the whole copy back, where its record vouches for it; a copy
-// nothing vouches for only where the player trusts it.
+// A file no longer the game's takes no lines: the restore asks as for a gone file and puts
+// back the whole copy its record vouches for, or one the player trusts.
 void TestAddOperation::damagedFileComesBackWhole()
 {
     QFETCH(Meddle, damage);
@@ -1516,9 +1479,8 @@ void TestAddOperation::damagedRecordIsToldAsTheRecords_data()
     }
 }
 
-// A record that cannot be read as one is told as the record's damage, never
-// the copy's, which is the original byte for byte: the player keeps it. The
-// path box promises nothing, and nothing is changed.
+// An unreadable record is the record's damage, never the whole copy's, which the player
+// keeps; nothing changes and the path box promises nothing.
 void TestAddOperation::damagedRecordIsToldAsTheRecords()
 {
     QFETCH(Meddle, damage);
@@ -1555,8 +1517,7 @@ void TestAddOperation::failedFirstAddLeavesNoCopyWithoutItsRecord_data()
     QTest::newRow("full at the copy's last byte") << copy - 1;
 }
 
-// A first Add whose copy cannot be made whole leaves none of it, and never
-// a copy without its record: the report names no copy.
+// A first Add whose copy cannot be made whole leaves none, never one without its record.
 void TestAddOperation::failedFirstAddLeavesNoCopyWithoutItsRecord()
 {
 #ifndef Q_OS_UNIX

@@ -93,8 +93,7 @@ void TestBoxRule::boxesFollowTheFile_data()
 
     QTest::newRow("no file: no hints") << hinted << std::optional<States>() << true << fresh;
 
-    // Another game's file: every box says so, the greyed ones freed, the
-    // player's ticks kept.
+    // Another game's file: every box says so, the greyed freed, the ticks kept.
     States otherGame;
     otherGame.fill(LineState::OtherGame);
     Boxes otherGameBoxes = afterOtherFile;

@@ -61,8 +61,7 @@ struct CliRun {
     QString errText() const { return QString::fromUtf8(err).replace(QStringLiteral("\r\n"), "\n"); }
 };
 
-// The child's environment: a home of its own with no game in it, and no
-// window's choice of language, unless the test sets them up.
+// A home of the child's own, with no game or saved language unless the test lays them out.
 class CliHome {
 public:
     CliHome()
@@ -146,9 +145,8 @@ CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environme
 const QString gameRunsTail =
     QStringLiteral("\n\nИгра запущена: изменения вступят в силу после её перезапуска.");
 
-// A report without the line a running game adds: a game may run on the
-// machine, or another test's stand-in for it (gameRunsWhileAdding sees to
-// that line).
+// Without a running game's line: a game, or another test's stand-in, may run on the machine
+// (gameRunsWhileAdding checks that line).
 QString withoutGameTail(QString text)
 {
     const qsizetype at = text.indexOf(gameRunsTail);
@@ -164,8 +162,7 @@ QString messageOf(const CliRun &run)
         .arg(run.outText(), run.errText());
 }
 
-// The stock fixture with the limousine in traffic already, the bus's line
-// missing, and the pizza boy's damaged.
+// The limousine in traffic already, the bus's line missing, the pizza boy's damaged.
 QByteArray mixedFile()
 {
     QByteArray text = expectedAfterAdd(stockFixture(), selectionOf({0}));
@@ -205,9 +202,8 @@ QList<const char *> allStates(const char *state)
 
 const QString unchanged = QStringLiteral("\nФайл не изменён.");
 
-// A game folder in dir as the game installs it, data/default.ide holding
-// content (none: no file); the Add's backup made first where before names
-// vehicles, or written as backup holds it.
+// A game folder as installed, data/default.ide holding content (none: no file); its backup
+// made by an Add of before, or written from backup.
 struct Game {
     Game(const QTemporaryDir &dir, const QByteArray &content, Selection before,
          const QByteArray &backup = {})
@@ -294,8 +290,8 @@ private slots:
     void pathReadAsTheGameReadsIt();
 
 private:
-    // Where the window's choice of language is kept for these tests, on
-    // Linux; Windows keeps it in the registry, which they leave alone.
+    // The saved language on Linux; Windows keeps it in the registry, which these tests leave
+    // alone.
     QTemporaryDir settings;
 };
 
@@ -373,8 +369,7 @@ void TestCli::commands_data()
         << stock << none << QByteArray() << QStringList{"restore", "{file}"} << 1 << QString()
         << QStringLiteral("Ошибка! Копия файла не найдена или не читается.") + unchanged + '\n'
         << stock;
-    // A gone file and a copy without its record: nothing vouches for the
-    // copy, so it goes back only where the option says so.
+    // Nothing vouches for a copy without its record: only the option puts it back.
     QTest::newRow("status of a gone file, its copy without a record")
         << QByteArray() << none << stock << QStringList{"status", "{file}"} << 1 << QString()
         << QStringLiteral("Файла {file} нет, но рядом лежит его копия без записи о ней: "
@@ -432,10 +427,8 @@ void TestCli::commands_data()
                                  << stock;
 }
 
-// Each command as a script runs it: the report on stdout, an error on
-// stderr, the exit code, and the file as the run leaves it. An empty
-// expected text where the row is about the code alone: an error is then
-// still on stderr, and nothing on stdout.
+// Each command as a script runs it: stdout, stderr, the exit code and the file. An empty
+// expected text checks the code alone, an error then on stderr and nothing on stdout.
 void TestCli::commands()
 {
     QFETCH(QByteArray, content);
@@ -510,9 +503,7 @@ void TestCli::json_data()
                              << QStringLiteral("Восстановлены исходные строки машин: Stretch");
 }
 
-// One JSON object on stdout, in UTF-8 whatever the console: the file, each
-// vehicle in the window's order with its state, the report, and the exit
-// code again.
+// One JSON object on stdout, UTF-8 whatever the console, vehicles in the window's order.
 void TestCli::json()
 {
     QFETCH(QByteArray, content);
@@ -569,9 +560,8 @@ void TestCli::withoutAPathTheGameFound_data()
     QTest::newRow("Mod Loader's file in its place") << true << true;
 }
 
-// Without a path, the game found as the window's start finds it, and the
-// file the game reads: where Mod Loader surely gives it a mod's file, that
-// one. No game: an error, and nothing written.
+// Without a path, the game the window's start finds and the file it reads (a mod's, where
+// Mod Loader surely gives one); no game is an error, nothing written.
 void TestCli::withoutAPathTheGameFound()
 {
 #ifdef Q_OS_WIN
@@ -665,8 +655,7 @@ void TestCli::usageErrorAsJson_data()
                                               << QStringLiteral("После --path нужно значение.");
 }
 
-// A script that asked for JSON gets JSON even when its command line is
-// wrong: the message and the exit code, and the usual text on stderr.
+// JSON even for a wrong command line, the usual text on stderr too.
 void TestCli::usageErrorAsJson()
 {
     QFETCH(QStringList, arguments);
@@ -724,8 +713,8 @@ void TestCli::outputFails_data()
         << closed << Selection() << addBus << 3 << selectionOf({2}) << QString();
 }
 
-// Where stdout cannot take the answer, the script learns it: one line on
-// stderr, and an exit code that says whether the file was changed.
+// Where stdout cannot take the answer, one stderr line and an exit code that says whether
+// the file changed.
 void TestCli::outputFails()
 {
     QFETCH(int, sink);
@@ -771,9 +760,8 @@ void TestCli::namesInBytes_data()
     QTest::newRow("Latin-1") << QByteArray("Caf\xe9") << false;
 }
 
-// A path comes in as the system names files. One whose bytes Qt cannot
-// keep (it opens every name by its UTF-8) is refused by name, untouched,
-// and never taken for another file.
+// A path whose bytes Qt cannot keep (it opens names by their UTF-8) is refused by name, never
+// taken for another file.
 void TestCli::namesInBytes()
 {
 #ifndef Q_OS_UNIX
@@ -866,9 +854,7 @@ void TestCli::scriptExamples_data()
 #endif
 }
 
-// The installer's script of docs/command-line.md, as an author copies it:
-// the batch file under Windows, the shell's on Linux, a folder given as a
-// player types it.
+// docs/command-line.md's installer script as an author copies it, the folder as typed.
 void TestCli::scriptExamples()
 {
     QFETCH(QString, folder);
@@ -941,9 +927,8 @@ void TestCli::consoleShowsEveryLetter_data()
     QTest::newRow("code page 65001, UTF-8") << 65001u;
 }
 
-// In a real console, whatever its code page, the letters themselves: read
-// back from the console's screen, an error on stderr as the report on
-// stdout, and the code page left as it was.
+// Every letter on a real console's screen whatever its code page, stderr as stdout, and the
+// code page left as it was.
 void TestCli::consoleShowsEveryLetter()
 {
 #ifndef Q_OS_WIN
@@ -1087,9 +1072,8 @@ void TestCli::failingDrive_data()
         << true;
 }
 
-// A drive that fails from the rename on (the FUSE mirror with a fault): 1
-// where the file is as it was, 3 where it is not, and the message says what
-// it holds.
+// A drive failing from the rename on: 1 where the file is as it was, 3 where not, and the
+// message says what it holds.
 void TestCli::failingDrive()
 {
     QFETCH(QString, fault);
@@ -1128,9 +1112,7 @@ void TestCli::takesTurnsWithTheWindow_data()
     QTest::newRow("the window first") << false;
 }
 
-// A CLI Add and a window Add on one file of a slow drive, the second begun
-// while the first runs: they take turns at the window's lock, and the file
-// holds both, with its backup the file as it was.
+// A CLI Add and a window Add on a slow drive take turns at the lock: the file holds both.
 void TestCli::takesTurnsWithTheWindow()
 {
     QFETCH(bool, cliFirst);
@@ -1177,9 +1159,8 @@ void TestCli::takesTurnsWithTheWindow()
              QStringLiteral("В игру успешно добавлены: Stretch.\n"));
     QVERIFY(catcher.shown);
     QCOMPARE(catcher.shown->icon, QMessageBox::Information);
-    // The window watches the file: where it saw the command line's line
-    // before its own Add, the limousine is greyed and ticked, and its
-    // report names it too.
+    // Where the window's watch saw the command line's line first, the limousine is greyed,
+    // ticked and in its report too.
     QVERIFY2(catcher.shown->text == QStringLiteral("В игру успешно добавлены :\n Bus") ||
                  catcher.shown->text == QStringLiteral("В игру успешно добавлены :\nStretch Bus"),
              qPrintable(catcher.shown->text));
@@ -1189,9 +1170,7 @@ void TestCli::takesTurnsWithTheWindow()
     QCOMPARE(readBytes(backupPathOf(own)), stockFixture());
 }
 
-// The file under Program Files that an old program once edited: Windows'
-// copy of it is what the game reads, and what the command line patches and
-// restores, as the window does, saying so.
+// Windows' VirtualStore copy is what the game reads: patched and restored, as the window does.
 void TestCli::windowsCopyIsPatched()
 {
 #ifndef Q_OS_WIN
@@ -1234,9 +1213,8 @@ void TestCli::gameRunsWhileAdding_data()
     QTest::newRow("nothing to add, JSON") << true << true;
 }
 
-// With the game running (a program of its name), the Add's report ends
-// with the window's line for it where the file changed, and the JSON says
-// so whatever the Add did.
+// With the game running, the report ends with the window's line for it where
+// the file changed, and the JSON says so whatever the Add did.
 void TestCli::gameRunsWhileAdding()
 {
     QFETCH(bool, json);
@@ -1250,8 +1228,7 @@ void TestCli::gameRunsWhileAdding()
     const QString game = folder.filePath(QStringLiteral("gta-vc.exe"));
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + child, game));
     QProcess running;
-    // Its "ready" may already wait to be read once the start is seen, and
-    // then no more output comes.
+    // Its "ready" may already be waiting when the start is seen, with nothing after.
     running.setProcessChannelMode(QProcess::MergedChannels);
     running.start(game, {QStringLiteral("sleep")});
     QByteArray said;
@@ -1300,9 +1277,7 @@ void TestCli::speaksTheWindowsLanguage_data()
         << "ru" << QStringList{"--lang=en"} << true;
 }
 
-// The language chosen in the window, unless --lang says otherwise: its
-// report, its states and its usage errors, with no Cyrillic left in
-// English.
+// The window's language unless --lang says otherwise, with no Cyrillic left in English.
 void TestCli::speaksTheWindowsLanguage()
 {
     QFETCH(QString, saved);
@@ -1310,9 +1285,8 @@ void TestCli::speaksTheWindowsLanguage()
     QFETCH(bool, english);
 
 #ifdef Q_OS_WIN
-    // There the choice lives in the user's registry, which the window's
-    // tests and the player's own Velmora read meanwhile: left alone, and
-    // --lang must win over whatever it holds.
+    // The registry's choice is shared with other tests and the player's Velmora: left alone,
+    // --lang must win over it.
     Q_UNUSED(saved);
     if (options.isEmpty())
         QSKIP("the window's choice is in this user's registry, shared with other Velmoras");
@@ -1384,9 +1358,8 @@ void TestCli::pathReadAsTheGameReadsIt_data()
     }
 }
 
-// Whatever form the path takes, the window and velmora-cli work on the
-// file the game reads, and say the same of it: the window in the path
-// box's tooltip, the command line in its status.
+// Whatever the path's form, the window and velmora-cli work on the file the game reads and
+// say the same of it (tooltip, status).
 void TestCli::pathReadAsTheGameReadsIt()
 {
     QFETCH(Setup, setup);
@@ -1425,8 +1398,7 @@ void TestCli::pathReadAsTheGameReadsIt()
             QVERIFY(writeBytes(game + QStringLiteral("/gta-vc.exe"), gameExeHeader(0xA402ED)));
             words = modLoaderNotRunningHint();
         } else if (form != Form::File) {
-            // A folder stands for the file the game reads; a file's own path
-            // for that file.
+            // A folder stands for the file the game reads, a file's path for that file.
             changed = mod;
             words = modLoaderBoxHint();
         }
@@ -1510,8 +1482,7 @@ void TestCli::pathReadAsTheGameReadsIt()
     const CliRun add = runCli({"add", "stretch", "--path", text}, home.environment);
     QVERIFY2(add.finished && add.exitCode == 0, qPrintable(messageOf(add)));
     QCOMPARE(readBytes(changed), expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
-    // The game's own file named where the game reads the mod's: both reports
-    // end by saying so.
+    // The game's file named where it reads the mod's: both reports say so.
     const bool modDecides = setup == Setup::ModLoader && form == Form::File;
     const QString tail = QStringLiteral("\n\nMod Loader: в игре эти машины возьмутся из %1.")
                              .arg(QDir::toNativeSeparators(mod));

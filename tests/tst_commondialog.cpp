@@ -10,8 +10,7 @@
 
 using namespace velmora;
 
-// The Open dialog on whatever screen and scale the test's environment gives
-// (tests/CMakeLists.txt: 1280x800 at 200 %, offscreen and under Xvfb).
+// On the screen and scale tests/CMakeLists.txt gives: 1280x800 at 200 %, offscreen and Xvfb.
 class TestCommonDialog : public QObject {
     Q_OBJECT
 
@@ -19,8 +18,8 @@ private slots:
     void fitsTheScreen();
 };
 
-// Whole on the screen's available area, its bottom row ("Типы файлов",
-// "Отмена") included; Qt's own size wherever that fits.
+// Whole on the available area, its bottom row ("Типы файлов", "Отмена") too; Qt's size where
+// that fits.
 void TestCommonDialog::fitsTheScreen()
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();

@@ -49,9 +49,8 @@ void TestCrashSafety::killedAtByteLeavesOldContent_data()
     QTest::newRow("backup, one byte short of the end") << oldSize - 1 << false;
 }
 
-// The kernel ends the child exactly at byte N of its write (a file-size limit
-// with SIGXFSZ at its default action), so every point of the write is hit on
-// any machine, however slow.
+// A file-size limit with SIGXFSZ at its default ends the child exactly at byte N, so every
+// point of the write is hit on any machine.
 void TestCrashSafety::killedAtByteLeavesOldContent()
 {
 #ifndef Q_OS_UNIX
@@ -76,13 +75,11 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
     QCOMPARE(readBytes(path), old);
-    // Its lock file, empty, which the system let go with the process; the
-    // next Velmora takes it and removes it at its end.
+    // The lock's file stays empty, let go with the process; the next Velmora removes it.
     QCOMPARE(readBytes(dir.filePath(QStringLiteral(".velmora-lock"))), QByteArray());
     expected << QStringLiteral(".velmora-lock");
-    // Killed while it makes its own backup, the Add leaves that backup's
-    // record, written first, whole: a copy that speaks of no backup, which
-    // the next Add replaces with its own.
+    // The backup's record is written first: killed making the backup, the Add leaves a whole
+    // record of no backup, which the next Add replaces.
     const QString record = recordPathOf(backupPathOf(path));
     if (!backupThere && QFileInfo::exists(record)) {
         QCOMPARE(readBytes(record), recordOf(QStringLiteral("default.ide.velmora.bak"), old));
@@ -97,9 +94,8 @@ void TestCrashSafety::killedAtByteLeavesOldContent()
 #endif
 }
 
-// An Add killed at any moment, the way a crash or a closed laptop lid ends
-// it, must leave the definitions file whole: the old bytes or the new ones.
-// A smoke test: where the kills land depends on the machine's speed.
+// Killed at any moment (a crash, a closed lid), an Add leaves the old bytes or the new; a
+// smoke test, as where the kills land depends on the machine.
 void TestCrashSafety::killedAddLeavesOldOrNewContent()
 {
     // 120 Adds of 16 MiB, each with its backup and flushed copy.
@@ -109,9 +105,8 @@ void TestCrashSafety::killedAddLeavesOldOrNewContent()
     const QByteArray old = stockShapedFile(16 * 1024 * 1024);
     const QByteArray patched = expectedAfterAdd(old, allEntries());
 
-    // How long an Add takes here, start-up included, so that the kills fall
-    // anywhere from before the read to after the rename, with room to spare
-    // for a busier machine later in the run.
+    // Timed here, start-up included, so kills fall from before the read to after the rename,
+    // with room for a busier machine later on.
     QVERIFY(writeBytes(path, old));
     QElapsedTimer clock;
     clock.start();

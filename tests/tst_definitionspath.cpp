@@ -17,8 +17,7 @@ using namespace velmora::testing;
 
 namespace {
 
-// What a case lays out under the folder that stands for the disk; ROOT in
-// the texts is that folder, URL its file: URL.
+// Laid out under a folder standing for the disk: ROOT in the texts, URL its file: URL.
 struct Layout {
     QStringList files;   // stock files
     QStringList folders; // empty folders
@@ -131,9 +130,8 @@ void TestDefinitionsPath::folderStandsForItsFile()
         QCOMPARE(readBytes(result), stockFixture());
 }
 
-// What the start's search finds in a game folder holds for any path given:
-// Mod Loader's one mod where it runs, the game's own file where it does not,
-// the Definitive Edition named.
+// Any path given leads where the start's search would: Mod Loader's one mod where it runs,
+// else the game's own file; the Definitive Edition named.
 void TestDefinitionsPath::fileTheGameReads_data()
 {
     QTest::addColumn<QString>("exe");     // gta-vc.exe's entry point; 0: no exe

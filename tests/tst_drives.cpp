@@ -1,7 +1,5 @@
-// The write layer on the drives players keep the game on, each made real:
-// exFAT and NTFS images through their FUSE drivers on loop devices, with
-// another program writing in place while Adds run; and the backup's name
-// taken by what is not a file.
+// The write layer on the drives players keep the game on, made real: FAT32, exFAT and NTFS
+// images through their FUSE drivers on loop devices, failing, killed and written from elsewhere.
 #include "addmessages.h"
 #include "fixture.h"
 #include "language.h"
@@ -36,8 +34,7 @@ namespace {
 
 using Setup = std::function<void(const QString &backup)>;
 
-// A file system image on a loop device, mounted through its FUSE driver;
-// unmounted and detached again at the end. Empty skip() when it is ready.
+// An image on a loop device through its FUSE driver, detached at the end; skip() empty once ready.
 class Drive {
 public:
     Drive(const QString &kind) : kind(kind)
@@ -85,10 +82,8 @@ public:
                : kind == QLatin1String("ntfs") ? QStringList{"-F", "-Q", "-q"}
                                                : QStringList{"-F", "32"};
     }
-    // A new, empty file system on the mounted drive, so that no run inherits
-    // what the last one's fault left: records a killed ntfs-3g tore, which
-    // ntfsfix mounts again but which lose names; fusefat can hang for good
-    // removing files after its failed write.
+    // No run inherits the last one's fault: ntfsfix mounts records a killed ntfs-3g tore
+    // but loses names, and fusefat can hang for good removing files after a failed write.
     bool formatAnew()
     {
         return unmount() &&
@@ -120,8 +115,7 @@ public:
         return QString::fromLocal8Bit(driving.readAllStandardError() +
                                       driving.readAllStandardOutput());
     }
-    // The driver run by strace with these options: it follows the driver
-    // into its daemon, and ends when the driver does.
+    // strace follows the driver into its daemon and ends with it.
     bool mountTraced(QProcess &tracer, const QStringList &options)
     {
         tracer.setStandardOutputFile(QProcess::nullDevice());
@@ -151,8 +145,8 @@ public:
         }
         return mounted;
     }
-    // Unmounted, and the driver gone from the device: a driver ends a moment
-    // after its unmount, writing still, and holds the device exclusively.
+    // Waits for the driver too: it ends a moment after its unmount, still writing, and
+    // holds the device exclusively.
     bool unmount()
     {
         const bool done = !mounted || runProgram("umount", {mountPoint});
@@ -177,9 +171,8 @@ private:
     bool mounted = false;
 };
 
-// Where another program's save in place pauses: before the first vehicle's
-// line, so that an Add reading there finds no line to patch rather than a
-// file it would take for whole.
+// Before the first vehicle's line, so an Add reading there finds no line to patch rather
+// than a file it would take for whole.
 [[maybe_unused]] qsizetype pauseAt(const QByteArray &content)
 {
     qsizetype first = content.size();
@@ -188,8 +181,7 @@ private:
     return first;
 }
 
-// Another program saving the file in place, as many editors do: truncated,
-// then written through the one handle it holds.
+// As many editors save: truncated, then written through the one handle.
 [[maybe_unused]] void saveInPlace(const QString &path, const QByteArray &content, int pauseMs)
 {
     QFile file(path);
@@ -261,11 +253,8 @@ void TestDrives::addAndRestoreOnTheDrive_data()
     QTest::newRow("FAT32 through fusefat") << QStringLiteral("fat");
 }
 
-// FAT32 and exFAT have no hard links and no name exchange; NTFS through
-// ntfs-3g neither exchanges; fusefat gives every file one mode and refuses
-// to change it. The first Add makes the backup, the second
-// finds it there, the restore puts the lines back; after a remount the drive
-// holds exactly that and nothing else of ours.
+// No hard links or name exchange on FAT32 and exFAT, no exchange on ntfs-3g, one fixed mode
+// on fusefat: Add, Add, restore, and after a remount nothing else of ours.
 void TestDrives::addAndRestoreOnTheDrive()
 {
 #ifndef Q_OS_LINUX
@@ -312,11 +301,8 @@ void TestDrives::inPlaceWriterNeverLeavesACutFile_data()
     QTest::newRow("local folder, with exchange") << QString();
 }
 
-// Another program saves the file in place while Adds run: once in the last
-// moment before the rename, truncated and half written there, then in a
-// loop racing the Adds. When it has finished, the file is always a whole
-// one (its save or an Add's result), never empty or cut, whatever the Add
-// said.
+// A save in place just before the rename, then racing Adds: once it finishes the file is
+// its save or an Add's result, never empty or cut, whatever the Add said.
 void TestDrives::inPlaceWriterNeverLeavesACutFile()
 {
 #ifndef Q_OS_LINUX
@@ -342,8 +328,7 @@ void TestDrives::inPlaceWriterNeverLeavesACutFile()
                                   expectedAfterAdd(stockFixture(), allEntries()),
                                   expectedAfterAdd(theirs, allEntries())};
 
-    // In the last moment: partly written when the rename comes, the rest
-    // after, through the same handle.
+    // Half written when the rename comes, the rest after through the same handle.
     QVERIFY(writeBytes(path, stockFixture()));
     QFile saving(path);
     std::thread late;
@@ -385,11 +370,8 @@ void TestDrives::inPlaceWriterNeverLeavesACutFile()
 #endif
 }
 
-// A drive whose driver has gone (a crashed FUSE driver, as a stick pulled
-// under exfat-fuse leaves) is named in Russian: before the Add opens the
-// file, never "Файл не найден"; in the instant before the rename, as a drive
-// that cannot be seen, with the way back. After a remount the old bytes are
-// there, and the next Add removes what the broken one left.
+// A crashed driver (a stick pulled under exfat-fuse) is a drive not seen, never "Файл не
+// найден", with the way back; after a remount the next Add clears what the broken one left.
 void TestDrives::driverGoneIsNamed()
 {
 #ifndef Q_OS_LINUX
@@ -447,9 +429,8 @@ void TestDrives::damagedFileComesBackOnTheDrive_data()
     }
 }
 
-// What fsck leaves of a file a failed write tore (emptied, or cut), beside
-// the whole copy and its record an Add made: the restore puts the copy back
-// whole, and after a remount the drive holds it and nothing else of ours.
+// A file a failed write tore (as fsck leaves it) comes back whole from the copy, and after a
+// remount nothing else of ours is there.
 void TestDrives::damagedFileComesBackOnTheDrive()
 {
 #ifndef Q_OS_LINUX
@@ -496,9 +477,8 @@ void TestDrives::driverFailsAtItsNthWrite_data()
     QTest::newRow("NTFS, an Add, killed") << QStringLiteral("ntfs") << false << kill;
     QTest::newRow("NTFS, a restore, killed") << QStringLiteral("ntfs") << true << kill;
     QTest::newRow("NTFS, an Add, a failed write") << QStringLiteral("ntfs") << false << eio;
-    // fusefat killed during an Add: a failed first Add must leave no copy
-    // without its record there too. (Its restore, killed, does not mount
-    // again steadily enough: FAT32's restore is made real by its failed write.)
+    // No FAT32 restore killed: fusefat does not mount again steadily enough after one; its
+    // failed write makes FAT32's restore real.
     QTest::newRow("FAT32, an Add, killed") << QStringLiteral("fat") << false << kill;
     QTest::newRow("exFAT, an Add, a failed write") << QStringLiteral("exfat") << false << eio;
     QTest::newRow("exFAT, a restore, a failed write") << QStringLiteral("exfat") << true << eio;
@@ -508,17 +488,8 @@ void TestDrives::driverFailsAtItsNthWrite_data()
     QTest::newRow("FAT32, a restore, a failed write") << QStringLiteral("fat") << true << eio;
 }
 
-// A stick pulled, a driver that crashes, or a drive that fails one write:
-// the driver is killed, or its write to the drive fails with EIO, at its
-// Nth write, for every N an Add (with its backup) or a restore makes,
-// through to the unmount. After the drive is mounted again, the report
-// matches the disk: the new file, whole, where it said so; the old one,
-// whole, where it said "Файл не изменён." (and no damaged backup then); a
-// damaged file where it said so; or gone, the report said so and how to get
-// it back, and the restore brings back the whole file as it was before
-// Velmora, never a damaged copy. VELMORA_FAT_ROUNDS=N repeats the rounds of
-// a failed write on FAT32 up to N times, until fusefat has damaged the file
-// in at least 5 runs (scripts/check-failing-fat.sh).
+// Killed, or EIO, at every Nth write of an Add or restore through the unmount: the report
+// matches the remounted disk, and its way back works (VELMORA_FAT_ROUNDS: check-failing-fat.sh).
 void TestDrives::driverFailsAtItsNthWrite()
 {
 #ifndef Q_OS_LINUX
@@ -558,9 +529,8 @@ void TestDrives::driverFailsAtItsNthWrite()
     layOut();
     QTemporaryDir logs;
     const QString log = logs.filePath(QStringLiteral("writes"));
-    // The driver's processes, as strace logged them: ended where a driver
-    // no longer answers (fusefat can hang after a failed write), so that the
-    // operation's calls return, as when a stick is pulled.
+    // fusefat can hang after a failed write: its processes ended, as a pulled stick, so
+    // the operation's calls return.
     const auto endDriver = [&] {
         for (const QByteArray &line : readBytes(log).split('\n')) {
             const int id = line.split(' ').constFirst().toInt();
@@ -589,8 +559,7 @@ void TestDrives::driverFailsAtItsNthWrite()
                                             QStringLiteral("inject=%1:%2:when=%3")
                                                 .arg(drive.writeCall(), fault)
                                                 .arg(n)})) {
-                // fusefat writes while it mounts: killed there, it never
-                // served the operation, and nothing of ours is on the drive.
+                // Killed while mounting (fusefat writes then): nothing of ours is on the drive.
                 QVERIFY2(killed, qPrintable(at));
                 endDriver();
                 QVERIFY(tracer.waitForFinished(30000));
@@ -606,8 +575,7 @@ void TestDrives::driverFailsAtItsNthWrite()
             if (!QTest::qWaitFor([&] { return done.load(); }, 60000))
                 endDriver();
             operation.join();
-            // Whether the driver still answered when the operation ended:
-            // then it was killed in the unmount, after it.
+            // If it still answered, it was killed in the unmount, after the operation.
             const bool answeredThroughout = QFileInfo::exists(folder);
             QVERIFY(drive.unmount()); // a dead driver's mount goes too
             // A driver killed while it ends may linger, stopped: ended here.
@@ -615,8 +583,7 @@ void TestDrives::driverFailsAtItsNthWrite()
                 endDriver();
             QVERIFY2(tracer.state() == QProcess::NotRunning || tracer.waitForFinished(30000),
                      qPrintable(at));
-            // NTFS's own records may be left torn: mended as a player's
-            // chkdsk would, before anything of Velmora's is looked at.
+            // Torn NTFS records mended as a player's chkdsk would, before looking at ours.
             if (!drive.mount() && !(kind == QLatin1String("ntfs") && drive.mendAndMount()))
                 QFAIL(qPrintable(at + drive.mountError()));
 
@@ -627,10 +594,8 @@ void TestDrives::driverFailsAtItsNthWrite()
                                      .arg(there ? QStringLiteral("there") : QStringLiteral("gone"))
                                      .arg(now.size());
             const bool saidUnchanged = report.text.endsWith(QStringLiteral("Файл не изменён."));
-            // A failed write is told as the drive's error, whatever the
-            // driver answers next: never rights, a file another program
-            // moved, or the system's own words. A driver ended where it hung
-            // is a drive that does not answer.
+            // A failed write is the drive's error whatever the driver answers next: never
+            // rights, a moved file or the system's words; a hung driver is a silent drive.
             if (!killed && (!report.succeeded || report.text.contains(QStringLiteral("сбой:")))) {
                 const bool diskError =
                     report.text.contains(QStringLiteral("ошибка чтения или записи на диске"));
@@ -638,9 +603,8 @@ void TestDrives::driverFailsAtItsNthWrite()
                     report.text.contains(QStringLiteral("диск отключён или не отвечает"));
                 QVERIFY2(diskError || (noAnswer && !answeredThroughout), qPrintable(seen));
             }
-            // A backup left after "Файл не изменён." is whole: the file
-            // before Velmora. After any other report, it is whole or one
-            // the restore refuses: never a damaged copy taken for whole.
+            // After "Файл не изменён." the backup is whole; after any other report whole or
+            // refused by the restore, never a damaged copy taken for whole.
             const QString backup = backupPathOf(path);
             const QByteArray copy = readBytes(backup);
             const bool copyWhole = copy == stock;
@@ -648,22 +612,18 @@ void TestDrives::driverFailsAtItsNthWrite()
                 QVERIFY2(copyWhole || (!saidUnchanged && copyRefusedAt(backup, copy)),
                          qPrintable(seen +
                                     QStringLiteral(" / the backup has %1 bytes").arg(copy.size())));
-                // Never a copy without its record: a failed first Add
-                // removes the copy first, and a kill leaves at most a record.
+                // A failed first Add removes the copy first: a kill leaves at most a record.
                 QVERIFY2(QFileInfo::exists(recordPathOf(backup)),
                          qPrintable(seen + QStringLiteral(" / a copy without its record")));
             }
-            // A report names the copy as the way back only where a whole
-            // one is on the disk.
+            // The copy is named as the way back only where a whole one is on the disk.
             const bool namesRestore =
                 report.text.contains(QStringLiteral("«Файл» > «Восстановить исходный файл»"));
             if (namesRestore)
                 QVERIFY2(copyWhole, qPrintable(seen + QStringLiteral(" / no whole copy")));
             if (report.succeeded && killed && !there && answeredThroughout) {
-                // Killed at the unmount, after the operation had ended:
-                // ntfs-3g had answered the rename and its flush, and loses
-                // them with the folder's records it had not written. The
-                // backup brings the file back (below).
+                // Killed at the unmount, ntfs-3g loses the rename and flush it had answered
+                // with the folder's unwritten records; the backup brings it back (below).
                 qInfo("%s", qPrintable(seen));
             } else if (report.succeeded) {
                 QVERIFY2(now == made, qPrintable(seen));
@@ -674,8 +634,7 @@ void TestDrives::driverFailsAtItsNthWrite()
                 QVERIFY2(there && now != old && now != made, qPrintable(seen));
                 QVERIFY2(report.text.contains(QStringLiteral("повреждён")), qPrintable(seen));
             } else {
-                // Gone, or not to be seen: never said to be unchanged, and
-                // the way back named.
+                // Gone or unseen: never "unchanged", and the way back named.
                 QVERIFY2(!report.text.contains(QStringLiteral("не изменён")), qPrintable(seen));
                 QVERIFY2(namesRestore || report.text.contains(QStringLiteral("Целой копии")),
                          qPrintable(seen));
@@ -687,8 +646,7 @@ void TestDrives::driverFailsAtItsNthWrite()
             gone += !there;
             damaged += there && now != old && now != made;
             if (there && namesRestore && report.file == FileAfter::Damaged) {
-                // Sent to the restore for a damaged file: doing what the
-                // report says brings it back as it was before Velmora.
+                // Doing what the report says brings the file back as before Velmora.
                 const RestoreOutcome back = restoreVehicles(path);
                 QVERIFY2(back.succeeded(),
                          qPrintable(seen + QStringLiteral(" / ") + messageFor(back)));
@@ -746,9 +704,8 @@ void TestDrives::backupNameTaken_data()
         << Setup([](const QString &backup) { writeBytes(backup, {}); }) << true;
 }
 
-// Only a regular file at the backup's name is the backup. Anything else
-// there refuses the Add, and nothing changes; a regular file, however cut,
-// is never replaced.
+// Anything but a regular file at the backup's name refuses the Add; a regular one, however
+// cut, is never replaced.
 void TestDrives::backupNameTaken()
 {
     QFETCH(Setup, setup);

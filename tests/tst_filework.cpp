@@ -1,6 +1,7 @@
 #include "filework.h"
 #include "fixture.h"
 #include "windowtesting.h"
+#include "write/backuprecord.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -40,9 +41,8 @@ const char *nameOf(FileWork::State state)
     return "?";
 }
 
-// Steps that note what they are asked, off the window's thread, and answer
-// at once: a look finds every line stock, unless the text names a real
-// file, which the game's own look reads. A write may be held until let go.
+// Steps that note what they are asked and answer at once (every line stock, unless the
+// text names a real file); a write may be held until let go.
 struct Probe {
     QMutex mutex;
     QStringList asked;
@@ -104,8 +104,7 @@ FileWork::Steps probed(const std::shared_ptr<Probe> &probe)
             }};
 }
 
-// Notes what the work says, in turn, and whether it ever called itself
-// idle before the box's own file was shown.
+// What the work says in turn, and whether it said idle before the box's file was shown.
 class Recorder : public QObject {
 public:
     explicit Recorder(FileWork &work) : work(work)
@@ -157,8 +156,7 @@ private:
     int looksTaken = 0;
 };
 
-// Lets the work's thread end its step, the window's thread taking no event
-// meanwhile: its result waits in the queue.
+// The window's thread takes no event meanwhile: the result waits in the queue.
 void letStepsEnd(Probe &probe, int returned)
 {
     QElapsedTimer waited;
@@ -181,6 +179,8 @@ private slots:
     void closingDuringAWriteEndsIt();
     void diskChangesAreLookedAt_data();
     void diskChangesAreLookedAt();
+    void firstWatchComparesWithTheLook_data();
+    void firstWatchComparesWithTheLook();
     void nothingIsLookedAtWhileThePlayerTypes();
     void aSlowDriveNeverHoldsUpTheWindow();
 };
@@ -260,9 +260,8 @@ void TestFileWork::nothingStartsBeforeAResultIsTaken_data()
     QTest::newRow("Add pressed") << true;
 }
 
-// A step that has ended on its thread while its result still waits in the
-// window's queue (a loaded machine) is not over: the next look or the Add
-// waits for it, and idle is not said before the box's file is shown.
+// A step whose result still waits in the queue (a loaded machine) is not over: the next
+// look or Add waits, and idle waits for the box's file.
 void TestFileWork::nothingStartsBeforeAResultIsTaken()
 {
     QFETCH(bool, adding);
@@ -294,8 +293,7 @@ void TestFileWork::nothingStartsBeforeAResultIsTaken()
     }
 }
 
-// The window closed during a write: the write ends, no report is shown,
-// and then the window goes.
+// Closed during a write, the window goes once the write ends, with no report.
 void TestFileWork::closingDuringAWriteEndsIt()
 {
     auto probe = std::make_shared<Probe>();
@@ -330,8 +328,7 @@ void TestFileWork::diskChangesAreLookedAt_data()
     QTest::newRow("reached through a link, the link's target written") << "write target" << true;
 }
 
-// What another program does to the file looked at last, or to its folder,
-// is looked at without the box being touched.
+// Another program's change to the file or its folder is looked at, the box untouched.
 void TestFileWork::diskChangesAreLookedAt()
 {
     QFETCH(QString, change);
@@ -363,7 +360,7 @@ void TestFileWork::diskChangesAreLookedAt()
     work.setText(QDir::toNativeSeparators(path));
     work.lookNow();
     QVERIFY(recorder.settle());
-    // The watch is set up on its own thread, and a look follows it.
+    // The watch is set up on its own thread.
     QTest::qWait(300);
     QVERIFY(recorder.settle());
     QVERIFY(recorder.takeLooks() > 0);
@@ -394,8 +391,7 @@ void TestFileWork::diskChangesAreLookedAt()
     // However long a loaded machine takes, it comes without the box touched.
     QVERIFY(QTest::qWaitFor([&] { return recorder.takeLooks() > 0; }, 10000));
     QVERIFY(recorder.settle());
-    // Another step of the same change (the folder's, then the file's) may
-    // bring one more look; each shows the disk as it is.
+    // The folder's then the file's step of one change may bring one more look.
     QTest::qWait(300);
     QVERIFY(recorder.settle());
     QCOMPARE(bool(last.states), fileAfter);
@@ -404,8 +400,81 @@ void TestFileWork::diskChangesAreLookedAt()
     QVERIFY(!recorder.idleTooSoon);
 }
 
-// Each key is a new text, and the disk changing meanwhile reads nothing:
-// the one look comes once the typing pauses.
+void TestFileWork::firstWatchComparesWithTheLook_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing changed") << QString();
+    QTest::newRow("written") << "write";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("its copy made") << "copy";
+    QTest::newRow("its copy's record removed") << "record";
+}
+
+// The watch set up after a look compares each file with what that look
+// saw: one unchanged since brings no second look; one changed between the
+// look and the watch does, and that look shows it.
+void TestFileWork::firstWatchComparesWithTheLook()
+{
+    QFETCH(QString, change);
+
+    QTemporaryDir dir;
+    const QString path = stockFileIn(dir.path());
+    const QString backup = backupPathOf(path);
+    if (change == QLatin1String("record"))
+        QVERIFY(writeBackup(backup, stockFixture()));
+    const QByteArray patched = expectedAfterAdd(stockFixture(), selectionOf({3}));
+
+    auto probe = std::make_shared<Probe>();
+    FileWork::Steps steps = probed(probe);
+    // The change comes once the first look has read the file, before its
+    // result reaches the window, and so before the watch.
+    steps.lookAt = [look = steps.lookAt, change, path, backup, patched,
+                    first = std::make_shared<std::atomic<bool>>(true)](const QString &text) {
+        const Look seen = look(text);
+        if (first->exchange(false)) {
+            if (change == QLatin1String("write"))
+                writeBytes(path, patched);
+            else if (change == QLatin1String("remove"))
+                QFile::remove(path);
+            else if (change == QLatin1String("copy"))
+                writeBackup(backup, stockFixture());
+            else if (change == QLatin1String("record"))
+                QFile::remove(recordPathOf(backup));
+        }
+        return seen;
+    };
+    FileWork work(steps);
+    Recorder recorder(work);
+    Look last;
+    connect(&work, &FileWork::looked, &work, [&](const Look &look) { last = look; });
+    work.setText(path);
+    work.lookNow();
+    QVERIFY(recorder.settle());
+    // The watch is set up on its own thread; what it tells, a look follows
+    // within 150 ms.
+    QTest::qWait(1000);
+    QVERIFY(recorder.settle());
+    const QStringList once{QStringLiteral("look ") + path};
+    if (change.isEmpty()) {
+        QCOMPARE(probe->seen(), once);
+        // The watch is there all the same.
+        QVERIFY(writeBytes(path, patched));
+        QVERIFY(QTest::qWaitFor([&] { return probe->seen().size() > 1; }, 10000));
+        QVERIFY(recorder.settle());
+    } else {
+        QCOMPARE(probe->seen(), once + once);
+    }
+    QCOMPARE(bool(last.states), change != QLatin1String("remove"));
+    if (last.states)
+        QCOMPARE((*last.states)[3],
+                 change == QLatin1String("copy") || change == QLatin1String("record")
+                     ? LineState::Stock
+                     : LineState::InTraffic);
+    QCOMPARE(last.backup, change == QLatin1String("copy") || change == QLatin1String("record"));
+    QVERIFY(!recorder.idleTooSoon);
+}
+
+// While the player types, a changing disk reads nothing: one look once the typing pauses.
 void TestFileWork::nothingIsLookedAtWhileThePlayerTypes()
 {
     QTemporaryDir dir;
@@ -415,7 +484,7 @@ void TestFileWork::nothingIsLookedAtWhileThePlayerTypes()
     Recorder recorder(work);
     work.setText(path);
     QVERIFY(recorder.settle());
-    QTest::qWait(300); // the watch set up, and the look after it
+    QTest::qWait(300); // the watch set up, on its own thread
     QVERIFY(recorder.settle());
     const int before = int(probe->seen().size());
 
@@ -433,8 +502,7 @@ void TestFileWork::nothingIsLookedAtWhileThePlayerTypes()
     QCOMPARE(probe->seen().mid(before), QStringList{QStringLiteral("look ") + path});
 }
 
-// Watching a file looks at its path first: on a drive where every call
-// takes longer than a second, the window's thread still answers.
+// A watch looks at its path first: with calls of over a second, the window still answers.
 void TestFileWork::aSlowDriveNeverHoldsUpTheWindow()
 {
     QTemporaryDir source;

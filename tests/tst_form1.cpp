@@ -57,13 +57,10 @@ namespace {
 // No game runs in these tests, whatever runs on the machine.
 const GameLookup noGame = [] { return false; };
 
-// The stock fixture as default.ide in a folder of its own under dir.
-// Names the inotify limit (under /proc/sys/user) that a child of
-// followsTheCopyAndItsRecord runs with, at 0.
+// The inotify limit (under /proc/sys/user) a child of followsTheCopyAndItsRecord runs at 0.
 constexpr const char *InotifyLimit = "VELMORA_INOTIFY_LIMIT";
 
-// A change another program makes shows within a second on a quiet machine;
-// however long a loaded one takes, it comes unasked.
+// Within a second on a quiet machine; a loaded one may take long, but it comes unasked.
 constexpr int Soon = 10000;
 
 QString stockFileInFolder(const QTemporaryDir &dir, const char *folder)
@@ -72,8 +69,7 @@ QString stockFileInFolder(const QTemporaryDir &dir, const char *folder)
     return stockFileIn(dir.filePath(QLatin1String(folder)));
 }
 
-// The stock fixture with the limousine in traffic already, the bus's line
-// damaged, and no rancher at all.
+// The limousine in traffic already, the bus's line damaged, no rancher at all.
 QByteArray partlyPatched()
 {
     QByteArray text = expectedAfterAdd(stockFixture(), selectionOf({0}));
@@ -88,8 +84,7 @@ bool hasCyrillic(const QString &text)
     return text.contains(cyrillic);
 }
 
-// Every text of a menu and its submenus but the language menu, which is in
-// both languages at once by design.
+// But the language menu, which is in both languages at once by design.
 void noteMenu(QMap<QString, QString> &texts, const QMenu *menu, const QString &where)
 {
     texts.insert(where, menu->title());
@@ -105,10 +100,8 @@ void noteMenu(QMap<QString, QString> &texts, const QMenu *menu, const QString &w
     }
 }
 
-// What the window shows and what it says to a screen reader, each text by
-// where it stands: the title, the menus, every control's caption, tooltip,
-// accessible name and description, the path box's placeholder. The path
-// itself is the player's.
+// Every text shown or said to a screen reader, by where it stands; the path itself is the
+// player's, not ours.
 QMap<QString, QString> textsOf(const QMainWindow &window)
 {
     QMap<QString, QString> texts;
@@ -244,8 +237,7 @@ private slots:
     void pathShowsFromItsStart();
 
 private:
-    // Presses Add and returns the box it showed, closed as the player would,
-    // once all it started is over.
+    // The box Add showed, closed as the player would, once all it started is over.
     std::optional<ShownBox> pressAdd();
     // Waits until the window has done all it was doing.
     bool settle();
@@ -256,15 +248,13 @@ private:
 
 void TestForm1::initTestCase()
 {
-    // A child that runs with no inotify watch or instance left (see
-    // followsTheCopyAndItsRecord): the limit of its own user namespace.
+    // followsTheCopyAndItsRecord's child: no inotify left in its own user namespace.
     if (const QString limit = qEnvironmentVariable(InotifyLimit); !limit.isEmpty()) {
         QFile setting(QStringLiteral("/proc/sys/user/") + limit);
         QVERIFY2(setting.open(QIODevice::WriteOnly) && setting.write("0") == 1,
                  qPrintable(setting.errorString()));
     }
-    // The language chosen in these tests is never the player's: the
-    // settings go to a folder of the test's own.
+    // Settings in a folder of the test's own: the player's language is never touched.
     QVERIFY(settingsFolder.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setDefaultFormat(QSettings::IniFormat);
@@ -277,8 +267,7 @@ void TestForm1::initTestCase()
 
 void TestForm1::init()
 {
-    // The default path, as where no game is found: the tests never look at
-    // this machine's games, nor at its processes.
+    // As where no game is found: the tests never look at this machine's games or processes.
     form = std::make_unique<Form1>(StartPaths{defaultDefinitionsPath(), {}}, noGame);
     form->show();
     form->activateWindow();
@@ -328,9 +317,8 @@ void TestForm1::startState()
     }
     QVERIFY(!child<QLabel>(*form, "Image1")->pixmap().isNull());
     QVERIFY(!form->windowIcon().isNull());
-    // Sharp at any scaling: each size a window shows has its own picture
-    // compiled in, and the icon shows it as it is, not one scaled from
-    // another size. The 256-pixel picture is the desktop's, never read here.
+    // Sharp at any scaling: each size shown has its own picture, never one scaled from
+    // another; the 256-pixel one is the desktop's, never read here.
     const QIcon icon = form->windowIcon();
     const auto premultiplied = QImage::Format_ARGB32_Premultiplied; // as a pixmap holds it
     QList<QSize> sizes;
@@ -437,11 +425,8 @@ void TestForm1::fitsTheWorkArea_data()
     QTest::newRow("200 %, 1920x1080 with a taskbar") << QSize(1920, 1040) << "2" << true;
 }
 
-// Where the scaled layout is taller or wider than the work area, all of it
-// (fonts, banner and places) is drawn at one smaller scale, and centred with
-// room for its title bar; wherever it fits, nothing changes. Each screen is
-// a process of its own (support/windowchild.cpp) on an offscreen screen of
-// that size.
+// Too big for the work area, the whole layout takes one smaller scale, centred with room for
+// its title bar. A child (windowchild.cpp) per offscreen screen size.
 void TestForm1::fitsTheWorkArea()
 {
     QFETCH(QSize, workArea);
@@ -459,8 +444,7 @@ void TestForm1::fitsTheWorkArea()
                                    .toUtf8()));
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // Named from the child's own folder: a platform's options are split at
-    // colons, which a Windows path has.
+    // A relative path: a platform's options split at colons, which a Windows path has.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                        QStringLiteral("offscreen:configfile=screen.json"));
     child.setWorkingDirectory(dir.path());
@@ -487,8 +471,7 @@ void TestForm1::fitsTheWorkArea()
              child.readAllStandardError().constData());
     const double pathFont = shown.value(QStringLiteral("pathFont")).value(0);
 
-    // On the work area whole, with a title bar's room above it, and centred
-    // across.
+    // Whole on the work area, a title bar's room above, centred across.
     QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                   .arg(frame.x())
                                                   .arg(frame.y())
@@ -531,8 +514,7 @@ void TestForm1::captionsShowWhole_data()
     }
 }
 
-// Every vehicle's caption and every button's shows whole, in both languages
-// and at every scaling, whatever fonts the system has: a wider one than
+// Captions whole in both languages at every scaling whatever the fonts: one wider than
 // Arial's grows a box rather than cut the name, and stays a sans serif.
 void TestForm1::captionsShowWhole()
 {
@@ -709,9 +691,8 @@ void TestForm1::startsWithWhatTheFileHolds()
     QCOMPARE(readBytes(path), expectedAfterAdd(partlyPatched(), selectionOf({5})));
 }
 
-// At start the search for the game runs off the window's thread: a quick
-// one fills the box before the window shows; a slow one fills it when it
-// ends, but never over what the player typed meanwhile.
+// The start's search runs off the window's thread: quick, it fills the box before the window
+// shows; slow, when it ends, never over what the player typed.
 void TestForm1::startFillsTheBoxOnce_data()
 {
     QTest::addColumn<int>("searchMilliseconds");
@@ -766,8 +747,7 @@ void TestForm1::noGameIsSaid_data()
     QTest::newRow("from the search") << true;
 }
 
-// With no game anywhere the path box says what to do, to the eye and to a
-// screen reader, until it names a file.
+// With no game the path box says what to do, to eye and screen reader, until it names a file.
 void TestForm1::noGameIsSaid()
 {
     QFETCH(bool, bySearch);
@@ -897,8 +877,7 @@ void TestForm1::browseStartsWhereTheFileIs()
 void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
 {
     QTemporaryDir dir;
-    // Each spelling of the name in a folder of its own: on a file system that
-    // ignores case (Windows) they would be one file.
+    // A folder each: on Windows, which ignores case, they would be one file.
     const QStringList spellings{"default.ide", "Default.ide", "DEFAULT.IDE"};
     const auto folderOf = [&](const QString &name) {
         return dir.filePath(QString::number(spellings.indexOf(name)));
@@ -926,8 +905,7 @@ void TestForm1::fileDialogListsOnlyTheDefinitionsFile()
     }
 }
 
-// How a path reaches the box: typed, pasted from Explorer's "Copy as path",
-// copied with a stray space or line break, or as a file manager's URL.
+// Typed, Explorer's "Copy as path", with a stray space or line break, or a file manager's URL.
 void TestForm1::pastedPathSpellings_data()
 {
     QTest::addColumn<QString>("spelling"); // %1 stands for the file's path
@@ -984,8 +962,7 @@ void TestForm1::droppedFileGivesItsPath()
     QCOMPARE(text1->text(), QDir::toNativeSeparators(path));
 }
 
-// Each key the player types must not read the file; the look comes once
-// the typing pauses.
+// No key typed reads the file; the look comes once the typing pauses.
 void TestForm1::looksOnlyOnceTypingPauses()
 {
     QTemporaryDir dir;
@@ -998,8 +975,7 @@ void TestForm1::looksOnlyOnceTypingPauses()
     QVERIFY(box(*form, 0)->isChecked());
 }
 
-// The greyed boxes of one file mean nothing for the next: they are freed,
-// and the next Add writes only what the player ticked for the new file.
+// One file's greyed boxes are freed for the next, whose Add writes only what was ticked for it.
 void TestForm1::changeOfFileFreesTheBoxes()
 {
     QTemporaryDir dir;
@@ -1168,8 +1144,7 @@ void TestForm1::enterPressesTheFocusedButton()
     }
 }
 
-// A path has no spaces to wrap at: the report's longest line must still be
-// shown whole on the screen, and copied from the box as it is.
+// A path has no spaces to wrap at, yet shows whole on the screen and copies as it is.
 void TestForm1::longReportLinesShowWhole()
 {
     const QString copy = QStringLiteral(
@@ -1201,9 +1176,8 @@ void TestForm1::reportSaysTheGameRuns_data()
     QTest::newRow("restore, game running") << true << true;
 }
 
-// The game reads the file once, when it starts: a player who changes it
-// while the game runs is told so at the end of the report. Whether it runs
-// is asked once the write is over, so that a game started meanwhile counts.
+// The game reads the file only at its start, so the report says it runs; asked after the
+// write, so a game started meanwhile counts.
 void TestForm1::reportSaysTheGameRuns()
 {
     QFETCH(bool, restoring);
@@ -1267,8 +1241,7 @@ void TestForm1::restoreMenuFollowsTheFile()
     QVERIFY(pressAdd());
     QVERIFY(restore->isEnabled());
 
-    // Not for a moment the old file's: the restore would ask of one file
-    // and then undo another's lines.
+    // Not for a moment the old file's: the restore would ask of one and undo another's.
     text1->setText(second);
     QVERIFY(!restore->isEnabled());
     QVERIFY(settle());
@@ -1319,8 +1292,7 @@ void TestForm1::restoreAsksThenPutsTheLinesBack()
     QVERIFY(QFileInfo::exists(path + QStringLiteral(".velmora.bak")));
 }
 
-// A drive that died mid-write may leave no default.ide, only Velmora's
-// backup beside it: the path box says so, and the restore puts it back.
+// A drive that died mid-write may leave only the backup: the box says so, the restore puts it back.
 void TestForm1::goneFileIsBroughtBack()
 {
     QTemporaryDir dir;
@@ -1365,9 +1337,8 @@ void TestForm1::damagedFileIsBroughtBack_data()
     QTest::newRow("no record, the player trusts it") << false << true;
 }
 
-// A file a failing drive emptied: the restore asks as for a gone file, or,
-// where no record vouches for the copy, names that risk with Нет by default,
-// and puts the whole copy back only on Да.
+// An emptied file: asked as for a gone one, or, with no record, the risk named with Нет by
+// default; the copy back only on Да.
 void TestForm1::damagedFileIsBroughtBack()
 {
     QFETCH(bool, record);
@@ -1423,8 +1394,7 @@ void TestForm1::goneFileHintNeedsAWholeCopy_data()
         << QByteArray("# some other file\r\ncars\r\nend\r\n") << false;
 }
 
-// The box promises that the restore brings a gone file back only where the
-// copy beside it can.
+// The box promises a gone file back only where the copy beside it can bring it.
 void TestForm1::goneFileHintNeedsAWholeCopy()
 {
     QFETCH(QByteArray, copy);
@@ -1457,8 +1427,7 @@ void TestForm1::pathHintsGiveWayInTurn_data()
     QTest::newRow("no game, a gone file brought back") << false << true << QString();
 }
 
-// The path box says one thing at a time: a gone file's way back while the
-// box names it, and then again what it said of the start's game.
+// One hint at a time: a gone file's way back while named, then the start's game's again.
 void TestForm1::pathHintsGiveWayInTurn()
 {
     QFETCH(bool, modLoader);
@@ -1524,8 +1493,7 @@ void TestForm1::focusComesBack_data()
     QTest::newRow("restore from a check box") << true << "Check3_4";
 }
 
-// Add and restore are greyed while they write, which moves the focus on:
-// once over, it is back on Add, or where it was before the restore.
+// Greying Add and restore moves the focus on: it comes back to Add, or where it was before.
 void TestForm1::focusComesBack()
 {
     QFETCH(bool, restoring);
@@ -1548,8 +1516,7 @@ void TestForm1::focusComesBack()
     QVERIFY(settle());
     QCOMPARE(catcher.all.size(), restoring ? 2 : 1);
     QCOMPARE(catcher.all.last().icon, QMessageBox::Information);
-    // The window's focus, which its control has again once the window is
-    // active (the offscreen platform leaves it inactive after a box).
+    // The offscreen platform leaves the window inactive after a box: its own focus counts.
     QVERIFY(form->focusWidget());
     QCOMPARE(form->focusWidget()->objectName(), focus);
 }
@@ -1563,8 +1530,8 @@ void TestForm1::answersWhileAnotherHoldsTheLock_data()
     QTest::newRow("restore") << true;
 }
 
-// Another Velmora holds the file's lock: the Add or restore waits for it
-// off the window's thread, and then does its work on what the other wrote.
+// Under another Velmora's lock, the Add or restore waits off the window's thread, then works
+// on what the other wrote.
 void TestForm1::answersWhileAnotherHoldsTheLock()
 {
     QFETCH(bool, restoring);
@@ -1611,8 +1578,7 @@ void TestForm1::answersWhileAnotherHoldsTheLock()
              restoring ? stockFixture() : expectedAfterAdd(stockFixture(), selectionOf({0, 2})));
 }
 
-// The window closed during a write goes once the write is over, and the
-// file holds what it wrote.
+// Closed during a write, the window goes once it is over, the file holding what it wrote.
 void TestForm1::closingWaitsForTheWrite()
 {
     QTemporaryDir dir;
@@ -1637,20 +1603,17 @@ void TestForm1::closingWaitsForTheWrite()
 void TestForm1::answersOnASlowDrive_data()
 {
     QTest::addColumn<QString>("doing");
-    // Seconds a call to the drive takes while the window does it: enough
-    // for the drive to be seen slow, no more, where the row makes many calls.
+    // Per call: just enough to be seen slow, where the row makes many calls.
     QTest::addColumn<double>("delay");
     QTest::newRow("looking") << "look" << 0.4;
     QTest::newRow("adding") << "add" << 0.1;
     QTest::newRow("starting") << "start" << 0.4;
-    // Add pressed before the start's search has filled the box: it waits,
-    // and adds to the game found, never "file not found".
+    // Add before the start's search filled the box waits for the game found, never "not found".
     QTest::newRow("adding during the start's search") << "start and add" << 0.1;
 }
 
-// Every call to the drive is slow: the window still answers within a
-// second while it looks at the file, adds to it or looks for the game at
-// start, and then shows the right result.
+// With every call slow, the window answers within a second through looks, Adds and the
+// start's search, then shows the right result.
 void TestForm1::answersOnASlowDrive()
 {
     QFETCH(QString, doing);
@@ -1736,8 +1699,7 @@ void TestForm1::answersOnASlowDrive()
     }
 }
 
-// A look that ends after the player has named another file is never
-// shown over the newer one.
+// A look ending after the player named another file is never shown over it.
 void TestForm1::staleLookIsNeverShown()
 {
     QTemporaryDir source;
@@ -1758,9 +1720,8 @@ void TestForm1::staleLookIsNeverShown()
     QVERIFY(box(*form, 0)->isEnabled() && !box(*form, 0)->isChecked());
 }
 
-// Another program removes the file, brings it back and changes it: each
-// shows in the boxes, the path box's tooltip and the restore item, while
-// nobody touches the window.
+// Another program's removal, return and change each show in the boxes, tooltip and restore
+// item, the window untouched.
 void TestForm1::followsWhatAnotherProgramDoes()
 {
     QTemporaryDir dir;
@@ -1778,7 +1739,7 @@ void TestForm1::followsWhatAnotherProgramDoes()
     text1->setText(QDir::toNativeSeparators(path));
     QTest::mouseClick(box(*form, 0), Qt::LeftButton);
     QVERIFY(pressAdd());
-    // The watch is set up on a thread of its own, and a look follows it.
+    // The watch is set up on a thread of its own.
     QTest::qWait(500);
     QVERIFY(settle());
     QVERIFY(!box(*form, 0)->isEnabled());
@@ -1822,16 +1783,14 @@ void TestForm1::followsWhatAnotherProgramDoes()
 
 void TestForm1::followsTheCopyAndItsRecord_data()
 {
-    // The inotify limit set to 0 in a user namespace of the row's own, where
-    // the window must look at the files instead of being told.
+    // At 0 in the row's own user namespace, the window must look instead of being told.
     QTest::addColumn<QString>("limit");
     QTest::newRow("watched") << QString();
     QTest::newRow("no inotify watch left") << QStringLiteral("max_inotify_watches");
     QTest::newRow("no inotify instance left") << QStringLiteral("max_inotify_instances");
 }
 
-// The boxes, the path box's promise and the restore item follow the file,
-// its copy and the copy's record, as another program changes them in place.
+// The boxes, the promise and the restore item follow in-place changes to file, copy and record.
 void TestForm1::followsTheCopyAndItsRecord()
 {
     QFETCH(QString, limit);
@@ -1904,8 +1863,7 @@ void TestForm1::followsTheCopyAndItsRecord()
         "Velmora: «Файл» > «Восстановить исходный файл» вернёт его.");
     QTRY_COMPARE_WITH_TIMEOUT(text1->toolTip(), wayBack, Soon);
 
-    // Each damage in place takes the promise back, and the copy made whole
-    // again brings it back.
+    // Each damage takes the promise back; the copy whole again brings it back.
     const QList<std::pair<QString, QByteArray>> damages{{backup, copy.left(copy.size() / 2)},
                                                         {record, QByteArray()}};
     for (const auto &[file, damaged] : damages) {
@@ -1922,8 +1880,7 @@ void TestForm1::followsTheCopyAndItsRecord()
     QTRY_VERIFY_WITH_TIMEOUT(!restore->isEnabled() && text1->toolTip().isEmpty(), Soon);
 }
 
-// A drive whose driver dies tells nobody: the window sees the file gone all
-// the same, the boxes freed.
+// A dead driver tells nobody, yet the window sees the file gone, the boxes freed.
 void TestForm1::deadDriveIsShownGone()
 {
     QTemporaryDir source;
@@ -1933,21 +1890,19 @@ void TestForm1::deadDriveIsShownGone()
         QSKIP(qPrintable(drive.why));
     auto *text1 = child<QLineEdit>(*form, "Text1");
     text1->setText(drive.path() + QStringLiteral("/default.ide"));
-    // The watch is set up on a thread of its own, and a look follows it.
+    // The watch is set up on a thread of its own.
     QTest::qWait(500);
     QVERIFY(settle());
     QVERIFY(!box(*form, 0)->isEnabled() && box(*form, 0)->isChecked());
 
-    // Without the watch's own looks a dead drive is never shown: a loaded
-    // machine may only make it late.
+    // Only the watch's own looks show a dead drive; a loaded machine may make it late.
     drive.killDriver();
     QTRY_VERIFY_WITH_TIMEOUT(box(*form, 0)->isEnabled(), 3 * Soon);
     QVERIFY(settle());
     QVERIFY(!box(*form, 0)->isChecked());
 }
 
-// A share that another computer writes tells this one nothing: the window
-// looks again when the player comes back to it.
+// A share another computer writes tells nothing: the window looks again when activated.
 void TestForm1::activationLooksAgain()
 {
     QTemporaryDir source;
@@ -1981,9 +1936,7 @@ void TestForm1::activationLooksAgain()
 
 // Windows -----------------------------------------------------------------
 
-// A player who once edited the file under Program Files with an old program
-// has Windows' copy of it, which is what the game reads: that copy is
-// patched, and the real file is left alone.
+// Windows' VirtualStore copy is what the game reads: it is patched, the real file left alone.
 void TestForm1::windowsCopyIsPatched()
 {
 #ifndef Q_OS_WIN
@@ -2023,9 +1976,7 @@ void TestForm1::windowsCopyIsPatched()
 #endif
 }
 
-// Mod Loader makes the game read one mod's file in place of its own: the
-// start puts that file in the path box and says why, until the box names
-// another.
+// Where the game reads a mod's file via Mod Loader, the start puts it in the box and says why.
 void TestForm1::startTakesTheModLoaderFile()
 {
     QTemporaryDir root;
@@ -2054,8 +2005,7 @@ void TestForm1::startTakesTheModLoaderFile()
     QVERIFY(box(*form, 0)->isEnabled());
 }
 
-// Mod Loader loads nothing on Steam's exe: the box names the game's own
-// file, which the game reads, and says why it is not the mod's.
+// Mod Loader loads nothing on Steam's exe: the game's own file, and why not the mod's.
 void TestForm1::startKeepsTheGamesFileWhereModLoaderDoesNotRun()
 {
     QTemporaryDir root;
@@ -2093,8 +2043,7 @@ void TestForm1::definitiveEditionIsSaid_data()
     QTest::newRow("a default.ide in it") << "data/default.ide";
 }
 
-// Pointed at the Definitive Edition, the box says what it is, the boxes
-// show nothing, and an Add says so and changes nothing.
+// At the Definitive Edition, the box says so, the boxes show nothing, an Add changes nothing.
 void TestForm1::definitiveEditionIsSaid()
 {
     QFETCH(QString, typed);
@@ -2137,8 +2086,7 @@ void TestForm1::definitiveEditionIsSaid()
     QCOMPARE(text1->toolTip(), QString());
 }
 
-// An Add on the game's own file with two mods merged over it: the report
-// ends with the mod whose line the game takes instead.
+// With two mods merged over the file, the report ends with the mod whose line the game takes.
 void TestForm1::reportNamesTheModLoaderFiles()
 {
     QTemporaryDir dir;
@@ -2186,8 +2134,7 @@ void TestForm1::switchesToEnglishAndBack_data()
     QTest::newRow("while the search lasts") << int(WindowState::Searching);
 }
 
-// The choice applies at once to every text the window shows, and comes back
-// byte for byte; it is kept for the next start.
+// At once for every text, back byte for byte, and kept for the next start.
 void TestForm1::switchesToEnglishAndBack()
 {
     QFETCH(int, state);
@@ -2267,8 +2214,7 @@ void TestForm1::choiceIsKeptForTheNextStart_data()
         << QStringList{"english", "russian"} << QStringLiteral("Добавить");
 }
 
-// The next start, a process of its own reading the same settings, speaks
-// the language chosen last.
+// A next start (a process of its own on the same settings) speaks the last choice.
 void TestForm1::choiceIsKeptForTheNextStart()
 {
     QFETCH(QStringList, chosen);
@@ -2296,8 +2242,7 @@ namespace {
 
 enum class Shown { Help, About, FailedAdd, Question, OpenDialog, PathBoxMenu };
 
-// Every text of a dialog a player reads: its title, labels and buttons,
-// and the headers of its lists.
+// Title, labels, buttons and list headers.
 QStringList textsOfDialog(const QWidget &dialog)
 {
     QStringList texts{dialog.windowTitle()};
@@ -2326,8 +2271,7 @@ void TestForm1::boxesAndDialogsFollow_data()
     QTest::newRow("Qt's own menu of the path box") << int(Shown::PathBoxMenu);
 }
 
-// What opens after the switch speaks the language chosen, Qt's own texts
-// included; after the switch back, Russian as before.
+// What opens after a switch speaks its language, Qt's texts too; after the switch back, Russian.
 void TestForm1::boxesAndDialogsFollow()
 {
     QFETCH(int, shown);
@@ -2341,8 +2285,8 @@ void TestForm1::boxesAndDialogsFollow()
         QVERIFY(settle());
     }
     const auto texts = [&]() -> QStringList {
-        // Offscreen, a closed box leaves no window active; made active, the
-        // window looks at its file again, and greys the restore meanwhile.
+        // Offscreen a closed box leaves no window active; activated, it looks again and greys
+        // the restore meanwhile.
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get()) || !settle())
             return {};
@@ -2403,8 +2347,7 @@ void TestForm1::pathShowsFromItsStart_data()
     QTest::newRow("chosen with Browse") << false << true;
 }
 
-// A path longer than the box shows its drive and first folders, not only
-// the file's name at its end.
+// A long path shows from its drive and first folders, not only its file's name.
 void TestForm1::pathShowsFromItsStart()
 {
     QFETCH(bool, bySearch);

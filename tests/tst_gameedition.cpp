@@ -31,8 +31,7 @@ void TestGameEdition::editionFromTheEntryPoint_data()
     QTest::newRow("Steam") << gameExeHeader(0xA402ED) << GameEdition::Steam;
     QTest::newRow("Steam, decrypted") << gameExeHeader(0x666BA0) << GameEdition::SteamDecrypted;
     QTest::newRow("another entry point") << gameExeHeader(0x667BF4) << GameEdition::Unknown;
-    // The listed values are the entry with the image at 0x400000, whatever
-    // base the header asks for.
+    // The listed entries are with the image at 0x400000, whatever base the header asks.
     QTest::newRow("1.0's entry under another image base")
         << peHeader(0x267BF0, 0x10000000) << GameEdition::Version10;
     QTest::newRow("1.0's value as the entry's offset itself")

@@ -32,8 +32,7 @@ const QString SteamAppKey =
                    "Steam App 12110");
 const QString SteamKey = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Valve\\Steam");
 
-// One case of the search, laid out under a folder that stands for the disk:
-// ROOT in any text below is that folder.
+// One case of the search under a folder standing for the disk, ROOT in the texts below.
 struct Layout {
     FinderInputs::System system = FinderInputs::System::Linux;
     QStringList files;                  // under ROOT; home is ROOT/home
@@ -191,8 +190,7 @@ void TestGameFinder::findsTheGame_data()
          {},
          {}},
         "home/.wine/drive_c/Program Files/GTA - Vice City/data/default.ide");
-    // Every root Steam has on Linux: its own installer's, Debian's package's,
-    // Flatpak's and Snap's.
+    // Steam's roots on Linux: its installer's, Debian's package's, Flatpak's and Snap's.
     for (const char *steamRoot : {".steam/root", ".steam/debian-installation",
                                   ".var/app/com.valvesoftware.Steam/.steam/steam",
                                   "snap/steam/common/.local/share/Steam"}) {
@@ -348,9 +346,8 @@ void TestGameFinder::findsTheGame_data()
          {}},
         {});
 #ifdef Q_OS_UNIX
-    // Odd files where the search looks: passed over, never opened, and the
-    // search goes on to Flatpak's Steam. A library listed in a usable
-    // libraryfolders.vdf comes before Flatpak's.
+    // Odd files are passed over unopened on to Flatpak's Steam, which comes after a library
+    // a usable libraryfolders.vdf lists.
     const QString vdf = QStringLiteral("home/.steam/steam/steamapps/libraryfolders.vdf");
     const QString library = "games/steam/" + steamGame;
     const QString flatpak = "home/.var/app/com.valvesoftware.Steam/.local/share/Steam/" + steamGame;
@@ -442,8 +439,7 @@ void TestGameFinder::findsTheGame()
 
     QTemporaryDir root;
     const FinderInputs inputs = lay(layout, root.path());
-    // Off the test's thread, so that a search that opens a FIFO and waits on
-    // it fails rather than hangs.
+    // Off the test's thread, so a search waiting in a FIFO's open fails rather than hangs.
     QString file;
     const std::unique_ptr<QThread> search(
         QThread::create([&file, &inputs] { file = findDefinitionsFile(inputs); }));
@@ -519,8 +515,7 @@ void TestGameFinder::looksAtEachFolderOnce_data()
         << "home/.wine/drive_c/Program Files/GTA - Vice City";
 }
 
-// However many links lead to a root, a library or a prefix, the search looks
-// at it once: among the folders it would look at, the game's is there once.
+// However many links lead to a root, library or prefix, the search looks at it once.
 void TestGameFinder::looksAtEachFolderOnce()
 {
 #ifndef Q_OS_UNIX
@@ -636,9 +631,7 @@ void TestGameFinder::browseOpensWhereGamesAreWithNoGame()
     QCOMPARE(paths.browseFolder, rooted(browseFolder, root.path()));
 }
 
-// The registry as the game's installer leaves it, written with Windows' own
-// reg tool into the test prefix, under the 32-bit view as a 32-bit installer
-// does: the real reader must find it.
+// The real reader finds the key reg writes in the 32-bit view, as the game's installer does.
 void TestGameFinder::findsARealRegistryKey()
 {
 #ifndef Q_OS_WIN
@@ -707,9 +700,8 @@ void TestGameFinder::definitiveEditionIsNoGame_data()
         << "X/data/default.ide" << QString();
 }
 
-// The Definitive Edition keeps its vehicles in archives: a path at it or in
-// it, a file or a folder, is never looked at, added to or restored, even a
-// default.ide with a backup beside it; the classic game is not mistaken for it.
+// The Definitive Edition keeps its vehicles in archives: nothing at or in it is looked at,
+// added to or restored, and the classic game is not taken for it.
 void TestGameFinder::definitiveEditionIsNoGame()
 {
     QFETCH(QStringList, files);
@@ -745,8 +737,7 @@ void TestGameFinder::definitiveEditionIsNoGame()
     QCOMPARE(snapshotOf(root.path()), before);
 }
 
-// A default path in the Definitive Edition is not the game's: the search
-// goes on to the game it finds.
+// A default path in the Definitive Edition is passed over for the game the search finds.
 void TestGameFinder::startPassesOverTheDefinitiveEdition()
 {
     QTemporaryDir root;

@@ -35,9 +35,7 @@ QString copyAs(const QTemporaryDir &dir, const QString &name)
     return QFile::copy(childProgram(), copy) ? copy : QString();
 }
 
-// Starts program with "sleep" and arguments, under another first word of
-// its command line where argv0 is given (as Wine gives the game its Windows
-// path), and waits until it runs.
+// argv0, where given, as Wine gives the game its Windows path.
 bool startSleeper(QProcess &process, const QString &program, const QString &argv0,
                   const QStringList &arguments)
 {
@@ -126,9 +124,8 @@ void TestGameProcess::findsTheGameByName_data()
 #endif
 }
 
-// A program of that name runs: its id is among the game's, and the game runs;
-// once it is killed, its id is gone. Other programs of the machine, games
-// included, may run meanwhile: the test looks only for its own child.
+// The child's id is among the game's until it is killed; only it is looked for, as other
+// programs (games too) may run on the machine.
 void TestGameProcess::findsTheGameByName()
 {
     QFETCH(QString, fileName);
@@ -158,8 +155,7 @@ void TestGameProcess::findsTheGameByName()
     QVERIFY(!gameProcessIds().contains(id));
 }
 
-// A program that is itself named gta-vc.exe sees another game's process, but
-// never itself.
+// A program itself named gta-vc.exe sees another game's process, never itself.
 void TestGameProcess::neverCountsItself()
 {
     QTemporaryDir dir;
@@ -185,9 +181,8 @@ void TestGameProcess::neverCountsItself()
     stop(other);
 }
 
-// A gta-vc.exe that has exited while its parent, the game's launcher here,
-// never reaped it (on Windows: still holds its handle) runs no more, though
-// the system still knows its name; the parent, alive, still counts.
+// An exited gta-vc.exe its launcher never reaped (on Windows: holds its handle) runs no more,
+// though the system still knows its name; the live parent counts.
 void TestGameProcess::anExitedGameDoesNotRun()
 {
     QTemporaryDir dir;

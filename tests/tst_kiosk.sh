@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# The window under cage, a kiosk compositor that gives each window the whole
-# screen (as the Steam Deck's Game Mode does), headless: the window must
-# draw itself at the size cage configures, not stay at its fixed size in a
-# corner. Read from the Wayland protocol as the window speaks it
-# (WAYLAND_DEBUG); tst_wholescreen checks where the layout sits in it.
-# Every step ends within 30 s.
+# Under headless cage, which gives a window the whole screen as the Steam Deck's Game Mode,
+# the window must draw at cage's size (read from WAYLAND_DEBUG), not its fixed one in a
+# corner; tst_wholescreen checks the layout in it. Every step ends within 30 s.
 # Usage: tst_kiosk.sh VELMORA. cage refuses root: as root it runs as nobody.
 set -uo pipefail
 velmora=$1

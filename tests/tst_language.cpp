@@ -30,8 +30,7 @@ private:
     QTemporaryDir settingsFolder;
 };
 
-// The player's own settings are never read nor written here: the settings
-// go to a folder of the test's own.
+// Settings in a folder of the test's own: the player's are never touched.
 void TestLanguage::initTestCase()
 {
     QVERIFY(settingsFolder.isValid());
@@ -130,9 +129,8 @@ void TestLanguage::onlyTheChosenCatalogue_data()
         << QList{Language::English, Language::English} << english << QStringLiteral("Cancel");
 }
 
-// Our texts and Qt's own follow the language installed last, and nothing of
-// the one before stays: Qt's Russian is gone in English, ours in Russian is
-// the source itself.
+// Ours and Qt's follow the language installed last, nothing of the one before staying;
+// ours in Russian is the source itself.
 void TestLanguage::onlyTheChosenCatalogue()
 {
     QFETCH(QList<Language>, installs);

@@ -1,14 +1,7 @@
 #!/usr/bin/env bash
-# scripts/lib/limit.sh, the checks' time limit, on steps that really hang: a
-# process opening a FIFO nobody writes, one reading a FUSE drive whose driver
-# is stopped (as a dead mount elsewhere on the machine leaves NSIS under
-# Wine), a daemon a step left behind, and a step waiting on a server that
-# hangs. Each must fail within its limit,
-# name the step and what it waits on, and leave nothing running; a step that
-# ends in time is passed through untouched; step_limit's step reads nothing
-# of the check and leads a session of its own; limit_report accounts for each
-# process given and ends none.
-# Exits 77 (skipped) only where nothing of it can be tried.
+# scripts/lib/limit.sh on steps that really hang (a FIFO, a stopped FUSE driver, a daemon
+# left behind, a stuck server): each fails in time, says what it waits on, leaves nothing
+# running. Exits 77 (skipped) only where nothing of it can be tried.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=scripts/lib/limit.sh
@@ -37,15 +30,13 @@ fail() {
 stack_readable=""
 cat /proc/self/stack >/dev/null 2>&1 && stack_readable=1
 
-# Runs a step that hangs under a limit of 2 s, in a script whose standard
-# error is a file; sets report to what it said there and checks the common part: exit code 124, within the limit and the ending,
-# and the step named.
+# A hung step under a 2 s limit: sets report to its stderr and checks the exit code 124,
+# the time taken and the step named.
 run_hung() {
     local name=$1 started status=0
     shift
     started=$SECONDS
-    # The step's own output thrown away, as the checks do: the report still
-    # reaches the standard error of the script that runs it.
+    # The step's output thrown away, as the checks do: the report must still reach stderr.
     (
         exec 2>"$scratch/err"
         unset limit_out
@@ -118,8 +109,7 @@ grep -qE '^    wchan: (wait_for_partner|fifo_open|not readable here)$' <<<"$repo
 [ -z "$pid" ] || gone FIFO "$pid"
 
 echo "== a daemon the step left behind"
-# It leaves the step's session and its parent, which has ended, as a Wine
-# server does; the step itself waits for a child of its own.
+# Leaves the step's session and its ended parent, as a Wine server does.
 daemon() {
     (setsid sh -c 'echo $$ >"$1"; exec cat "$2"' daemon "$scratch/daemon.pid" "$scratch/fifo" &)
     sleep 600
@@ -132,9 +122,8 @@ says daemon "in clock_nanosleep"
 [ -z "$daemon_pid" ] || gone daemon "$daemon_pid"
 
 echo "== a step asking a server that hangs"
-# The step reads a pipe that a process started before it writes, as a Wine
-# program asks a Wine server: that server, stuck on a FIFO, is named too,
-# and left running, as it is no process of the step.
+# As a Wine program asks a Wine server: the stuck writer started before the step is named
+# too, and left running.
 mkfifo "$scratch/fifo2"
 exec {server}< <(exec cat "$scratch/fifo2")
 server_pid=$!

@@ -40,8 +40,7 @@ const QString ShippedIni = QStringLiteral(
     "[Profiles.Default.IncludeMods]\r\n\r\n"
     "[Profiles.Default.ExclusiveMods]\r\n");
 
-// The shipped ini with lines added to the end of a section of the default
-// profile (its name in lower case, as "ignoremods").
+// Lines at a default-profile section's end (its name in lower case, as "ignoremods").
 QString shippedWith(const QString &section, const QString &lines)
 {
     QString ini = ShippedIni;
@@ -332,8 +331,7 @@ void TestModLoader::gameFolderOfItsOwnFile()
     QCOMPARE(gameFolderOf(file), gameFolder);
 }
 
-// The listing a game folder gives: what Mod Loader's rules look at, and not
-// the game's own files nor Mod Loader's cache.
+// What Mod Loader's rules look at, not the game's own files nor Mod Loader's cache.
 void TestModLoader::listsWhatModLoaderLooksAt()
 {
     QTemporaryDir root;
@@ -425,9 +423,8 @@ void TestModLoader::startTakesTheModsFile()
     QVERIFY(paths.gameFound);
 }
 
-// An Add and a restore on the game's own file with two mods merged over it:
-// the report names the mods whose lines the game takes instead, and they
-// change with the class the file now holds.
+// With two mods merged over the game's file, a report names those whose lines the game takes
+// instead, which change with the file's class.
 void TestModLoader::reportsNameTheModsThatDecide()
 {
     QTemporaryDir root;
@@ -496,9 +493,8 @@ void TestModLoader::followsModsOnlyWhereModLoaderRuns_data()
     QTest::newRow("Steam, decrypted") << gameExeHeader(0x666BA0) << false;
 }
 
-// Mod Loader loads mods only on the 1.0 exe: on the others the game reads
-// its own file, at start and in the reports; where the exe says nothing,
-// the mods are followed as on 1.0.
+// Mod Loader loads mods only on the 1.0 exe, so elsewhere the game's own file counts; an exe
+// that says nothing counts as 1.0.
 void TestModLoader::followsModsOnlyWhereModLoaderRuns()
 {
     QFETCH(QByteArray, exe);
@@ -553,10 +549,8 @@ void TestModLoader::looksAtTheGameOnceForEachAction_data()
     QTest::newRow("velmora-cli add, the game's folder given") << "cli-add" << true << -1;
 }
 
-// One Add, restore or status in a game with Mod Loader and two mods merged:
-// the exe is read once and the mods' folder listed once, for the other IDE
-// files and the report's Mod Loader tail alike; status reads the file once.
-// Counted in the system's calls.
+// Each action reads the exe and lists the mods' folder once for all its needs, and status
+// the file once, counted in the system's calls.
 void TestModLoader::looksAtTheGameOnceForEachAction()
 {
 #ifndef Q_OS_LINUX

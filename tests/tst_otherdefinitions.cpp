@@ -27,8 +27,7 @@ using Contents = QMap<QString, QByteArray>; // each IDE file's text, by its path
 using Later = QList<std::pair<QString, Selection>>;
 using Sizes = QList<std::pair<QString, qint64>>; // IDE files in the dat's order, each's size
 
-// A definitions file of the game's maps: objects, and a cars section with
-// the given lines.
+// A map's definitions file: objects, and a cars section of these lines.
 QByteArray mapFile(const QList<QByteArray> &cars, const QByteArray &objects = {})
 {
     QByteArray text = "# a map's definitions\r\nobjs\r\n" + objects + "end\r\ncars\r\n";
@@ -138,8 +137,8 @@ void TestOtherDefinitions::readsTheDatFilesAsTheGame_data()
     QTest::newRow("blanks around, LF, no final break")
         << QByteArray("  \tIDE   data/maps/a.ide \t\nIDE DATA\\B.IDE")
         << QStringList{"data/maps/a.ide", "DATA\\B.IDE"};
-    // The loader compares the first letters only, case and all, and takes
-    // the path from the fifth byte on.
+    // The loader compares the first letters only, case and all, and takes the path from the
+    // fifth byte on.
     QTest::newRow("the word's case, and what follows it")
         << QByteArray("ide DATA\\A.IDE\r\nIde DATA\\B.IDE\r\nIDE\r\nIDEX DATA\\C.IDE\r\n")
         << QStringList{"DATA\\C.IDE"};
@@ -185,8 +184,7 @@ void TestOtherDefinitions::mergesAsModLoader()
     QCOMPARE(mergedIdeFiles(game, mods), merged);
 }
 
-// Each row: the IDE files in the game's order, what each holds, and what
-// the files other than the game's own set.
+// The IDE files in the game's order, their contents, and what all but the game's own set.
 void TestOtherDefinitions::findsWhatTheOtherFilesSet_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -237,10 +235,8 @@ void TestOtherDefinitions::findsWhatTheOtherFilesSet()
     QCOMPARE(others.unreadable, unreadable);
 }
 
-// An Add and a restore in a game folder whose gta_vc.dat names a later IDE
-// file with the bus's line, on the disk in other case than the dat spells
-// it; a mod's gta_vc.dat may name one more, which counts where Mod Loader
-// runs.
+// gta_vc.dat names a later IDE file with the bus, in another case than the disk's; a mod's
+// gta_vc.dat may name one more, which counts where Mod Loader runs.
 void TestOtherDefinitions::reportsTheFilesReadLater_data()
 {
     QTest::addColumn<bool>("modLoader");
@@ -290,8 +286,7 @@ void TestOtherDefinitions::reportsTheFilesReadLater()
              qPrintable(messageFor(restored)));
 }
 
-// The game counts the models of every IDE file it reads: the limit holds
-// over them all, and a class past it in another file is told of.
+// The game counts the models of every IDE file it reads, so the limit holds over them all.
 void TestOtherDefinitions::countsTheClassesOfEveryFile()
 {
     Game game({{"data/default.dat", defaultDat},
@@ -315,13 +310,11 @@ void TestOtherDefinitions::countsTheClassesOfEveryFile()
                             "игра держит не больше 25."));
 }
 
-// A big IDE file: a line across its first megabyte's end is read whole, and
-// so is every class after it.
+// A line across a big file's first megabyte is read whole, and every class after it.
 void TestOtherDefinitions::readsABigFileInParts()
 {
     const QByteArray filler = "# a line of a big map file, without any vehicle in it\r\n";
-    // The bus's line across the first megabyte's end, which ends a part
-    // whatever power of two up to it the parts are.
+    // A megabyte ends a part whatever power of two up to it the parts are.
     const qsizetype busAt = 1024 * 1024 - 40;
     QByteArray big = "objs\r\nend\r\ncars\r\n";
     while (big.size() + filler.size() < busAt)
@@ -342,8 +335,7 @@ void TestOtherDefinitions::readsABigFileInParts()
     QCOMPARE(others.later, (Later{{"DATA\\MAPS\\BIG.IDE", selectionOf({2})}}));
 }
 
-// Each row: files of zeros (sparse, no cars line) after one with three
-// taxis, and the file the look stops at.
+// Sparse files of zeros after one with three taxis, and the file the look stops at.
 void TestOtherDefinitions::boundsTheReadsOfOneLook_data()
 {
     QTest::addColumn<Sizes>("files");
@@ -367,8 +359,7 @@ void TestOtherDefinitions::boundsTheReadsOfOneLook_data()
         << named << QStringLiteral("data/maps/huge.ide");
 }
 
-// The other IDE files one look reads are at most OtherFilesBound bytes
-// together: the look names the file it stopped at, and counts what it read.
+// One look reads at most OtherFilesBound bytes of other IDE files, naming where it stopped.
 void TestOtherDefinitions::boundsTheReadsOfOneLook()
 {
     QFETCH(Sizes, files);
@@ -408,8 +399,7 @@ void TestOtherDefinitions::boundsTheReadsOfOneLook()
     QCOMPARE(messageFor(added, named).contains(u"16 МБ"), !stoppedAt.isEmpty());
 }
 
-// A FIFO named as an IDE file is never opened: a writer waiting on it is
-// not released, and the look counts it as a file it could not read.
+// A FIFO named as an IDE file is never opened, so its waiting writer is not released.
 void TestOtherDefinitions::opensNoFIFO()
 {
 #ifndef Q_OS_UNIX
@@ -454,8 +444,7 @@ void TestOtherDefinitions::leavesAnotherGamesFileAlone_data()
 {
     QTest::addColumn<QByteArray>("text");
 
-    // GTA III's: no anims, the class seventh (a car's line of 12 words, a
-    // boat's of 10, a plane's of 11), and lines with the vehicles' ids.
+    // GTA III's: no anims, the class seventh, lines with our vehicles' ids.
     QByteArray thirds = "# another game's vehicles\r\nobjs\r\nend\r\ncars\r\n";
     for (const VehicleEntry &entry : vehicleTable())
         thirds += QByteArray(entry.key.data(), qsizetype(entry.key.size())) +

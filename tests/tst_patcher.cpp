@@ -51,8 +51,7 @@ QByteArray withLineBefore(const QByteArray &line, const QByteArray &text)
     return changed;
 }
 
-// What a restore does to each vehicle: the named ones as given, the rest
-// left unchanged.
+// The named vehicles as given, the rest unchanged.
 Restores restores(std::initializer_list<std::pair<int, LineRestore>> named)
 {
     Restores all{};
@@ -128,8 +127,7 @@ void TestPatcher::eachLineShapeGetsItsBytes_data()
     crPatched.replace("\r\n", "\r");
     QTest::newRow("CR line ends") << cr << stretchAndBus << crPatched;
 
-    // A car mod's wheel and scale, same length as the stock line or not:
-    // the values are the player's and stay.
+    // A car mod's wheel and scale stay, whatever the line's length.
     QByteArray modded = stockLine(stock, vehicleEntry(0));
     modded.replace("251,", "252,");
     QByteArray moddedPatched = modded;
@@ -165,8 +163,7 @@ void TestPatcher::eachLineShapeGetsItsBytes_data()
             << withLineBefore(lookAlike, stock) << stretchAndBus
             << withLineBefore(lookAlike, patched);
     }
-    // An object numbered as the limousine, before the cars section: the
-    // game reads it as no vehicle.
+    // Before the cars section, the limousine's number is no vehicle to the game.
     const auto inObjs = [](const QByteArray &text) {
         return QByteArray(text).replace("objs\r\nend",
                                         "objs\r\n139, stretch_sign, signs, 1, 150, 0\r\nend");
@@ -207,8 +204,7 @@ void TestPatcher::keepsEveryOtherByte_data()
     QByteArray noFinalBreak = stock;
     noFinalBreak.chop(2);
     const QByteArray rancher = stockLine(stock, vehicleEntry(7));
-    // The rancher's line ends the text, without a line break, and the cars
-    // section with it.
+    // The text, and the cars section, end in the rancher's line without a break.
     const QByteArray keyLineLast = stock.left(stock.indexOf(rancher) + rancher.size());
     QByteArray mixedBreaks = stock;
     mixedBreaks.replace("\r\n143,", "\n143,").replace("\r\n155,", "\r155,");
@@ -267,8 +263,7 @@ void TestPatcher::refusesWhatCannotBePatched_data()
     QByteArray grown = stockLine(stock, vehicleEntry(0));
     grown.insert(grown.indexOf("0.75"), QByteArray(170, ' '));
 
-    // What adding twice with a tool that did not check leaves behind: the
-    // line written again over the first span of itself.
+    // As a tool that did not check leaves a second add: the line again over its first span.
     QTest::newRow("damaged by a double add") << withLine(1, patriotLine + patriotLine.mid(85))
                                              << selectionOf({1}) << Status::LineDiffers << 1;
     QTest::newRow("too few fields")
@@ -319,8 +314,7 @@ void TestPatcher::statesOfTheLines()
 
 namespace {
 
-// GTA III's definitions: no anims in its vehicles' lines, the class seventh;
-// a car's line of 12 words, a boat's and a helicopter's of 10, a plane's of 11.
+// GTA III's: no anims, the class seventh; cars of 12 words, boats and helicopters 10, planes 11.
 const QByteArray thirdsFile =
     "# vehicles of another game\r\nobjs\r\nend\r\ncars\r\n"
     "90,\tlandstal,\tlandstal,\tcar,\tLANDSTAL,\tLANDSTK,\tnormal,\t10,"
@@ -334,8 +328,7 @@ const QByteArray thirdsFile =
     "126,\tdodo,\tdodo,\tplane,\tDODO,\tDODO,\tignore,\t10,\t7,\t0,\t-1\r\n"
     "end\r\n";
 
-// San Andreas's default.ide: its vehicles are in vehicles.ide, so no cars
-// section, though objects of its own carry the vehicles' ids.
+// San Andreas's vehicles are in vehicles.ide: no cars section, objects with our ids.
 const QByteArray sanAndreasFile = "# objects of another game\r\nobjs\r\n"
                                   "139, stretch_sign, signs, 150, 0\r\n"
                                   "161, bus_stop, signs, 150, 0\r\nend\r\ntobj\r\nend\r\n";
@@ -417,8 +410,7 @@ void TestPatcher::readsTheLinesAsTheGameDoes()
     }
 }
 
-// Each row: the file as it is now, its backup, and what a restore must make
-// of it, vehicle by vehicle.
+// The file now, its backup, and what a restore makes of each vehicle.
 void TestPatcher::restoreUndoesOnlyTheAdd_data()
 {
     QTest::addColumn<QByteArray>("current");
@@ -432,8 +424,7 @@ void TestPatcher::restoreUndoesOnlyTheAdd_data()
     QTest::newRow("untouched lines as the Add wrote them")
         << added << stock << stock << restores({{0, R::LineBack}, {2, R::LineBack}});
 
-    // The Add gave a reformatted line only its class: the backup's line,
-    // spacing and all, goes back.
+    // The Add gave a reformatted line only its class: the backup's line goes back whole.
     const QByteArray spaced = "139, stretch, stretch, car, STRETCH, STRETCH, null, ignore, 10, 7, "
                               "0, 251, 0.75";
     const QByteArray spacedBackup = withLine(0, spaced);
@@ -457,8 +448,7 @@ void TestPatcher::restoreUndoesOnlyTheAdd_data()
         << withLine(2, "161 ,bus,bus,car,BUS,BUS,null,  big ,10,7,0,255,0.9")
         << restores({{2, R::ClassBack}});
 
-    // Each class a vehicle's line can hold after the Add: Velmora's goes
-    // back, the backup's needs nothing, another program's stays.
+    // Velmora's class goes back, the backup's needs nothing, another program's stays.
     const QByteArray stretch = stockLine(stock, vehicleEntry(0));
     const auto stretchAs = [&stretch](const QByteArray &trafficClass, const QByteArray &text) {
         QByteArray line = stretch;
@@ -485,8 +475,7 @@ void TestPatcher::restoreUndoesOnlyTheAdd_data()
     QTest::newRow("class: the backup's, another field changed")
         << withLine(0, rescaled, busAdded) << stock << withLine(0, rescaled)
         << restores({{2, R::LineBack}});
-    // A backup in which the limousine already drove in traffic: that class
-    // is both the backup's and the one an Add writes.
+    // The limousine in traffic in the backup: the class is both the backup's and the Add's.
     const QByteArray stretchInTraffic = stretchAs("richfamily", stock);
     QTest::newRow("class: the backup's, which is Velmora's too")
         << stretchAs("richfamily", busAdded) << stretchInTraffic << stretchInTraffic
@@ -534,8 +523,7 @@ void TestPatcher::restoreUndoesOnlyTheAdd_data()
     QTest::newRow("the file's line breaks stay")
         << added << lfBackup << stock << restores({{0, R::LineBack}, {2, R::LineBack}});
 
-    // The Add's class in a line a mod grew to the game's limit, and a mod's
-    // class in the backup: that longer class would push the line past.
+    // A mod's longer class from the backup would push a line grown to the limit past it.
     QByteArray longBus =
         "161,\tbus,\tbus,\tcar,\tBUS,\tBUS,\tnull,\tnormal,\t10,\t7,\t0,\t255,\t0.9";
     longBus.append(QByteArray(LongestLine - longBus.size(), ' '));

@@ -1,9 +1,6 @@
 #!/usr/bin/env bash
-# No trace in the registry: after a start of the window, a find, an Add and a
-# restore (velmora-cli), HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER hold no key
-# that was not there before, as regedit's exports show. Run by the Windows
-# build, under Wine, in a prefix of its own so that no other test's keys
-# come in between; making that prefix takes most of its time.
+# No new key in HKLM or HKCU after a window's start, a find, an Add and a restore, by
+# regedit's exports; a prefix of its own so no other test's keys come in between.
 # Usage: tst_registry_wine.sh VELMORA.EXE VELMORA-CLI.EXE DEFAULT.IDE
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,9 +21,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 run() { VELMORA_WINE_LIMIT=${limit_seconds:-120} "$project/scripts/wine-run.sh" "$@"; }
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Every key of both roots, one a line, sorted. Wine's own record of the
-# desktop's display adapters is left out: its graphics driver makes it, under
-# a new id, whenever a program opens the session's first window.
+# Without Wine's display adapters, which its driver writes under a new id at the session's
+# first window.
 keys() {
     local root file
     for root in HKEY_LOCAL_MACHINE HKEY_CURRENT_USER; do
@@ -43,8 +39,7 @@ keys() {
 
 # The prefix made, and Wine's own first-start keys written, before the count.
 run cmd.exe /c exit >/dev/null || fail "Wine does not start here"
-# A game that only the registry names, as its 32-bit installer writes it:
-# found, it shows that the read-only look reads.
+# A game only the registry names: found, it shows the read-only look reads.
 game="$WINEPREFIX/drive_c/Games/Vice City"
 mkdir -p "$game/data" && cp "$fixture" "$game/data/default.ide" || fail "no game could be laid out"
 run reg.exe add 'HKLM\Software\Wow6432Node\Rockstar Games\Grand Theft Auto Vice City' \
@@ -52,8 +47,7 @@ run reg.exe add 'HKLM\Software\Wow6432Node\Rockstar Games\Grand Theft Auto Vice 
 keys >"$scratch/before" || exit 1
 [ "$(wc -l <"$scratch/before")" -gt 100 ] || fail "the export lists only $(wc -l <"$scratch/before") keys"
 
-# The window runs until its time is up: it reads the language and looks for
-# the game at its start.
+# Until its time is up: it reads the language and looks for the game at its start.
 QT_QPA_PLATFORM=offscreen limit_seconds=20 run "$window" >"$scratch/window.log" 2>&1
 status=$?
 [ "$status" -eq 124 ] || fail "the window ended by itself ($status): $(cat "$scratch/window.log")"
@@ -70,8 +64,7 @@ new=$(comm -13 "$scratch/before" "$scratch/after")
 [ -z "$new" ] || fail "keys made: $new"
 echo "no key was made: $(wc -l <"$scratch/after") keys before and after"
 
-# A language chosen (where the window's QSettings keeps it) is read by the
-# same read-only look: the command line then speaks English.
+# A chosen language is read by the same read-only look: the command line speaks English.
 cyrillic() { LC_ALL=C grep -q $'[\xd0\xd1]' "$1"; }
 cyrillic "$scratch/cli.log" || fail "the Russian report has no Russian: $(cat "$scratch/cli.log")"
 run reg.exe add 'HKCU\Software\Velmora\Velmora' /v language /t REG_SZ /d en /f >/dev/null ||

@@ -54,8 +54,7 @@ QByteArray editedInPlace()
     return edited;
 }
 
-// Overwrites bytes of the file where they are, neither truncating nor
-// replacing it.
+// Neither truncating nor replacing the file.
 void overwriteInPlace(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -63,8 +62,7 @@ void overwriteInPlace(const QString &path, const QByteArray &content)
         file.write(content);
 }
 
-// A child that runs one Add and, holding the file's lock, stops before its
-// rename until it is told to go on.
+// An Add child that, holding the lock, stops before its rename until told to go on.
 class PausedAdd {
 public:
     bool start(const QString &path, Selection selected)
@@ -92,9 +90,8 @@ public:
     QProcess child;
 };
 
-// A folder mirrored through a FUSE file system whose every call takes a
-// while (support/slowfs.py), as a network share or a failing stick does. why
-// says what this system lacks where it could not be mounted.
+// A folder mirrored through slowfs.py whose every call takes a while, as a share or failing
+// stick; why says what is lacking if it did not mount.
 class SlowDrive {
 public:
     SlowDrive(const QString &source, const QString &delay, const QString &fault = {})
@@ -340,8 +337,7 @@ void TestSafeFile::windowsErrorMeansWhatItSays()
     QCOMPARE(failureOfWindowsError(code), failure);
 }
 
-// Another program (an editor, another mod tool) changes the file while the
-// Add holds it in memory: its change must not be overwritten.
+// Another program's change while the Add holds the file in memory must not be overwritten.
 void TestSafeFile::changeAfterTheReadIsRefused_data()
 {
     QTest::addColumn<Meddle>("meddle");
@@ -357,8 +353,8 @@ void TestSafeFile::changeAfterTheReadIsRefused_data()
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(modified, QFileDevice::FileModificationTime);
     }) << WriteFailure::ChangedMeanwhile;
-    // Velmora keeps no handle on the file between its read and the move, so
-    // Windows lets other programs replace or delete it meanwhile too.
+    // No handle is kept between the read and the move, so Windows lets others replace or
+    // delete it too.
     QTest::newRow("replaced by an editor's save")
         << Meddle([](const QString &path) { renameOver(path, stockFixture()); })
         << WriteFailure::ChangedMeanwhile;
@@ -395,8 +391,7 @@ void TestSafeFile::changeAfterTheReadIsRefused()
     QCOMPARE(snapshotOf(dir.path()), theirs);
 }
 
-// The same, in the last instant: after every check, just before the rename.
-// The other program's file must be what is left.
+// The same just before the rename, after every check: the other program's file is left.
 void TestSafeFile::changeInTheLastMomentIsGivenBack_data()
 {
     QTest::addColumn<Meddle>("meddle");
@@ -485,8 +480,8 @@ void TestSafeFile::setIdBitsSurviveTheOwnersAdd_data()
     QTest::newRow("both 6755") << 06755u;
 }
 
-// The file's owner, not root, runs the Add: the kernel clears the set-id
-// bits on any write such a process makes, so they must be set after it.
+// As the owner, not root: the kernel clears set-id bits on such a process's writes, so they
+// must be set after.
 void TestSafeFile::setIdBitsSurviveTheOwnersAdd()
 {
 #ifndef Q_OS_UNIX
@@ -522,9 +517,8 @@ void TestSafeFile::setIdBitsSurviveTheOwnersAdd()
 #endif
 }
 
-// The temporary file's name does not grow with the file's, so a name is
-// patched as long as its backup's name (12 bytes longer) fits; beyond that
-// the Add, which never changes a file without its backup, says why.
+// The temporary's name does not grow with the file's: a name is patched while its backup's
+// (12 bytes longer) fits, and beyond that the Add says why.
 void TestSafeFile::longNamesArePatched_data()
 {
     QTest::addColumn<QString>("name");
@@ -561,9 +555,8 @@ void TestSafeFile::longNamesArePatched()
     }
 }
 
-// A file that is a mount point (bind-mounted, as some mod managers do) cannot
-// be renamed over: the system holds it, no other program, and a text of ours
-// says so.
+// A bind-mounted file (as some mod managers make) cannot be renamed over: the system's hold,
+// not another program's.
 void TestSafeFile::mountPointIsTheSystemsHold()
 {
 #ifndef Q_OS_LINUX
@@ -596,8 +589,7 @@ void TestSafeFile::outOfFileHandlesChangesNothing_data()
     QTest::newRow("one for the lock, none for the read") << QStringLiteral("1");
 }
 
-// A process out of file handles: the Add fails, saying why, and changes
-// nothing.
+// Out of file handles, the Add says why and changes nothing.
 void TestSafeFile::outOfFileHandlesChangesNothing()
 {
 #ifndef Q_OS_UNIX
@@ -621,12 +613,8 @@ void TestSafeFile::outOfFileHandlesChangesNothing()
 #endif
 }
 
-// A disk whose storage runs out at write-back, as thin or over-committed
-// storage, a failing disk or a stick pulled at the flush do: an ext4 image
-// on a loop device whose backing tmpfs is full. The write itself succeeds
-// into the page cache; only the flush fails. Nothing may be renamed then, and
-// after a remount the disk must hold the old bytes, and nothing of ours
-// may be beside them: what a failed Add removes, it removes for good.
+// Storage full at write-back only (thin storage, a pulled stick: ext4 over a full tmpfs): no
+// rename, and after a remount the old bytes and nothing of ours.
 void TestSafeFile::failedFlushLeavesTheOldBytes()
 {
 #ifndef Q_OS_LINUX
@@ -655,8 +643,7 @@ void TestSafeFile::failedFlushLeavesTheOldBytes()
 
     const QString image = store + QStringLiteral("/image");
     QVERIFY(runProgram("truncate", {"-s", "16M", image}));
-    // Every block of the file system's own written now, so that only new
-    // data finds the backing store full.
+    // The file system's own blocks written now, so only new data finds the store full.
     QVERIFY(runProgram("mkfs.ext4",
                        {"-q", "-F", "-E", "lazy_itable_init=0,lazy_journal_init=0", image}));
     if (!runProgram("losetup", {"-f", "--show", image}, &device))
@@ -683,9 +670,7 @@ void TestSafeFile::failedFlushLeavesTheOldBytes()
 #endif
 }
 
-// Two windows on one file, one adding the limousine, the other the bus,
-// pressing Add together: the second waits for the first and patches its
-// result, so both vehicles land.
+// Two Adds of different vehicles at once: the second waits and patches the first's result.
 void TestSafeFile::twoAddsAtOnceBothLand_data()
 {
     QTest::addColumn<qsizetype>("size");
@@ -735,10 +720,8 @@ void TestSafeFile::failingDriveIsToldAsItIs_data()
         << QStringLiteral("rename") << AddOutcome::Status::NotWritten << FileAfter::Missing;
 }
 
-// A drive that still answers but fails from the rename on (a FUSE mirror
-// that fails there with EIO): the outcome says what the drive holds, as a
-// look at it finds. Gone, the file comes back from the backup, and the
-// temporary with the new bytes stays.
+// A drive failing with EIO from the rename on: the outcome says what a look finds there;
+// the backup brings a gone file back, and the temporary with the new bytes stays.
 void TestSafeFile::failingDriveIsToldAsItIs()
 {
 #ifndef Q_OS_LINUX
@@ -790,10 +773,8 @@ void TestSafeFile::oneLockWhateverTheTemporaryFolder_data()
     QTest::newRow("one full temporary folder") << Temporaries::OneFull;
 }
 
-// Two Velmoras on one file on a slow drive, each with its own temporary
-// folder (as a Windows one under Wine and a Linux one on the same game have),
-// or both with a full one: they take turns all the same. Every vehicle
-// reported added is in the file, and the backup is the file as it was.
+// Two Velmoras on a slow drive take turns whatever their temporary folders (a Windows one
+// under Wine and a Linux one each have their own): every vehicle said added is there.
 void TestSafeFile::oneLockWhateverTheTemporaryFolder()
 {
 #ifndef Q_OS_LINUX
@@ -869,9 +850,8 @@ void TestSafeFile::lockHeldTooLongSaysBusy()
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({0})));
 }
 
-// A Windows Velmora under Wine and a Linux one on the same game folder, each
-// holding the lock while the other tries: each waits for the other. Wine
-// makes LockFileEx an fcntl lock on the same file.
+// A Windows Velmora under Wine and a Linux one each wait for the other's lock: Wine makes
+// LockFileEx an fcntl lock on the same file.
 void TestSafeFile::oneLockForWindowsAndLinux()
 {
 #ifndef Q_OS_WIN
@@ -886,8 +866,7 @@ void TestSafeFile::oneLockForWindowsAndLinux()
     if (linuxChild.isEmpty() || !QFileInfo::exists(QStringLiteral("Z:") + linuxChild))
         QSKIP("VELMORA_LINUX_ADD_CHILD names no Linux build's velmora-add-child "
               "(scripts/test-windows.sh sets it)");
-    // Wine's pipes do not reach a Linux program: its input and output go
-    // through files in the test's folder, by a shell.
+    // Wine's pipes do not reach a Linux program: files in the test's folder, by a shell.
     const QString shell = QStringLiteral("Z:\\bin\\sh");
     std::vector<std::unique_ptr<QProcess>> children;
     const auto run = [&](const QString &name, const QStringList &arguments, bool paused) {
@@ -957,10 +936,8 @@ void TestSafeFile::killedHolderDoesNotBlock()
     QCOMPARE(readBytes(path), expectedAfterAdd(stockFixture(), selectionOf({2})));
 }
 
-// What a killed Velmora leaves where files cannot be unnamed (exFAT, FAT32,
-// network drives) is removed by the next under the lock; nothing else is.
-// The lock's file lies beside the game's and goes when the lock is let go;
-// nothing lands in the temporary folder.
+// What a killed Velmora leaves where files cannot be unnamed (exFAT, FAT32, shares) goes
+// with the next under the lock, and nothing else; nothing lands in the temporary folder.
 void TestSafeFile::leftoversAreRemovedUnderTheLock()
 {
     QTemporaryDir dir;
@@ -971,8 +948,7 @@ void TestSafeFile::leftoversAreRemovedUnderTheLock()
                              QStringLiteral("notes.velmora-a1b2c3d4")};
     for (const QString &name : stale + others)
         QVERIFY(writeBytes(dir.filePath(name), "left behind"));
-    // A temporary folder of the test's own: others' Velmoras come and go in
-    // the shared one.
+    // Of the test's own: others' Velmoras come and go in the shared one.
     QTemporaryDir temporaryFolder;
     for (const char *name : {"TMPDIR", "TMP", "TEMP"})
         qputenv(name, QFile::encodeName(temporaryFolder.path()));
@@ -1010,10 +986,8 @@ void TestSafeFile::newFileNeverReplacesOne()
              (QStringList{QStringLiteral("default.ide"), QStringLiteral("fresh.bak")}));
 }
 
-// Another program holds the file open, sharing it for reading only (as
-// many editors and the game itself do): Windows refuses the move over it,
-// though the folder took the temporary. That is the file being busy, not a
-// matter of rights, and nothing of the Add stays behind.
+// Held open for reading only (as editors and the game do), Windows refuses the move over it:
+// the file is busy, not a matter of rights, and nothing of the Add stays.
 void TestSafeFile::fileHeldOpenSaysBusy()
 {
 #ifndef Q_OS_WIN
@@ -1035,9 +1009,7 @@ void TestSafeFile::fileHeldOpenSaysBusy()
 #endif
 }
 
-// Windows' real-time scanner and its indexer hold a file they look at for a
-// moment, sharing it for reading only: a child of the test's does the same,
-// from the instant the Add is about to replace the file.
+// As Windows' scanner and indexer hold a file a moment, from the instant the Add replaces it.
 void TestSafeFile::fileHeldForAMomentIsWaitedFor_data()
 {
     QTest::addColumn<int>("heldFor"); // milliseconds
@@ -1083,9 +1055,8 @@ void TestSafeFile::fileHeldForAMomentIsWaitedFor()
 #endif
 }
 
-// A program waits at a FIFO for a reader, and the player types the FIFO's
-// path: neither the look nor an Add may open it, which would release that
-// program (and, opened to read, hang the window).
+// Opening a FIFO the player typed would release the program waiting at it (and, to read,
+// hang the window): neither the look nor an Add opens it.
 void TestSafeFile::aFifoIsNeverOpened()
 {
 #ifndef Q_OS_UNIX
@@ -1126,9 +1097,8 @@ void TestSafeFile::lockIsTheOneTheNameGives_data()
     QTest::newRow("removed between the open and the lock") << true;
 }
 
-// The lock's file changes under the Velmora taking it, between its open and
-// its lock (as when its last holder removes it): the lock taken is on the
-// file the name gives, so that no other Velmora takes one too.
+// The lock's file replaced between its open and its lock (its last holder removed it): the
+// lock is on the file the name gives, so no other Velmora takes one too.
 void TestSafeFile::lockIsTheOneTheNameGives()
 {
     QFETCH(bool, removed);
@@ -1163,10 +1133,8 @@ void TestSafeFile::driveThatPadsWithZerosIsCaught_data()
     QTest::newRow("the backup there from before") << true;
 }
 
-// A drive that writes zeros for all but the first KiB of a file, as a FAT
-// drive that lost a write leaves it: the backup and the new file are read
-// back from the drive, so neither a padded backup nor a padded file is put
-// in place, and the report says the file is as it was.
+// Zeros after the first KiB, as a FAT drive that lost a write leaves it: read back, neither
+// padded backup nor padded file is put in place, and the file is said unchanged.
 void TestSafeFile::driveThatPadsWithZerosIsCaught()
 {
     QFETCH(bool, backupThere);
@@ -1191,8 +1159,7 @@ void TestSafeFile::driveThatPadsWithZerosIsCaught()
     QCOMPARE(readBytes(real), old);
     const QStringList ours = backupThere ? QStringList{"default.ide", "default.ide.velmora.bak"}
                                          : QStringList{"default.ide"};
-    // The lock's file, removed while held, keeps a hidden name of the
-    // driver's until the driver hears it closed, a moment later.
+    // Removed while held, the lock's file keeps a hidden driver's name until it is closed.
     const auto left = [&] {
         QStringList names = QDir(source.path()).entryList(QDir::Files | QDir::Hidden);
         names.removeAll(QStringLiteral(".velmora-lock")); // the next Velmora takes it
@@ -1218,9 +1185,8 @@ void TestSafeFile::driveFailingWhileTheCopyIsReadIsNamed_data()
     }
 }
 
-// A drive that fails while the copy or its record is read (strace fails
-// every read of it) is told as the drive's failure, never as a damaged
-// copy or record: the player keeps the copy. Nothing changes.
+// Failed reads of the copy or its record (strace) are the drive's failure, never a damaged
+// copy, so the player keeps it; nothing changes.
 void TestSafeFile::driveFailingWhileTheCopyIsReadIsNamed()
 {
 #ifndef Q_OS_LINUX
@@ -1261,11 +1227,8 @@ void TestSafeFile::driveDyingAtALookIsNamed_data()
     QTest::newRow("a restore") << true;
 }
 
-// A driver that dies in the middle of a look at the file's name (as a FUSE
-// driver aborted mid-request answers ECONNABORTED): strace makes the Nth
-// look by name fail so, for every N an Add or a restore makes. None is
-// told as a file that is not there: the operation lands, or names the drive,
-// and the file is whole, old or new.
+// Every Nth look by name failing with ECONNABORTED, as an aborted FUSE driver answers: never
+// a file not there; the operation lands or names the drive, and the file is whole.
 void TestSafeFile::driveDyingAtALookIsNamed()
 {
 #ifndef Q_OS_LINUX

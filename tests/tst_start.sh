@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
-# The Linux start: the window's program with no display, and the download's
-# start script (packaging/start.sh) in a folder laid out as the tarball's,
-# with a stand-in program that notes each start. Each piece a player can lack
-# (a display, every font, the keyboard's data on Wayland, a drive programs
-# may run from) is said in both languages on stderr and in start.log, and a
-# good start leaves a good log. The menu entry, for folder names a player
-# may give, is read by desktop-file-validate and started by GLib (gio
-# launch); a name with a line break is refused.
+# The window with no display, and packaging/start.sh in a tarball's folder with a
+# stand-in program: what a player can lack said in both languages, and the menu entry
+# for odd folder names validated and started by GLib (gio launch).
 # Usage: tst_start.sh START_SCRIPT DESKTOP_ENTRY VELMORA
 set -uo pipefail
 start_script=$1 desktop=$2 velmora=$3
@@ -28,8 +23,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-# A folder as the tarball unpacks, under FOLDER, whose program notes its
-# start (and its arguments) in $scratch/ran.
+# The tarball's folder under FOLDER; its program notes its arguments in $scratch/ran.
 lay_folder() {
     local folder=$1
     mkdir -p "$folder/usr/bin"
@@ -40,9 +34,7 @@ lay_folder() {
     chmod 755 "$folder/usr/bin/velmora"
 }
 
-# Runs the folder's start in a home of its own with only the environment
-# given (VAR=VALUE..., then -- and its arguments); sets status, err (its
-# stderr) and log (start.log).
+# In a home of its own with only VAR=VALUE... [-- ARGS]; sets status, err and log.
 start() {
     local folder=$1 variables=()
     shift
@@ -59,8 +51,7 @@ start() {
     log=$(cat "$scratch/home/.cache/velmora/start.log" 2>/dev/null)
 }
 
-# What a refused start must show: exit 1, the words on stderr and in the
-# log, both languages, and no program started.
+# Exit 1, the words in both languages on stderr and in the log, no program started.
 refused() {
     local case=$1 russian=$2 english=$3
     [ "$status" -eq 1 ] || fail "$case: ended with $status, not 1 ($err)"

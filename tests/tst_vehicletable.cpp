@@ -77,8 +77,7 @@ void TestVehicleTable::replacementLines()
     QCOMPARE(actual.at(TrafficClassField), bytesOf(entry.trafficClass));
 }
 
-// The captions and the report's names in both languages: Russian as players
-// have always seen them, English with the game's own names; the report's
+// Russian as players have always seen it, English with the game's own names; the report's
 // separators the same in both.
 void TestVehicleTable::vehicleTexts_data()
 {

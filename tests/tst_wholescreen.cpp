@@ -7,9 +7,8 @@
 
 using namespace velmora;
 
-// The window given the whole screen, as a kiosk compositor (cage, the Steam
-// Deck's Game Mode) gives it, on the screen the environment gives
-// (tests/CMakeLists.txt: 1280x800, offscreen).
+// The whole screen, as a kiosk compositor (cage, Steam Deck's Game Mode) gives it: 1280x800
+// offscreen (tests/CMakeLists.txt).
 class TestWholeScreen : public QObject {
     Q_OBJECT
 
@@ -25,8 +24,7 @@ void TestWholeScreen::centredOnTheWholeScreen_data()
     QTest::newRow("full screen") << Qt::WindowFullScreen;
 }
 
-// It takes the screen, its fixed layout in the middle at its own size; back
-// to a normal window, it is its fixed size again.
+// Its fixed layout in the middle at its own size; a normal window again, its fixed size.
 void TestWholeScreen::centredOnTheWholeScreen()
 {
     QFETCH(Qt::WindowState, state);
@@ -47,8 +45,7 @@ void TestWholeScreen::centredOnTheWholeScreen()
     QTRY_COMPARE(client->size(), clientSize);
     const QPoint centre = QRect(client->mapTo(&form, QPoint(0, 0)), clientSize).center();
     const QPoint middle = form.rect().center();
-    // The menu bar stays above the client, so the client sits lower by half
-    // of it.
+    // The menu bar stays above, so the client sits lower by half of it.
     QVERIFY2(qAbs(centre.x() - middle.x()) <= 1 &&
                  qAbs(centre.y() - middle.y()) <= (fixed.height() - clientSize.height()) / 2 + 1,
              qPrintable(QStringLiteral("client centred at %1,%2 in %3x%4")

@@ -1,6 +1,5 @@
 #include "diskwatch.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -15,9 +14,8 @@ namespace velmora {
 
 namespace {
 
-// A drive whose driver dies, or a watch the system has no room for, tells
-// the watcher nothing: the files are looked at this often as well, so that
-// a change shows within a second, the window's look included.
+// A dead drive's driver, or a watch the system has no room for, tells nothing:
+// the files are looked at this often too, a change shown within a second.
 constexpr int LookEveryMilliseconds = 500;
 
 // One thread for every watch, lasting as long as the process: a thread
@@ -54,12 +52,12 @@ QString nearestFolder(const QString &path)
 struct DiskWatch::Wanted {
     QMutex mutex;
     QStringList files;
+    QHash<QString, FileState> seen;
     bool queued = false;
 };
 
-// Lives on the watching thread, and its watcher with it: made there, so
-// that all the watcher sets up (Windows' listener for drives that come and
-// go) belongs to that thread, and ended there.
+// The watcher is made and ended on the watching thread: what it sets up there
+// (Windows' listener for drives that come and go) belongs to that thread.
 class DiskWatch::Relay : public QObject {
     Q_OBJECT
 
@@ -77,42 +75,26 @@ public:
         return *made;
     }
 
-    // These files from now on, each as it is now: the look just made saw
-    // them so. Whether any is new.
-    bool follow(const QStringList &files)
+    // These files from now on, each as it is now. Whether any differs from
+    // what the look saw, or, where it saw nothing of it, is new.
+    bool follow(const QStringList &files, const QHash<QString, FileState> &looked)
     {
-        QHash<QString, Seen> now;
-        bool added = false;
+        QHash<QString, FileState> now;
+        bool differs = false;
         for (const QString &file : files) {
-            added = added || !seen.contains(file);
-            now.insert(file, seenNow(file));
+            const FileState state = fileStateOf(file);
+            const auto saw = looked.constFind(file);
+            differs = differs || (saw != looked.constEnd() ? *saw != state : !seen.contains(file));
+            now.insert(file, state);
         }
         seen = std::move(now);
-        return added;
+        return differs;
     }
 
 signals:
     void changed();
 
 private:
-    // What a look at a file tells of a change: a file rewritten in place, or
-    // replaced, has another time; one on a dead drive is not there.
-    struct Seen {
-        bool there = false;
-        qint64 size = 0;
-        QDateTime modified;
-        QDateTime metadataChanged;
-        bool operator==(const Seen &) const = default;
-    };
-
-    static Seen seenNow(const QString &file)
-    {
-        const QFileInfo info(file);
-        if (!info.exists())
-            return {};
-        return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
-    }
-
     // A file the watcher follows tells of its own changes at once; of
     // those only a dead drive's is left to find, which leaves it gone.
     void lookAtFiles()
@@ -120,7 +102,7 @@ private:
         const QStringList watched = made->files();
         bool differs = false;
         for (auto file = seen.begin(); file != seen.end(); ++file) {
-            const Seen now = seenNow(file.key());
+            const FileState now = fileStateOf(file.key());
             differs = differs || (watched.contains(file.key()) ? now.there != file->there
                                                                : now != file.value());
             file.value() = now;
@@ -130,7 +112,7 @@ private:
     }
 
     QFileSystemWatcher *made = nullptr;
-    QHash<QString, Seen> seen;
+    QHash<QString, FileState> seen;
 };
 
 DiskWatch::DiskWatch(QObject *parent) : QObject(parent), wanted(std::make_shared<Wanted>()) {}
@@ -142,11 +124,12 @@ DiskWatch::~DiskWatch()
         relay->deleteLater();
 }
 
-void DiskWatch::watch(const QStringList &files)
+void DiskWatch::watch(const QStringList &files, const QHash<QString, FileState> &seen)
 {
     {
         const QMutexLocker lock(&wanted->mutex);
         wanted->files = files;
+        wanted->seen = seen;
     }
     post();
 }
@@ -168,9 +151,11 @@ void DiskWatch::post()
     QMetaObject::invokeMethod(says, [says, wanted = wanted] {
         QFileSystemWatcher *const on = &says->watcher();
         QStringList files;
+        QHash<QString, FileState> seen;
         {
             const QMutexLocker lock(&wanted->mutex);
             files = wanted->files;
+            seen = wanted->seen;
             wanted->queued = false;
         }
         QSet<QString> paths;
@@ -204,8 +189,8 @@ void DiskWatch::post()
         if (!added.isEmpty())
             on->addPaths(added);
         // What changed between the look and the watch would go unseen:
-        // another look follows a file newly followed.
-        if (says->follow(followed))
+        // another look follows it.
+        if (says->follow(followed, seen))
             emit says->changed();
     });
 }

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "operations/gamefile.h"
+
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <memory>
 
 namespace velmora {
 
-// Tells when another program changes, removes or brings back a file, or
-// changes its folder. The watching runs on a thread of its own: to watch a
-// path is to look at it first, and on a drive that does not answer that
-// look never ends, which must not hold up the window.
+// Tells when another program changes, removes or brings back a file or its folder.
+// On a thread of its own: a watch looks at the path, which a dead drive never answers.
 class DiskWatch : public QObject {
     Q_OBJECT
 
@@ -17,14 +18,13 @@ public:
     explicit DiskWatch(QObject *parent = nullptr);
     ~DiskWatch() override;
 
-    // Watches these files, and the folder of each (or, where that is gone,
-    // the nearest folder above it that is there), in place of what it
-    // watched before. Returns at once.
-    void watch(const QStringList &files);
+    // These files and the nearest folder of each that is there, in place of the last;
+    // one that differs from seen (a look's, by absolute path), or new and not in it, changed.
+    void watch(const QStringList &files, const QHash<QString, FileState> &seen = {});
 
 signals:
-    // Something watched changed, or a path began to be watched, and may
-    // have changed before; many changes at once may come as many.
+    // Something watched changed, or differs from what the look saw; many
+    // changes at once may come as many.
     void changed();
 
 private:

@@ -2,7 +2,6 @@
 
 #include "background.h"
 #include "operations/addoperation.h"
-#include "write/backuprecord.h"
 
 #include <utility>
 
@@ -191,18 +190,10 @@ void FileWork::startLook()
 }
 
 // The boxes, the path box's promise and the restore item follow the named file, its links' target,
-// and the copy beside it with its record.
+// and the copy beside it with its record, compared with what the look saw of each.
 void FileWork::watch(const Look &look)
 {
-    QStringList files{look.path};
-    if (!look.file.isEmpty() && look.file != look.path)
-        files << look.file;
-    // Beside the path, not its link's target, as the look judges it.
-    if (!look.path.isEmpty()) {
-        const QString backup = backupPathOf(look.path);
-        files << backup << recordPathOf(backup);
-    }
-    disk.watch(files);
+    disk.watch(followedFiles(look.path, look.file), look.seen);
 }
 
 template <typename Work, typename Report> void FileWork::write(Work work, Report report)

@@ -43,10 +43,12 @@ Form1::Form1(const StartPaths &paths, GameLookup gameRuns, QWidget *parent)
 Form1::Form1(std::function<StartPaths()> search, GameLookup gameRuns, QWidget *parent)
     : Form1(std::move(gameRuns), parent)
 {
-    setUp({});
+    // The search runs while the controls are built; its result comes as an
+    // event, once they are.
     searching = true;
     work.search(std::move(search));
-    showPathHint();
+    setUp({});
+    showBusy();
 }
 
 Form1::~Form1() = default;
@@ -230,9 +232,8 @@ void Form1::Command1_Click()
         showPath(chosen);
 }
 
-// The boxes follow the file: a vehicle it has in traffic already is ticked
-// and greyed, as after an Add. A change to another file (or to none) frees
-// what was greyed for the old one, and the report starts afresh.
+// A vehicle the file has in traffic already is ticked and greyed, as after an
+// Add; another file (or none) frees what was greyed and starts the report afresh.
 void Form1::showLook(const Look &look)
 {
     backupThere = look.backup;

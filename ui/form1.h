@@ -18,17 +18,13 @@ namespace velmora {
 class CommonDialog;
 
 // The program's only window: its controls and every text the player reads.
-// It owns what lives as long as the window does: the report's slots and
-// the boxes' hints. The work on the game's file runs in a FileWork, off the
-// window's thread; the window turns the player's doings into its requests
-// and its results into the boxes, the menu and the reports.
+// The work on the game's file runs in a FileWork, off the window's thread.
 class Form1 : public QMainWindow {
     Q_OBJECT
 
 public:
-    // Starts with paths.definitionsFile in the path box; Browse falls back
-    // on paths.browseFolder where the box names no file. gameRuns says
-    // whether the game runs, for the reports.
+    // Starts with paths.definitionsFile in the box, Browse at paths.browseFolder where it
+    // names no file; gameRuns says whether the game runs, for the reports.
     explicit Form1(const StartPaths &paths, GameLookup gameRuns, QWidget *parent = nullptr);
     // Starts with an empty path box and runs search; what it finds fills the
     // box unless the player has typed there meanwhile.
@@ -88,9 +84,8 @@ private:
     // The boxes greyed as in traffic when the Add began: known, not news.
     Selection knownInTraffic;
     QString browseFolder;
-    // The path whose hint speaks of Mod Loader, as the start or the last
-    // look found it: a mod's file the game reads instead, or, where Mod
-    // Loader does not run on the game's exe, the game's own file.
+    // The path whose hint speaks of Mod Loader, as the start or the last look
+    // found it: a mod's file the game reads, or its own where Mod Loader does not run.
     QString modLoaderBox;
     bool modLoaderNotRunning = false;
     // The box's text the last look found in the Definitive Edition.

@@ -2,6 +2,7 @@
 
 #include "find/otherdefinitions.h"
 #include "operations/definitionspath.h"
+#include "write/backuprecord.h"
 
 #include <QFileInfo>
 
@@ -21,13 +22,39 @@ AddOptions readOnce(const GameFile &given)
 
 } // namespace
 
+FileState fileStateOf(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.metadataChangeTime()};
+}
+
+QStringList followedFiles(const QString &path, const QString &file)
+{
+    if (path.isEmpty())
+        return {};
+    QStringList files{QFileInfo(path).absoluteFilePath()};
+    if (!file.isEmpty() && file != files.constFirst())
+        files << file;
+    // Beside the path, not its link's target, as the look judges it.
+    const QString backup = backupPathOf(files.constFirst());
+    files << backup << recordPathOf(backup);
+    return files;
+}
+
 Look lookAt(const QString &text, const QProcessEnvironment &environment)
 {
     const GameFile given = gameFileWithHintFor(text, environment);
     if (given.definitiveEdition)
         return {.text = text, .definitiveEdition = true};
     const QString &path = given.file;
+    // Before anything is read: a change meanwhile differs from it.
+    QHash<QString, FileState> seen;
+    for (const QString &file : followedFiles(path, QFileInfo(path).canonicalFilePath()))
+        seen.insert(file, fileStateOf(file));
     Look look{text, hasBackup(path), std::nullopt, {}, {}, path};
+    look.seen = std::move(seen);
     look.modLoaderFile = given.modLoaderFile;
     look.modLoaderNotRunning = given.modLoaderNotRunning;
     // The game's own file looked at: its game's setup is the one read.

@@ -3,8 +3,11 @@
 #include "operations/addoperation.h"
 #include "operations/definitionspath.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -14,6 +17,21 @@ namespace velmora {
 // Whether the game runs now: gameIsRunning() for the program, a stand-in
 // where a test decides.
 using GameLookup = std::function<bool()>;
+
+// What a look at a file tells of a later change: a file rewritten in
+// place, or replaced, has another time; one on a dead drive is not there.
+struct FileState {
+    bool there = false;
+    qint64 size = 0;
+    QDateTime modified;
+    QDateTime metadataChanged;
+    bool operator==(const FileState &) const = default;
+};
+FileState fileStateOf(const QString &file);
+
+// What the window follows of a look, absolute: the path's file, its links' target
+// (file, where not empty), and the copy beside the path with its record.
+QStringList followedFiles(const QString &path, const QString &file);
 
 // What a look at the file that a path names found.
 struct Look {
@@ -32,6 +50,9 @@ struct Look {
     VehicleClasses classes; // each vehicle's class in the file, read with states
     QString damaged;        // the file, where it is damaged and its backup can bring it back whole
     bool unvouched = false; // that backup has no record: it goes back only where trusted
+    // Each of followedFiles as the look saw it before reading anything: a
+    // watch set up after the look compares against it.
+    QHash<QString, FileState> seen;
 };
 
 // How an Add at a path ended.
@@ -56,9 +77,8 @@ struct RestoreDone {
     Look look; // the file as the restore left it
 };
 
-// Each of these may wait on a slow drive or another program's lock: the
-// window runs them off its thread. None of them reads or writes anything in
-// the Definitive Edition.
+// Each may wait on a slow drive or another program's lock: the window runs them
+// off its thread. None touches the Definitive Edition.
 Look lookAt(const QString &text, const QProcessEnvironment &environment);
 // The running game is looked up only after an Add that changed the file:
 // a game started during the Add counts.

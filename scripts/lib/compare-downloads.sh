@@ -1,16 +1,5 @@
 # shellcheck shell=bash
 # Sourced by the reproducibility checks.
-#
-# compare_downloads FIRST SECOND NAME...
-#     compares each download NAME in folder FIRST with the one in SECOND,
-#     byte for byte. For each that differs it says how many bytes differ and,
-#     for an archive (.tar.gz, .deb, .zip), which files inside differ and
-#     where the archives' listings (modes, owners, times, sizes) differ.
-#     Returns 1 if any differs or is missing from SECOND.
-# first_build_usable DIR NAME...
-#     true if DIR holds every NAME, made after HEAD was committed, and the
-#     tree has no uncommitted change: DIR's downloads, built here from HEAD,
-#     can stand as a first build.
 
 compare_unpack() {
     local archive=$1 into=$2
@@ -31,6 +20,8 @@ compare_listing() {
     esac
 }
 
+# compare_downloads FIRST SECOND NAME...: 1 if any NAME differs or is missing from SECOND,
+# saying which bytes, and for an archive which files and listing entries, differ.
 compare_downloads() {
     local first=$1 second=$2 name differ=0 scratch
     shift 2
@@ -61,6 +52,7 @@ compare_downloads() {
     return "$differ"
 }
 
+# first_build_usable DIR NAME...: DIR holds every NAME, made from a clean HEAD.
 first_build_usable() {
     local dir=$1 name committed
     shift

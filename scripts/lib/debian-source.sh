@@ -1,10 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the Qt builds: debian_source FOLDER PACKAGE=VERSION... unpacks
-# each Debian source package (with Debian's patches applied) into FOLDER,
-# through a sources list of our own made from this machine's binary sources,
-# so that the machine's apt configuration stays as it is. Each apt step is
-# time-limited; needs scripts/lib/limit.sh sourced first. apt's output
-# goes to standard error.
+# Sourced by the Qt builds (after scripts/lib/limit.sh): debian_source FOLDER PACKAGE=VERSION...
+# unpacks patched source packages through a sources list of our own, leaving apt's as it is.
 debian_source() {
     local work=$1 list sources_file sudo=()
     shift

@@ -1,26 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the Linux builds and checks: clean Debian systems made with
-# debootstrap's minbase from the mirror this machine's apt takes bookworm
-# from, each base made once and cached in ~/.cache/velmora (keyed by suite,
-# mirror and debootstrap's version), and commands run in them.
-#
-# debian_mirror                prints that mirror
-# debian_base SUITE            makes the suite's base if it is not cached, and
-#                              sets base to its tarball
-# debian_unpack SUITE ROOT     a new system in ROOT from that base, with apt
-#                              pointed at the mirror
-# run_in_root ROOT [-b FROM:TO]... COMMAND...
-#                              runs COMMAND in ROOT, in a mount namespace of
-#                              its own with /dev, /proc, apt's package cache
-#                              for its suite and each FROM bound at TO (made
-#                              if missing), and a clean environment; execs,
-#                              so that "run_in_root ... &" gives the
-#                              command's pid
-# apt_in_root ROOT LIMIT NAME ARGS...
-#                              apt-get ARGS in ROOT, one apt of ours at a time
-#                              on the shared package cache, time-limited
-#
-# Needs scripts/lib/limit.sh sourced first, and root.
+# Sourced by the Linux builds and checks (as root, after scripts/lib/limit.sh): clean
+# debootstrap minbase systems from this machine's bookworm mirror, and commands run in them.
 
 velmora_cache=${XDG_CACHE_HOME:-$HOME/.cache}/velmora
 
@@ -51,6 +31,8 @@ debian_mirror() {
     done | head -n 1
 }
 
+# debian_base SUITE: sets base to the suite's tarball, made once and cached by suite,
+# mirror and debootstrap's version.
 debian_base() {
     local suite=$1 mirror key made
     mirror=$(debian_mirror)
@@ -75,6 +57,7 @@ debian_base() {
     ) 9>"$base.lock"
 }
 
+# debian_unpack SUITE ROOT: a new system in ROOT, apt pointed at the mirror.
 debian_unpack() {
     local suite=$1 root=$2
     debian_base "$suite"
@@ -86,6 +69,8 @@ debian_unpack() {
     echo "$suite" >"$root/.velmora-suite"
 }
 
+# run_in_root ROOT [-b FROM:TO]... COMMAND...: in a mount namespace of its own with /dev,
+# /proc, the suite's package cache and each FROM bound; execs, so "... &" gives its pid.
 run_in_root() {
     local root=$1 suite binds=()
     shift
@@ -108,6 +93,7 @@ run_in_root() {
         sh "$root" "$velmora_cache/apt-archives-$suite" "${#binds[@]}" "${binds[@]}" "$@"
 }
 
+# apt_in_root ROOT LIMIT NAME ARGS...: one apt of ours at a time on the shared cache.
 apt_in_root() {
     local root=$1 limit=$2 name=$3 suite
     shift 3

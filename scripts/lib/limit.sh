@@ -1,37 +1,12 @@
 # shellcheck shell=bash
-# The checks' time limit for one step (a Wine program, a chroot, an apt-get,
-# an X or Wayland client), that says what hung. Sourced, it defines
-#   limit SECONDS NAME COMMAND [ARGS...]
-# which runs COMMAND (a program or a shell function; a function runs in a
-# subshell, so variables it sets do not reach the caller) with the caller's
-# standard input and output, and returns its exit code. If COMMAND, or
-# anything it started, is still running after SECONDS, it prints on the
-# sourcing script's standard error (even where the step's own output is
-# redirected) NAME and, for each of those processes, the system call it is
-# in, the file that call is on where one can tell, its /proc/PID/wchan and
-# /proc/PID/stack (where the kernel lets them be read); and the same of
-# whoever writes the pipe one of them waits to read (a server it asked, such
-# as a Wine server started before the step). Then it ends the step's
-# processes (not those others) and returns 124, as timeout(1) does. Run as a
-# program, scripts/lib/limit.sh SECONDS NAME COMMAND does the same.
-#   step_limit SECONDS NAME COMMAND [ARGS...]
-# is limit for a step that must not read the check's input: COMMAND in a
-# session of its own, with standard input from /dev/null. For a step whose
-# process the caller started itself and waits for in its own way (a window
-# that must appear),
-#   limit_report NAME PID...
-# prints the same account of each PID and its descendants, and ends nothing;
-#   proc_state PID
-# prints the process's state letter (Z once it has ended and waits for us).
-#
-# What COMMAND started is found by a variable of its own in the environment
-# (VELMORA_LIMIT_STEP) as well as by parenthood, so a daemon it left behind
-# (a Wine server, a FUSE driver) is named and ended too, even once the
-# system has adopted it. Processes that cannot be ended (asleep in the
-# kernel beyond any signal) are named and left; the step still fails.
+# A check's time limit for one step that says what hung: each process's call, file, wchan
+# and stack, and whoever writes a pipe it waits on (a Wine server, say). Sourced, or run as
+# scripts/lib/limit.sh SECONDS NAME COMMAND. A step's processes are found by
+# VELMORA_LIMIT_STEP as well as parenthood, so a daemon it left (wineserver, a FUSE driver)
+# is ended too; one asleep beyond any signal is named and left, and the step still fails.
 
-# The report goes to the standard error of the script that sourced this, even
-# where a step's own output is thrown away; no step inherits it.
+# The report goes to the sourcing script's stderr even where a step's output is thrown
+# away; no step inherits it.
 [ -n "${limit_out:-}" ] || exec {limit_out}>&2
 
 # The processes of a step: those whose environment carries its mark, and the
@@ -132,9 +107,8 @@ limit_describe() {
     fi
 }
 
-# Whoever else writes the pipes that the processes given wait to read: a
-# process that asks a server (a Wine program its wineserver) sleeps on its
-# reply, and the server, maybe no process of the step, is the one stuck.
+# A process asking a server (a Wine program its wineserver) sleeps on the reply, and the
+# stuck one is the pipe's writer, maybe no process of the step.
 limit_peers() {
     local pid number fd target peer holder seen=" $* "
     for pid in "$@"; do
@@ -155,6 +129,8 @@ limit_peers() {
     done
 }
 
+# limit_report NAME PID...: the account of a step the caller waits for its own way (a
+# window that must appear); ends nothing.
 limit_report() {
     local name=$1 pid each processes
     shift
@@ -171,6 +147,7 @@ limit_report() {
     done
 }
 
+# proc_state PID: the state letter (Z once it has ended and waits for us).
 proc_state() {
     local rest
     { read -r rest <"/proc/$1/stat"; } 2>/dev/null || return 1
@@ -178,12 +155,15 @@ proc_state() {
     echo "${rest%% *}"
 }
 
+# step_limit: limit for a step that must not read the check's input (own session, /dev/null).
 step_limit() {
     local seconds=$1 name=$2
     shift 2
     limit "$seconds" "$name" setsid "$@" </dev/null
 }
 
+# limit SECONDS NAME COMMAND [ARGS...]: COMMAND's exit code, or 124 (as timeout(1)) once
+# the account went to the sourcing script's stderr; a function runs in a subshell.
 limit() {
     local seconds=$1 name=$2
     shift 2

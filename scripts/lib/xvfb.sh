@@ -1,8 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the start checks: start_xvfb FOLDER starts an X server of the
-# checks' own on a display it picks itself (-displayfd, said once it is
-# ready), exports DISPLAY and leaves its pid in xvfb; its log goes to
-# FOLDER/xvfb.log. The caller kills it when done.
+# Sourced by the start checks: start_xvfb FOLDER exports DISPLAY of an X server of our own
+# (-displayfd: picked free and said once ready), its pid in xvfb for the caller to kill.
 start_xvfb() {
     local folder=$1
     unset XAUTHORITY

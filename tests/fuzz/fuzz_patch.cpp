@@ -1,11 +1,6 @@
-// The first input byte is the selection (bit i = entry i), the rest is the
-// file. The patcher reads the text in one pass as the game's loader does;
-// it is checked here against another reading of those rules, which cuts the
-// whole text into lines and words first (copies, blanks made spaces), finds
-// the sections and the vehicles' lines among them, and splices the new lines
-// into a copy of the text, last line first.
-// Then the invariants of a patch, and of a restore from the text as it was
-// and the other way round.
+// Input: the selection byte, then the file. The one-pass patcher against a plainer
+// reading (lines and words first, splices last line first), then the invariants of a
+// patch and of a restore either way.
 #include "gamedata/patcher.h"
 
 #include <QList>
@@ -57,8 +52,7 @@ std::vector<GameLine> gameLines(const std::string &text)
     return lines;
 }
 
-// Its words: what stands between blanks, each blank byte first made a space
-// in a copy, the copy ended at its first NUL.
+// As the game splits them: blanks made spaces in a copy that ends at its first NUL.
 std::vector<std::string> wordsOf(std::string_view line)
 {
     std::string spaced(line.substr(0, line.find('\0')));
@@ -249,8 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray &patched = result.text;
     check(patched.toStdString() == expected.text);
     check(result.changed == (patched != text));
-    // Nothing but the selected vehicles' lines changed: the line count stays,
-    // and every line that differs is one of theirs, still defining it.
+    // Only the selected vehicles' lines change, each still defining its vehicle.
     const QList<Line> before = linesOf(text);
     const QList<Line> after = linesOf(patched);
     check(before.size() == after.size());
@@ -270,8 +263,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         check(isTheVehicles);
     }
 
-    // A restore from the text as it was undoes exactly this Add: every line
-    // it changed goes back whole, and nothing else moves.
+    // A restore from the text as it was undoes exactly this Add, nothing else.
     const RestoreResult restored = restoreLines(patched, text);
     check(restored.text == text);
     check(restored.changed == result.changed);
@@ -281,9 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                                           result.states[i] == LineState::Modded);
         check((restored.vehicles[i] == LineRestore::LineBack) == changedByTheAdd);
     }
-    // Nor does a restore take back a class it never wrote: with the text as
-    // it was for the file and this Add's text for the backup, every line the
-    // Add changed holds another program's class, and nothing moves.
+    // Backwards, every changed line holds a class the restore never wrote: nothing moves.
     const RestoreResult reverse = restoreLines(text, patched);
     check(!reverse.changed && reverse.text == text);
     for (const VehicleEntry &entry : vehicleTable()) {

@@ -1,22 +1,9 @@
-// Runs one Add in a process of its own, so that tests can limit, kill or
-// demote it. Usage: velmora-add-child PATH MASK [OPTION...]
-// MASK is the selection as a number (bit i = entry i). Options:
-//   --file-size-limit N   writes past byte N fail (EFBIG), as on a full disk
-//   --killed-at-byte N    the system ends the process at byte N of any write
-//   --as-nobody           drop to the unprivileged user nobody first
-//   --read-only-mount     PATH's folder becomes a read-only mount, in a mount
-//                         namespace of the child's own, holding PATH as it was
-//   --bind-mounted        a copy of PATH is bind-mounted over it, in a mount
-//                         namespace of the child's own: PATH is busy
-//   --read-only-bind      PATH's folder bind-mounted read-only over itself,
-//                         in a mount namespace of the child's own
-//   --restore             a restore instead of the Add (MASK is not used)
-//   --files-left N        room for opening N more files at once
-//   --pause-before-replace  holding the lock, after the last check, print
-//                         "paused" and wait for a line on standard input
-//   --lock-wait MS        how long to wait for another Add's lock
-// Prints "STATUS FAILURE\tSYSTEM TEXT" (the outcome's enum values as numbers);
-// exits 0 on success, 1 on failure, 4 when the system does not allow the setup.
+// One Add in a process of its own, so tests can limit, kill or demote it.
+// Usage: velmora-add-child PATH MASK [OPTION...] (MASK: bit i = entry i); options:
+//   --file-size-limit N (EFBIG past N), --killed-at-byte N, --as-nobody, --restore,
+//   --read-only-mount, --bind-mounted, --read-only-bind (in a namespace of its own),
+//   --files-left N, --pause-before-replace (prints "paused", waits for a line), --lock-wait MS
+// Prints "STATUS FAILURE\tSYSTEM TEXT" as numbers; exits 0, 1 on failure, 4 if unsupported.
 #include "operations/addoperation.h"
 
 #include <QCoreApplication>
@@ -52,8 +39,8 @@ bool openFilesLimited = false;
 #ifdef Q_OS_UNIX
 bool limitFileSize(rlim_t limit, bool killed)
 {
-    // Ignored, SIGXFSZ turns into a failed write; at its default it ends the
-    // process exactly where the limit is, the way a crash would.
+    // Ignored, SIGXFSZ is a failed write; at its default it ends the process at the
+    // limit, as a crash would.
     std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
     const rlimit fileSize{limit, limit};
     return setrlimit(RLIMIT_FSIZE, &fileSize) == 0;
@@ -135,8 +122,7 @@ bool setUp(const QStringList &options, const QString &path, velmora::AddOptions 
 #ifdef Q_OS_UNIX
         if (option == QLatin1String("--files-left") && i + 1 < options.size()) {
             const rlim_t room = options.at(++i).toULong();
-            // A sanitizer's first look at a QFile reads files of its own:
-            // done before the limit, so that only the Add runs short.
+            // A sanitizer's first look at a QFile opens files of its own: before the limit.
             QFile first(QFileInfo(path).absolutePath());
             first.open(QIODevice::ReadOnly);
             int highest = 0;
@@ -150,8 +136,8 @@ bool setUp(const QStringList &options, const QString &path, velmora::AddOptions 
                     return false;
             }
             const rlim_t limit = rlim_t(highest) + 1 + room;
-            // Only the soft limit: it is raised again before the outcome is
-            // printed, which a sanitizer's checks need files for.
+            // Only the soft limit, raised again before the outcome prints: the sanitizers
+            // need files.
             if (getrlimit(RLIMIT_NOFILE, &openFilesBefore) != 0)
                 return false;
             const rlimit files{limit, openFilesBefore.rlim_max};

@@ -1,7 +1,5 @@
-// Another program at the game's file, as a file manager or a mod installer
-// is: the window's tests watch what it does.
-// Usage: velmora-file-child remove PATH | move FROM TO
-// Exits 0 where it did so, 1 where the system refused, 2 on a wrong call.
+// Another program at the game's file, as a file manager or mod installer, for the watches.
+// Usage: velmora-file-child remove PATH | move FROM TO; exits 1 if refused, 2 on a wrong call.
 #include <QCoreApplication>
 #include <QFile>
 #include <cstdio>

@@ -117,8 +117,7 @@ QMap<QString, QByteArray> snapshotOf(const QString &dir)
         else if (info.isDir())
             state += "folder";
         else if (info.isFile() && info.size() > LargestHashedFile)
-            // Any write to a file moves its change time, which no program
-            // can set back: that tells as surely as a hash, without reading
+            // No program can set a change time back: as sure as a hash, without reading
             // hundreds of megabytes twice.
             state += "file " + QByteArray::number(info.size()) + " changed " +
                      QByteArray::number(info.metadataChangeTime().toMSecsSinceEpoch()) + ' ' +

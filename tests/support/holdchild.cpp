@@ -1,9 +1,6 @@
-// Holds a file open for a while as Windows' real-time scanner and its indexer
-// hold a file they look at: for reading, sharing it for reading only, so that
-// others may read it but neither write, replace nor delete it.
-// Usage: velmora-hold-child PATH MS
-// Prints "held" once the file is open and lets it go after MS milliseconds;
-// exits 0, or 1 when the file cannot be opened.
+// Holds a file as Windows' scanner and indexer do: shared for reading only, so others can
+// neither write, replace nor delete it. Usage: velmora-hold-child PATH MS
+// Prints "held" once open, lets go after MS; exits 1 if it cannot open the file.
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>

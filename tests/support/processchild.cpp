@@ -1,12 +1,7 @@
-// A small program that the process tests copy under the game's name and its
-// look-alikes. Usage: velmora-process-child sleep [ARG...] | ask | zombie | exit
-//   sleep   prints "ready" and waits (two minutes at most, should the test
-//           that started it die); ARGs only lengthen the command line
-//   ask     prints its own id, then the ids of the game's processes it sees
-//   zombie  starts a copy of itself that exits at once and is never reaped
-//           (on Windows: whose handle stays open), prints that copy's id
-//           once it has exited, and waits as sleep does
-//   exit    exits at once
+// Copied under the game's name and look-alikes for the process tests.
+// Usage: velmora-process-child sleep [ARG...] | ask | zombie | exit
+// sleep waits two minutes at most, should its test die; zombie leaves an unreaped exited
+// copy (on Windows an open handle) and prints its id; ask prints its id and the game's.
 #include "find/gameprocess.h"
 
 #include <QCoreApplication>

@@ -144,10 +144,8 @@ if __name__ == '__main__':
     except ValueError:
         pass  # the file that holds it
     fault = sys.argv[4] if len(sys.argv) > 4 else None
-    # The kernel keeps what it learnt of names and attributes, as it does for
-    # a local drive; every read and write, and every name it has not seen,
-    # reach this one. A failing drive, or one written from elsewhere, is
-    # asked every time: what the kernel kept is not what the drive holds.
+    # The kernel caches names and attributes as for a local drive, but not for a failing
+    # drive, where what it kept is not what the drive holds.
     kept = 0 if fault else 60
     FUSE(Slow(os.path.realpath(source), delay, fault), mountpoint, foreground=True,
          attr_timeout=kept, entry_timeout=kept, direct_io=True)

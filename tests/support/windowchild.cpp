@@ -1,7 +1,5 @@
-// Shows Form1 on this process's screen (the platform and scale its
-// environment gives), in the language its argument names ("en", "saved
-// FOLDER"; Russian otherwise), and prints where it stands, one "name value" a line, for the
-// tests of a window on a small screen and of its captions.
+// Form1 on the screen its environment gives, in the language named ("en", "saved FOLDER",
+// else Russian), printing "name value" lines for the small-screen and caption tests.
 #include "application.h"
 #include "form1.h"
 
@@ -20,8 +18,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // "saved FOLDER": the language kept in the settings in FOLDER, as a
-    // start reads it.
+    // "saved FOLDER": the language in FOLDER's settings, as a start reads it.
     const QStringList arguments = QCoreApplication::arguments();
     const bool saved = arguments.value(1) == QLatin1String("saved");
     if (saved) {

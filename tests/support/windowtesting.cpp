@@ -26,8 +26,7 @@ void MessageBoxCatcher::poll()
     if (!box || !box->isVisible() || box == handled)
         return;
     handled = box;
-    // The text as the player reads it: the break points a long path may
-    // wrap at are not to be seen.
+    // As the player reads it, without the break points a long path may wrap at.
     const QLabel *label = box->textLabel();
     ShownBox seen{box->windowTitle(), label->text().remove(ZeroWidthSpace), box->icon(),
                   int(box->buttons().size())};

@@ -1,8 +1,7 @@
 #pragma once
 
-// Helpers for the window's tests: the player at the message boxes and the
-// file dialog, another Velmora at the file, a slow drive, and watches on
-// the window's thread and controls.
+// The window tests' helpers: the player at boxes and dialogs, another Velmora, a slow
+// drive, and watches on the window's thread and controls.
 
 #include "commondialog.h"
 #include "fixture.h"
@@ -34,9 +33,8 @@ struct ShownBox {
     QString defaultButton; // the text of the one Enter presses
 };
 
-// Waits for the program's modal message boxes, notes what each shows and
-// presses its OK button, as the player would; a question gets the answer
-// set here.
+// Notes each modal message box and presses OK as the player would; a question gets the
+// answer set here.
 class MessageBoxCatcher : public QObject {
 public:
     explicit MessageBoxCatcher(bool answerYes = false, bool copy = false);
@@ -84,8 +82,7 @@ inline QCheckBox *box(const QWidget &form, int index)
     return child<QCheckBox>(form, QStringLiteral("Check3_%1").arg(index));
 }
 
-// Beats on the window's thread every 20 ms and keeps the longest time
-// between two beats: how long the window once took to answer.
+// The longest gap between 20 ms beats on the window's thread: its slowest answer.
 class Heartbeat : public QObject {
 public:
     Heartbeat();
@@ -108,21 +105,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
-// A folder mirrored through a FUSE file system (support/slowfs.py) whose
-// every call takes the delay set, as a network share or a failing stick
-// does; 0.4 s from the start unless told otherwise. A fault that slowfs.py
-// knows makes it a failing drive as well. why says what this system lacks
-// where it could not be mounted.
+// A folder mirrored through slowfs.py (FUSE) whose every call takes the delay (0.4 s
+// unless told), as a share or failing stick; why says what is lacking if it did not mount.
 class SlowDrive {
 public:
     explicit SlowDrive(const QString &source, double delaySeconds = 0.4, const QString &fault = {});
     ~SlowDrive();
     QString path() const { return mountPoint.path(); }
-    // Every call from now on takes this long; 0 for a drive as quick as
-    // the folder it mirrors.
+    // 0 for a drive as quick as the folder it mirrors.
     void setDelay(double seconds);
-    // Its driver dies: every call fails from now on, as on a stick pulled
-    // out or a driver that crashed, and nothing tells a watch so.
+    // Every call fails from now on, as on a pulled stick, and nothing tells a watch so.
     void killDriver();
 
     QString why;
@@ -135,8 +127,8 @@ private:
     QProcess fs;
 };
 
-// Another Velmora's Add (support/addchild.cpp) that holds the file's lock,
-// or merely runs under the name given, until released.
+// Another Velmora's Add (addchild.cpp) holding the lock, or just running under the name,
+// until released.
 class OtherAdd {
 public:
     explicit OtherAdd(const QString &path, Selection selected, const QString &program = {});

@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
-# Runs one function of a cross-built test under Wine as the unprivileged user
-# nobody, with a home and Wine prefix of its own, on game folders that root
-# lays out for it and that nobody may not write (a game under Program Files):
-#   first/data/default.ide                            a first Add
-#   backup/data/default.ide, default.ide.velmora.bak  a backup already there
-# The test finds them at VELMORA_FOLDERS_WITHOUT_RIGHTS.
-# Usage: wine-as-nobody.sh TEST.exe FUNCTION STOCK_FILE
-# Exits 77 where this system cannot set it up (ctest then says skipped).
+# One test function under Wine as nobody, on game folders root lays out that nobody may
+# not write (first/ and backup/ under VELMORA_FOLDERS_WITHOUT_RIGHTS), as Program Files.
+# Usage: wine-as-nobody.sh TEST.exe FUNCTION STOCK_FILE; exits 77 (skipped) if unsupported.
 set -euo pipefail
 program=$1 function=$2 stock=$3
 wine=${VELMORA_WINE:-/usr/lib/wine/wine64}
@@ -36,8 +31,7 @@ cleanup() {
 trap cleanup EXIT
 chmod 0755 "$base"
 
-# nobody reads neither root's home, where Qt for Windows is cached, nor
-# perhaps the build folder: the program with its DLLs beside it.
+# nobody cannot read root's home (Qt's cache), maybe not the build: a copy with its DLLs.
 mkdir "$base/bin" "$base/home"
 chown nobody: "$base/home"
 cp "$program" "$VELMORA_QT_WINDOWS"/bin/*.dll "$base/bin/"
@@ -52,9 +46,8 @@ done
 cp "$stock" "$base/backup/data/default.ide.velmora.bak"
 chmod 0555 "$base/first/data" "$base/backup/data"
 
-# The prefix made first and Wine settled, as scripts/wine-run.sh does. The
-# test's log goes to a file of nobody's: Wine run so loses a program's own
-# standard output.
+# The prefix made first, as wine-run.sh does; the log to a file of nobody's, as Wine run
+# so loses a program's standard output.
 limit 300 "making nobody's Wine prefix" as_nobody "$wine" wineboot --init </dev/null >/dev/null 2>&1
 limit 300 "nobody's Wine prefix settling" as_nobody "${wine%/*}/wineserver" -w
 windows() { printf 'Z:%s' "${1//\//\\}"; }

@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
-# Runs one function of a cross-built test under Wine on an X display of its
-# own: Wine's console is a console only where it can open its window. A
-# Wine prefix of its own too: one whose desktop began without a display
-# never gets one.
-# Usage: wine-console.sh TEST.exe FUNCTION
-# Exits 77 where this system has no Xvfb (ctest then says skipped).
+# One test function under Wine on an X display of its own, as Wine's console needs a window,
+# and a fresh prefix, as one whose desktop began without a display never gets one.
+# Usage: wine-console.sh TEST.exe FUNCTION; exits 77 (skipped) without Xvfb.
 set -euo pipefail
 program=$1 function=$2
 project=$(cd "$(dirname "$0")/../.." && pwd)

@@ -250,7 +250,7 @@ Report add(const QString &text, Selection selected, const System &system, bool j
     report.fileChanged = report.exitCode == FileChanged || (outcome.succeeded() && wrote);
     report.modLoader = nativePaths(outcome.modLoader.files);
     if (json) {
-        const Look after = lookAt(text, system.environment);
+        const Look after = lookAt(text, system.environment, done.setup);
         report.file = shownFile(after, text);
         report.states = after.states;
     }

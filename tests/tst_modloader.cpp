@@ -535,18 +535,32 @@ void TestModLoader::followsModsOnlyWhereModLoaderRuns()
 
 void TestModLoader::looksAtTheGameOnceForEachAction_data()
 {
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("backup");   // an earlier Add's copy beside the file
-    QTest::addColumn<int>("fileReads"); // opens of the game's file to read; -1: not counted
+    QTest::addColumn<QString>("action");        // the Add child's, or velmora-cli's
+    QTest::addColumn<QStringList>("arguments"); // velmora-cli's, {file} and {game} in them
+    QTest::addColumn<bool>("backup");           // an earlier Add's copy beside the file
+    QTest::addColumn<int>("fileReads");         // opens of the game's file to read; -1: not counted
 
+    const QStringList none;
     // An Add reads its file again to check what it wrote.
-    QTest::newRow("an Add") << "add" << false << -1;
-    QTest::newRow("a restore") << "restore" << true << -1;
-    QTest::newRow("velmora-cli status") << "status" << false << 1;
+    QTest::newRow("an Add") << "add" << none << false << -1;
+    QTest::newRow("a restore") << "restore" << none << true << -1;
+    QTest::newRow("velmora-cli status") << "cli" << QStringList{"status", "{file}"} << false << 1;
     // The copy judged against the file read for the states.
-    QTest::newRow("velmora-cli status, a backup beside") << "status" << true << 1;
-    // The game's folder given: the path's look reads the setup for the Add.
-    QTest::newRow("velmora-cli add, the game's folder given") << "cli-add" << true << -1;
+    QTest::newRow("velmora-cli status, a backup beside")
+        << "cli" << QStringList{"status", "{file}"} << true << 1;
+    // The path's look reads the setup for the Add, the restore and the look after them.
+    QTest::newRow("velmora-cli add, the game's folder given")
+        << "cli" << QStringList{"add", "stretch", "bus", "--path", "{game}"} << true << -1;
+    QTest::newRow("velmora-cli add --json, the game's folder given")
+        << "cli" << QStringList{"add", "stretch", "bus", "--path", "{game}", "--json"} << true
+        << -1;
+    QTest::newRow("velmora-cli add --json, the file given")
+        << "cli" << QStringList{"add", "stretch", "bus", "--path", "{file}", "--json"} << true
+        << -1;
+    QTest::newRow("velmora-cli restore, the game's folder given")
+        << "cli" << QStringList{"restore", "{game}"} << true << -1;
+    QTest::newRow("velmora-cli restore, the file given")
+        << "cli" << QStringList{"restore", "{file}"} << true << -1;
 }
 
 // Each action reads the exe and lists the mods' folder once for all its needs, and status
@@ -557,6 +571,7 @@ void TestModLoader::looksAtTheGameOnceForEachAction()
     QSKIP("strace counts the calls on Linux only");
 #else
     QFETCH(QString, action);
+    QFETCH(QStringList, arguments);
     QFETCH(bool, backup);
     QFETCH(int, fileReads);
     if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
@@ -579,22 +594,25 @@ void TestModLoader::looksAtTheGameOnceForEachAction()
     }
     if (backup)
         QVERIFY(addVehicles(own, selectionOf({0, 2})).succeeded());
-    if (action == QLatin1String("cli-add"))
+    // An Add's vehicles out of traffic again: it has them to add.
+    if (arguments.value(0) == QLatin1String("add"))
         QVERIFY(writeBytes(own, stockFixture()));
 
     const QString trace = root.filePath(QStringLiteral("trace"));
-    const QString cli =
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../velmora-cli"));
     QStringList command;
-    if (action == QLatin1String("status"))
-        command = QStringList{cli, "status", own, "--lang", "ru"};
-    else if (action == QLatin1String("cli-add"))
-        command = QStringList{cli, "add", "stretch", "bus", "--path", gameFolder, "--lang", "ru"};
-    else
+    if (action == QLatin1String("cli")) {
+        command << QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                   QStringLiteral("/../velmora-cli"));
+        for (QString argument : arguments)
+            command << argument.replace(QLatin1String("{file}"), own)
+                           .replace(QLatin1String("{game}"), gameFolder);
+        command << QStringList{"--lang", "ru"};
+    } else {
         command = QStringList{addChildProgram()} +
                   addChildArguments(own, selectionOf({0, 2}),
                                     action == QLatin1String("restore") ? QStringList{"--restore"}
                                                                        : QStringList());
+    }
     QProcess child;
     // LeakSanitizer cannot run in a process that strace already traces.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -95,7 +95,8 @@ QString definitionsPath(const QString &text)
     return path;
 }
 
-GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment)
+GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment,
+                     const std::optional<ModLoaderSetup> &known)
 {
     GameFile given;
     given.named = definitionsPath(text);
@@ -110,7 +111,7 @@ GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment
     // file's own path stays, and only its hint says Mod Loader's.
     const QString game = gameFolderOf(given.named);
     if (QFileInfo(pathIn(text)).isDir() && QFileInfo(given.named).isFile() && !game.isEmpty()) {
-        given.setup = modLoaderSetupIn(game);
+        given.setup = known ? known : modLoaderSetupIn(game);
         const QString replacement = modLoaderReplacement(game, *given.setup);
         if (!replacement.isEmpty()) {
             given.file = QDir::toNativeSeparators(replacement);
@@ -123,9 +124,10 @@ GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment
     return given;
 }
 
-GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &environment)
+GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &environment,
+                             const std::optional<ModLoaderSetup> &known)
 {
-    GameFile given = gameFileFor(text, environment);
+    GameFile given = gameFileFor(text, environment, known);
     if (given.definitiveEdition || given.modLoaderFile)
         return given;
     const QString game = gameFolderOf(given.named);
@@ -133,7 +135,7 @@ GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &env
         given.modLoaderFile = true;
     } else if (!game.isEmpty()) {
         if (!given.setup)
-            given.setup = modLoaderSetupIn(game);
+            given.setup = known ? known : modLoaderSetupIn(game);
         given.modLoaderNotRunning = given.setup->notRunning;
     }
     return given;

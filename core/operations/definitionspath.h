@@ -39,11 +39,14 @@ struct GameFile {
 // Where a file's own path is given, that file is the one changed (a report
 // then says which files the game reads instead); a folder stands for the
 // file its game reads.
-GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment);
+// known: Mod Loader's setup in the named file's game, where the caller read it.
+GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment,
+                     const std::optional<ModLoaderSetup> &known = std::nullopt);
 
 // The same with what the path's hint says of Mod Loader where a file's own
 // path is given, as the start's search says it: what a look tells. It reads
 // the game's exe and lists its mods, which an Add and a restore need not.
-GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &environment);
+GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &environment,
+                             const std::optional<ModLoaderSetup> &known = std::nullopt);
 
 } // namespace velmora

@@ -10,13 +10,17 @@ namespace velmora {
 
 namespace {
 
-// What the path's look read of Mod Loader, for the Add or restore, where it
-// read the setup of the game that reads the file (not of Windows' copy's).
-AddOptions readOnce(const GameFile &given)
+// Mod Loader's setup in the named file's game, read once for the action: the
+// Add or restore takes it where that game reads the file (not Windows' copy).
+AddOptions readOnce(GameFile &given)
 {
+    const QString game = gameFolderOf(given.named);
     AddOptions options;
-    if (given.setup && gameFolderReading(given.file) == gameFolderOf(given.named))
-        options.modLoader = given.setup;
+    if (game.isEmpty() || gameFolderReading(given.file) != game)
+        return options;
+    if (!given.setup)
+        given.setup = modLoaderSetupIn(game);
+    options.modLoader = given.setup;
     return options;
 }
 
@@ -43,9 +47,10 @@ QStringList followedFiles(const QString &path, const QString &file)
     return files;
 }
 
-Look lookAt(const QString &text, const QProcessEnvironment &environment)
+Look lookAt(const QString &text, const QProcessEnvironment &environment,
+            const std::optional<ModLoaderSetup> &known)
 {
-    const GameFile given = gameFileWithHintFor(text, environment);
+    const GameFile given = gameFileWithHintFor(text, environment, known);
     if (given.definitiveEdition)
         return {.text = text, .definitiveEdition = true};
     const QString &path = given.file;
@@ -86,7 +91,7 @@ AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment
     AddDone done;
     done.text = text;
     done.selected = selected;
-    const GameFile given = gameFileFor(text, environment);
+    GameFile given = gameFileFor(text, environment);
     if (given.definitiveEdition) {
         done.outcome.status = AddOutcome::Status::DefinitiveEdition;
         return done;
@@ -94,6 +99,7 @@ AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment
     done.file = given.file;
     done.copy = given.copy;
     done.outcome = addVehicles(done.file, selected, readOnce(given));
+    done.setup = given.setup;
     done.vehicles = addedVehicles(selected, done.outcome);
     done.backup = hasBackup(done.file);
     // Only a change is for the running game to read again (see addReport).
@@ -106,7 +112,7 @@ RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environmen
 {
     RestoreDone done;
     done.text = text;
-    const GameFile given = gameFileFor(text, environment);
+    GameFile given = gameFileFor(text, environment);
     if (given.definitiveEdition) {
         done.outcome.status = RestoreOutcome::Status::DefinitiveEdition;
         done.look = {.text = text, .definitiveEdition = true};
@@ -118,7 +124,7 @@ RestoreDone restoreAt(const QString &text, const QProcessEnvironment &environmen
     options.trustCopy = trustCopy;
     done.outcome = restoreVehicles(done.file, options);
     done.gameRuns = done.outcome.status == RestoreOutcome::Status::Restored && gameRuns();
-    done.look = lookAt(text, environment);
+    done.look = lookAt(text, environment, given.setup);
     return done;
 }
 

@@ -65,6 +65,7 @@ struct AddDone {
     AddedVehicles vehicles;
     bool backup = false;
     bool gameRuns = false; // looked up once the write was over, where it changed the file
+    std::optional<ModLoaderSetup> setup; // Mod Loader in the named file's game, where read
 };
 
 // How a restore at a path ended.
@@ -79,7 +80,9 @@ struct RestoreDone {
 
 // Each may wait on a slow drive or another program's lock: the window runs them
 // off its thread. None touches the Definitive Edition.
-Look lookAt(const QString &text, const QProcessEnvironment &environment);
+// known: see gameFileFor.
+Look lookAt(const QString &text, const QProcessEnvironment &environment,
+            const std::optional<ModLoaderSetup> &known = std::nullopt);
 // The running game is looked up only after an Add that changed the file:
 // a game started during the Add counts.
 AddDone addAt(const QString &text, Selection selected, const QProcessEnvironment &environment,

@@ -218,9 +218,8 @@ void TestGameProcess::anExitedGameDoesNotRun()
     QVERIFY(ids.contains(parentId));
 }
 
-// The look passes over kthreadd's children, the kernel's threads, in one
-// read; in a pid namespace of its own (a container's, Steam's runtime) pid 2
-// is a program, and the game its child is still seen.
+// The look passes over kthreadd's children; in a pid namespace of its own (a
+// container's) pid 2 is a program, and the game its child is still seen.
 void TestGameProcess::seesTheGameUnderPid2InANamespace()
 {
 #ifndef Q_OS_LINUX
@@ -277,9 +276,8 @@ void TestGameProcess::seesAnotherUsersGame_data()
                                                                      << "sleep" << false;
 }
 
-// A user may not read another user's program, nor the kernel's threads': a
-// look that runs as nobody tells root's processes by their kernel name, state
-// and first argument, as it tells its own by their program.
+// A look run as nobody, who may not read root's programs, tells them by their
+// kernel name, state and first argument, by the rule it tells its own by.
 void TestGameProcess::seesAnotherUsersGame()
 {
 #ifndef Q_OS_LINUX

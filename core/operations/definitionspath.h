@@ -8,12 +8,8 @@
 
 namespace velmora {
 
-// The file that a path names, as people paste it: surrounding white space
-// and line breaks trimmed, one pair of surrounding double quotes (Explorer's
-// "Copy as path") removed, and a file: URL (from a file manager) turned into
-// its local path. A folder that holds the file, the game's or its data
-// folder, stands for the file; one whose file is gone but whose backup of it
-// lies there stands for the gone file, so that a restore can bring it back.
+// The file a path names as pasted (trimmed, Explorer's quotes and file: URLs
+// undone); a game or data folder stands for its file, even a gone one with a backup.
 QString definitionsPath(const QString &text);
 
 // The file the game reads for what a player or a script gives: the rules of
@@ -21,9 +17,8 @@ QString definitionsPath(const QString &text);
 struct GameFile {
     QString named; // definitionsPath() of the text
     QString file;  // the file looked at, added to and restored
-    // A folder was given whose game reads a mod's default.ide through Mod
-    // Loader (or, told by gameFileWithHintFor, that mod's file): file is
-    // the mod's.
+    // file is the mod's default.ide that Mod Loader makes the game read (a
+    // folder given, or with gameFileWithHintFor the mod's file).
     bool modLoaderFile = false;
     // Told by gameFileWithHintFor: the game's own file, with Mod Loader and
     // mods' files there, on an exe that Mod Loader does not run on.
@@ -31,21 +26,17 @@ struct GameFile {
     bool copy = false; // file is Windows' copy in VirtualStore, which the game reads
     // The path lies in the Definitive Edition: there is no file to work on.
     bool definitiveEdition = false;
-    // What Mod Loader loads in the named file's game, where it was read to
-    // tell the above: read once for each action.
+    // Mod Loader in the named file's game, where read: once for each action.
     std::optional<ModLoaderSetup> setup;
 };
 
-// Where a file's own path is given, that file is the one changed (a report
-// then says which files the game reads instead); a folder stands for the
-// file its game reads.
-// known: Mod Loader's setup in the named file's game, where the caller read it.
+// A file's own path is the file changed; a folder stands for the file its game
+// reads. known: Mod Loader's setup in the named file's game, where read already.
 GameFile gameFileFor(const QString &text, const QProcessEnvironment &environment,
                      const std::optional<ModLoaderSetup> &known = std::nullopt);
 
-// The same with what the path's hint says of Mod Loader where a file's own
-// path is given, as the start's search says it: what a look tells. It reads
-// the game's exe and lists its mods, which an Add and a restore need not.
+// The same with the path hint's word on Mod Loader for a file's own path, as a
+// look tells it (the exe read, the mods listed: an Add and a restore need not).
 GameFile gameFileWithHintFor(const QString &text, const QProcessEnvironment &environment,
                              const std::optional<ModLoaderSetup> &known = std::nullopt);
 

@@ -79,8 +79,7 @@ struct RestoreDone {
 };
 
 // Each may wait on a slow drive or another program's lock: the window runs them
-// off its thread. None touches the Definitive Edition.
-// known: see gameFileFor.
+// off its thread. None touches the Definitive Edition. known: see gameFileFor.
 Look lookAt(const QString &text, const QProcessEnvironment &environment,
             const std::optional<ModLoaderSetup> &known = std::nullopt);
 // The running game is looked up only after an Add that changed the file:

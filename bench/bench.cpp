@@ -182,15 +182,9 @@ BENCHMARK_CAPTURE(showState, 64MiB, LargeSize)->Name("State/64MiB")->Unit(benchm
 BENCHMARK_CAPTURE(readAsTheAddDoes, 64MiB, LargeSize)
     ->Name("Read/64MiB")
     ->Unit(benchmark::kMillisecond);
-// A whole process, from its start to its window's first frame: Velmora as it
-// starts, and one with the same stock controls and nothing of ours. The
-// accessible rows start both as a screen reader's user does, with Qt's
-// accessibility bridge on; they need X11 and a session bus, through which
-// the AT-SPI bus is started (QT_QPA_PLATFORM=xcb under dbus-run-session).
-// Each row reports the start's peak memory beside its time. Velmora finds a
-// game, as a player's start does: a stock-shaped file with two vehicles in
-// traffic already, in the Steam library of a home of its own, so that the
-// search and the first look are part of the start and the boxes show them.
+// A whole start to the first frame, with its peak memory. Velmora finds a game in a Steam
+// library of its own home, so the search and the first look are in it. The accessible rows
+// need X11 and a session bus for the AT-SPI bus (xcb under dbus-run-session).
 class Start {
 public:
     Start(const char *mode, bool accessible, Language language = Language::Russian)
@@ -227,10 +221,8 @@ public:
         long peakKiB = 0; // 0 where the system does not say
         qint64 nanoseconds = 0;
     };
-    // One start, timed to its exit call: the kernel's teardown after it is
-    // left out, where closing an inotify instance waits out an RCU grace
-    // period (up to 28 ms here), long after the first frame. Nothing where
-    // the process failed.
+    // Timed to its exit call: closing an inotify instance waits out an RCU grace period (up
+    // to 28 ms here), long after the first frame. Nothing where the process failed.
     std::optional<Ran> run()
     {
         QElapsedTimer timer;
@@ -343,9 +335,8 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Both starts in turn in every iteration, the first of the two alternating,
-// so that the shared machine's load moves both alike: Velmora's median time
-// over the plain one's, and its median peak memory beyond the plain one's.
+// Both in turn, the first alternating, so the machine's load moves both alike: medians of
+// time over the plain one's, and of peak memory beyond it.
 void sideBySide(benchmark::State &state, bool accessible, Language language)
 {
     if (accessible && !accessibilityAvailable(state))
@@ -375,9 +366,8 @@ void sideBySide(benchmark::State &state, bool accessible, Language language)
     state.counters["extra_MiB"] = (median(ours.peaks) - median(plain.peaks)) / 1024;
 }
 
-// The Add and its floor in turn on the same fresh copies, the first of the
-// two alternating, so that the shared machine's load moves both alike: the
-// Add's median time over the floor's.
+// The Add and its floor in turn on the same fresh copies, the first alternating, so the
+// machine's load moves both alike.
 void addSideBySide(benchmark::State &state, qsizetype size)
 {
     QTemporaryDir dir;
@@ -447,13 +437,8 @@ BENCHMARK_CAPTURE(sideBySide, english_accessible, true, Language::English)
     ->Name("Process/side-by-side-english-accessible")
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
-// velmora-cli's Add of every vehicle as a script runs it, a whole process
-// from its start to its end, and its floor (bench/clifloor.cpp): a QtCore
-// program that starts, takes the lock and writes the file back through the
-// same flushed replace. Each run starts from a fresh stock-shaped copy,
-// outside the timing; the backup stays from the first, as on a player's
-// game after the first Add. In turn, the first of the two alternating: the
-// median of the command line's times over the floor's.
+// velmora-cli's Add as a whole process against its floor (clifloor.cpp), in turn, on fresh
+// copies; the backup stays from the first, as on a game after its first Add.
 class CliRuns {
 public:
     explicit CliRuns(QString program, QStringList arguments)

@@ -5,11 +5,8 @@
 
 namespace velmora {
 
-// Whether the game runs now: a process whose own program is gta-vc.exe. On
-// Linux that is its program, its name or, under Wine or Proton, its first
-// argument; a process that only has the game among its other arguments is
-// not the game. A game that has exited, even one whose parent never reaped
-// it, does not run. Looked up by name only; nothing is touched.
+// A process whose own program is gta-vc.exe (under Wine or Proton, its first argument), not
+// one that merely names it; an exited one, even unreaped, does not run. Nothing is touched.
 bool gameIsRunning();
 
 // The ids of those processes, this process never among them.

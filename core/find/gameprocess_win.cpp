@@ -16,9 +16,8 @@ namespace velmora {
 
 namespace {
 
-// A process that has exited while another still holds its handle is one the
-// list may still name: it runs no more. One that cannot be asked (another
-// user's) counts as running.
+// The list still names an exited process whose handle another holds. One that cannot be
+// asked (another user's) counts as running.
 bool hasExited(DWORD id)
 {
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);

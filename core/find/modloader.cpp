@@ -23,10 +23,8 @@ bool named(const QString &name, const char *expected)
     return name.compare(QLatin1String(expected), Qt::CaseInsensitive) == 0;
 }
 
-// An ini as Mod Loader writes it: sections, then "key = value" lines or a
-// bare key (the mod lists), ";" starting a comment anywhere. Section and key
-// names in any case; QSettings would read a mod's name such as "_old*" or
-// "a\b" as something else.
+// Mod Loader's ini: bare keys for the mod lists, ";" comments anywhere, names in any case.
+// QSettings would misread a mod named "_old*" or "a\b".
 class Ini {
 public:
     explicit Ini(const QString &text)
@@ -174,9 +172,7 @@ ModLoaderSetup modLoaderSetup(const QStringList &files, const std::optional<QStr
     if (ini.isTrue(config, "IgnoreAllMods") || ini.isTrue(config, "IgnoreAllFiles"))
         return setup;
 
-    // What Velmora does not follow: only the mods listed may load, a parent
-    // profile may add rules, another profile may take over or keep mods to
-    // itself, a profile that is not there.
+    // Not followed: only listed mods, a parent's rules, another profile's mods, a missing one.
     QStringList parents = ini.value(config, "Parents").split(QLatin1Char(','));
     for (QString &parent : parents)
         parent = parent.trimmed();

@@ -1,12 +1,5 @@
-// velmora-bench: the Add against its floor (reading the file whole under the
-// lock and writing it back unchanged through the same flushed, atomic
-// replace), in a game folder whose dat files name other IDE files, also
-// with the two in turn; what the boxes show against reading the file, and
-// the start as a whole process (with and without accessibility) and the
-// first show of the window, each against the same stock controls;
-// velmora-cli's Add as a whole process against a QtCore program's same
-// flushed write. Compare the pairs within one run: the machine's noise moves
-// both alike.
+// velmora-bench: the Add, the boxes' look, the start and velmora-cli's Add, each beside its
+// floor (docs/checks.md). Compare pairs within one run: the machine's noise moves both alike.
 #include "find/gameprocess.h"
 #include "fixture.h"
 #include "form1.h"
@@ -58,9 +51,8 @@ const QByteArray &shapedFile(qsizetype size)
     return size == StockSize ? stock : large;
 }
 
-// A game folder as the Add finds it, so that its checks are all in: the
-// dat files, and the IDE files they name besides the game's own (map files
-// of objects, one with a cars section of its own).
+// A game folder with all the Add's checks in: dat files naming eight map IDE files, one of them
+// with a cars section.
 void layOutGame(const QDir &game)
 {
     game.mkpath(QStringLiteral("data/maps/generic"));

@@ -86,9 +86,8 @@ Output usageError(const Request &request);
 // Runs a parsed request without a usage error (Help and Version included).
 Output run(const Request &request, const System &system);
 
-// Writes the output to stdout and stderr and returns the exit code. Where
-// stdout cannot take it, says so on stderr: 3 if the file was changed, 1
-// if not, whatever the run's own code.
+// Returns the exit code. Where stdout cannot take the output, says so on stderr and exits 3 if
+// the file was changed, 1 if not, whatever the run's own code.
 int deliver(const Output &output);
 
 } // namespace velmora::cli

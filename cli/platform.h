@@ -16,9 +16,8 @@ enum class Stream { Out, Err };
 // the program, and on Windows setup must see that a Velmora runs.
 void prepareProcess();
 
-// The arguments after the program's name, each as the system decodes a
-// file's name (on Windows /? as --help); lossy where one held bytes that
-// decoding cannot keep.
+// Each decoded as the system decodes a file's name (on Windows /? as --help); lossy where one
+// held bytes decoding cannot keep.
 struct ProgramArguments {
     QStringList arguments;
     bool lossy = false;

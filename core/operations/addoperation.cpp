@@ -67,9 +67,8 @@ constexpr std::array<QLatin1StringView, 8> SectionWords{
     QLatin1StringView("hier"), QLatin1StringView("cars"), QLatin1StringView("peds"),
     QLatin1StringView("path"), QLatin1StringView("2dfx")};
 
-// How many times each section opens and is closed again in a text, as the
-// loader reads it, and whether the last is left open: a cut file leaves its
-// last one open, or lacks those after.
+// Each section's closings as the loader reads them: a cut file leaves its last one open, or
+// lacks those after it.
 struct Sections {
     std::array<int, SectionWords.size()> closed{};
     bool leftOpen = false;
@@ -105,9 +104,8 @@ Sections sectionsOf(QByteArrayView text)
     return {closed, open != None};
 }
 
-// Whether the file is no longer the game's file the copy was: empty, zero
-// bytes or other control bytes in it (the game's files are plain text), a
-// section left open, or one the copy closes that the file no longer has.
+// The game's files are plain text: control bytes, a section left open or one the copy closes
+// that the file lacks mean the file is no longer what the copy was.
 bool damagedAgainst(QByteArrayView file, QByteArrayView copy)
 {
     if (file.isEmpty())
@@ -190,9 +188,8 @@ bool hasBackup(const QString &path)
 
 namespace {
 
-// The copy first, then its record: a kill in between leaves at most a
-// record without a copy, which the next Add replaces. A copy the drive
-// would not remove keeps its record, which judges it.
+// The copy before its record: a kill between leaves at most a record, which the next Add
+// replaces; a copy the drive keeps keeps the record that judges it.
 void removeBackup(const QString &backup)
 {
     removeMadeFile(backup);
@@ -203,10 +200,8 @@ void removeBackup(const QString &backup)
         removeMadeFile(record);
 }
 
-// The backup made, read back from the drive and compared, and its record
-// beside it; where any of it fails, nothing of it stays. The record comes
-// first, so that a backup an interrupted Add leaves is never without one: a
-// torn copy never matches it.
+// Read back and compared; on any failure nothing of it stays. The record first, so a copy an
+// interrupted Add leaves is never without one, and a torn copy never matches it.
 WriteResult saveBackup(const QString &backup, const QByteArray &bytes, const QString &file)
 {
     // A record without its backup (removed by hand) speaks of another copy.
@@ -251,9 +246,8 @@ Outcome notHeld(const Unheld &why, const QString &path, typename Outcome::Status
         .status = Status::NotWritten, .write = why.why, .file = QFileInfo(path).absoluteFilePath()};
 }
 
-// An older copy is judged only when a report must name it: its hash on
-// every Add was most of the Add's cost. A drive that died in the write
-// cannot show it, so it stands as it was seen just before.
+// Judged only when a report must name it: its hash on every Add was most of the Add's cost.
+// A drive that died in the write cannot show it: as it was seen just before.
 bool isWholeCopy(const QString &backup, const QFileInfo &before)
 {
     WriteResult unread;
@@ -309,9 +303,8 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
     // file untouched rather than rewrite the same bytes.
     WriteResult written;
     if (patch.changed) {
-        // The way back: the file as it was, before Velmora first changes it.
-        // A regular file at its name is that copy; anything else there (a
-        // folder, a FIFO, a link) is no copy to trust, nor to replace.
+        // The way back. Anything but a regular file at its name (a folder, a FIFO, a link) is
+        // no copy to trust, nor to replace.
         const QString backup = backupPathOf(file.target());
         const QFileInfo there(backup);
         bool madeBackup = false, copyWhole = false;
@@ -338,9 +331,8 @@ AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions
         if (!written.succeeded() && written.file != FileAfter::Replaced) {
             // Where the file is not its old self, the backup is the way back.
             if (madeBackup) {
-                // The drive took the backup a moment ago: a refusal of rights
-                // now is its failure, and a drive that fails writes shows its
-                // memory, not its disk.
+                // The drive took the backup a moment ago: a refusal now is its failure, and
+                // what it shows is its memory, not its disk.
                 written = afterOurOwnFile(written);
                 if (written.failure == WriteFailure::DiskError &&
                     written.file == FileAfter::Unchanged)
@@ -407,9 +399,8 @@ RestoreOutcome bringBack(const QString &path, const AddOptions &options)
         written.file = fileAfter(file, {}, *bytes, written);
         if (written.file == FileAfter::Replaced)
             return {.status = Status::BroughtBack, .write = written, .file = file};
-        // The name taken since the look (a drive whose folder records a
-        // kill tore may give a name it denied a moment ago): what is there
-        // is restored and told of, as any file that is there.
+        // Taken since the look (a folder torn by a kill may give a name it just denied): what
+        // is there is restored as any file.
         if (written.file != FileAfter::Missing && written.file != FileAfter::Unseen) {
             lock = {};
             return restoreVehicles(file, options);

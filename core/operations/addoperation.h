@@ -32,9 +32,8 @@ struct AddOutcome {
     // disk (write.file is Replaced).
     WriteResult write;
     bool backupNotWritten = false; // with NotWritten: the backup failed, the file was never touched
-    // With NotWritten: a whole copy lies beside the file (read back when
-    // made, or checked before the write), so the report may send the player
-    // to it.
+    // With NotWritten: a whole copy lies beside the file (read back when made, or checked after
+    // the failure), so the report may send the player to it.
     bool copyWhole = false;
     // Every vehicle's line as the file had it before the Add, selected or not.
     std::array<LineState, VehicleCount> states{};
@@ -152,29 +151,19 @@ struct AddOptions {
 // Where the copy of a file as it was before Velmora first changed it lies:
 // beside it, its name plus ".velmora.bak".
 QString backupPathOf(const QString &file);
-// Whether Velmora's backup of the file at path lies beside it, a regular
-// file; also where the path names no file at all (the way back, see
-// restoreVehicles).
+// A regular file as Velmora's backup beside path, also where path names no file.
 bool hasBackup(const QString &path);
 // Whether path names nothing at all, not even a link that points nowhere.
 bool namesNothing(const QString &path);
-// Why a backup's bytes are no way back (BackupEmpty, BackupNoLines): an
-// Add's copy of a game file is neither empty nor without every vehicle's
-// line. Nothing where they are one.
+// BackupEmpty or BackupNoLines: an Add's copy of a game file has vehicles' lines.
 std::optional<RestoreOutcome::Status> copyRefused(const QByteArray &copy);
-// The same for the backup at its path, read as copy: also BackupDamaged
-// where its record (see backuprecord.h) says other bytes, RecordDamaged
-// where the record cannot be read as one, and BackupUnread (why says how)
-// where the drive failed while it was read. A backup without a record is
-// judged by its bytes alone.
+// Also judged by its record: BackupDamaged, RecordDamaged, or BackupUnread (why says how).
+// A backup without a record is judged by its bytes alone.
 std::optional<RestoreOutcome::Status> copyRefusedAt(const QString &backup, const QByteArray &copy,
                                                     WriteResult *why = nullptr);
 
-// Where a restore puts the whole copy back rather than lines: the path names
-// no file (Missing), or a file that is damaged against the copy (empty, cut,
-// zero-filled, not text, or without a section the copy closes), and the
-// copy is one to bring back. vouched: its record says so; else it has none,
-// and it goes back only where the player trusts it.
+// Where a restore puts the whole copy back: no file, or one damaged against the copy.
+// vouched: its record says so; else it has none and goes back only if the player trusts it.
 struct WholeBack {
     enum class Kind { None, Missing, Damaged };
     Kind kind = Kind::None;
@@ -183,26 +172,15 @@ struct WholeBack {
 WholeBack wholeBackFor(const QString &path);
 // The same, the file's bytes already read as content (none: unreadable).
 WholeBack wholeBackFor(const QString &path, const std::optional<QByteArray> &content);
-// Whether the backup of the file at path, which names no file, is a whole
-// copy to bring it back from: what a look at the path may promise.
+// Whether a look at a path that names no file may promise its copy as the way back.
 bool wayBackFor(const QString &path);
 
-// Reads the definitions file at path under the lock, applies the selected
-// entries and replaces the file, unless it is another game's file or the
-// Add grows a class past what the game keeps, counted over every IDE file
-// the game reads. The first Add that changes a file first
-// writes its backup (never overwritten after that); where it cannot, the
-// file is not touched, and an Add that fails removes the backup it made.
-// Added only once the new content is safely on disk; on any failure the
-// file is left as it was.
+// Patched under the lock and replaced safely, unless another game's or past a class's limit over
+// all its IDE files. The first change writes the backup for good; a failed Add removes its own.
 AddOutcome addVehicles(const QString &path, Selection selected, const AddOptions &options = {});
 
-// Undoes, from the backup of the file at path, what Velmora changed in each
-// vehicle's line (see restoreLines), through the same locked, safe replace.
-// Where the path names no file but the backup lies beside it (a drive that
-// died mid-write may leave that), or names a damaged one (see wholeBackFor),
-// the backup becomes the file again, whole and flushed, under the lock; a
-// backup without a record only with options.trustCopy. The backup stays.
+// Velmora's changes to each line undone from the backup; a missing or damaged file gets the
+// whole backup back (one without a record only with trustCopy). The backup stays.
 RestoreOutcome restoreVehicles(const QString &path, const AddOptions &options = {});
 
 } // namespace velmora

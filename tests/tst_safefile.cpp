@@ -663,6 +663,8 @@ void TestSafeFile::failedFlushLeavesTheOldBytes()
              childVerdict(AddOutcome::Status::NotWritten, WriteFailure::NoSpace));
 
     QVERIFY(runProgram("umount", {disk}));
+    // A journal left to replay is written even by a read-only mount: room for it first.
+    QVERIFY(QFile::remove(store + QStringLiteral("/fill")));
     QVERIFY(runProgram("mount", {"-o", "ro", QString::fromLocal8Bit(device), disk}));
     QCOMPARE(readBytes(path), old);
     QCOMPARE(entriesOf(disk),

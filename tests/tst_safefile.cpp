@@ -663,9 +663,14 @@ void TestSafeFile::failedFlushLeavesTheOldBytes()
              childVerdict(AddOutcome::Status::NotWritten, WriteFailure::NoSpace));
 
     QVERIFY(runProgram("umount", {disk}));
-    // A journal left to replay is written even by a read-only mount: room for it first.
+    // A journal left to replay is written even by a read-only mount: room for it first. A mount
+    // namespace another test makes meanwhile keeps the file system mounted until it ends.
     QVERIFY(QFile::remove(store + QStringLiteral("/fill")));
-    QVERIFY(runProgram("mount", {"-o", "ro", QString::fromLocal8Bit(device), disk}));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return runProgram("mount", {"-o", "ro", QString::fromLocal8Bit(device), disk});
+        },
+        30000));
     QCOMPARE(readBytes(path), old);
     QCOMPARE(entriesOf(disk),
              (QStringList{QStringLiteral("default.ide"), QStringLiteral("lost+found")}));

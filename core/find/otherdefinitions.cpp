@@ -161,7 +161,7 @@ QStringList ideFilesNamed(const QString &gameFolder, GameFiles &inGame, const Mo
     std::array<std::optional<QByteArray>, DatFiles.size()> dats;
     for (std::size_t d = 0; d < DatFiles.size(); ++d)
         dats[d] =
-            readFileStart(inGame.find(QLatin1String(DatFiles[d]), EntryKind::File), LargestDatFile);
+            readFoundFile(inGame.find(QLatin1String(DatFiles[d]), EntryKind::File), LargestDatFile);
     // A folder without the game's dat files is no game's.
     if (std::none_of(dats.begin(), dats.end(), [](const auto &dat) { return dat.has_value(); }))
         return {};
@@ -198,7 +198,7 @@ OtherDefinitions otherDefinitionsIn(const QString &gameFolder, const ModLoaderSe
                 return std::nullopt;
             // One byte past what is left tells a file that would pass the bound.
             const std::optional<QByteArray> text =
-                readFileStart(inGame.find(file, EntryKind::File), left + 1);
+                readFoundFile(inGame.find(file, EntryKind::File), left + 1);
             if (!text)
                 return std::nullopt;
             if (text->size() > left) {

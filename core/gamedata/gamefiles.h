@@ -53,5 +53,7 @@ QString entryInAnyCase(const QString &folder, const QString &name, EntryKind kin
 // None for anything but a readable regular file, whose type is looked at before the open: a
 // FIFO's writer is never released, a device never read.
 std::optional<QByteArray> readFileStart(const QString &path, qint64 limit);
+// The same for a path GameFiles::find has just found a regular file: its look is not repeated.
+std::optional<QByteArray> readFoundFile(const QString &path, qint64 limit);
 
 } // namespace velmora

@@ -12,19 +12,15 @@
 
 namespace velmora {
 
-std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
+namespace {
+
+// The open cannot block on a FIFO put there since the file was looked at.
+std::optional<QByteArray> readRegular(const QByteArray &name, qint64 limit)
 {
-    if (path.isEmpty())
-        return std::nullopt;
-    // Its type looked at before the open, as opening a FIFO releases its
-    // writer; the open cannot block on one put there since.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
+    struct stat status {};
     std::optional<QByteArray> bytes;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         // The size it had when opened: a file that grows meanwhile is not waited for.
@@ -45,6 +41,27 @@ std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
     }
     ::close(fd);
     return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    // Its type looked at before the open, as opening a FIFO releases its writer.
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return readRegular(name, limit);
+}
+
+std::optional<QByteArray> readFoundFile(const QString &path, qint64 limit)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return readRegular(QFile::encodeName(path), limit);
 }
 
 QList<ListedEntry> listFolder(const QString &folder)

@@ -24,6 +24,11 @@ std::optional<QByteArray> readFileStart(const QString &path, qint64 limit)
     return bytes;
 }
 
+std::optional<QByteArray> readFoundFile(const QString &path, qint64 limit)
+{
+    return readFileStart(path, limit);
+}
+
 QList<ListedEntry> listFolder(const QString &folder)
 {
     QList<ListedEntry> entries;

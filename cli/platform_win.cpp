@@ -29,6 +29,26 @@ ProgramArguments programArguments(int, char *[])
     return {arguments};
 }
 
+namespace {
+
+// Every unit of text through write, in parts of at most chunk: a call may take fewer.
+template <typename Unit, typename Write>
+WriteResult writeAll(const Unit *at, qsizetype left, qsizetype chunk, Write write)
+{
+    while (left > 0) {
+        DWORD written = 0;
+        if (!write(at, DWORD(std::min(left, chunk)), &written))
+            return lastSystemFailure();
+        if (written == 0)
+            return systemFailure(ERROR_WRITE_FAULT);
+        at += written;
+        left -= written;
+    }
+    return {};
+}
+
+} // namespace
+
 WriteResult writeText(Stream stream, const QString &text)
 {
     const HANDLE handle =
@@ -43,37 +63,19 @@ WriteResult writeText(Stream stream, const QString &text)
     lines.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
 
     DWORD mode = 0;
+    // The console's letters, whatever its code page: UTF-8 bytes show as the
+    // code page reads them.
     if (GetConsoleMode(handle, &mode)) {
-        // The console's letters, whatever its code page: UTF-8 bytes show
-        // as the code page reads them.
-        const auto *at = reinterpret_cast<const wchar_t *>(lines.utf16());
-        qsizetype left = lines.size();
-        while (left > 0) {
-            DWORD written = 0;
-            const DWORD part = DWORD(std::min<qsizetype>(left, 8192));
-            if (!WriteConsoleW(handle, at, part, &written, nullptr))
-                return lastSystemFailure();
-            if (written == 0)
-                return systemFailure(ERROR_WRITE_FAULT);
-            at += written;
-            left -= written;
-        }
-        return {};
+        return writeAll(reinterpret_cast<const wchar_t *>(lines.utf16()), lines.size(), 8192,
+                        [handle](const wchar_t *at, DWORD part, DWORD *written) {
+                            return WriteConsoleW(handle, at, part, written, nullptr);
+                        });
     }
     const QByteArray bytes = lines.toUtf8();
-    const char *at = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        DWORD written = 0;
-        const DWORD part = DWORD(std::min<qsizetype>(left, 1 << 20));
-        if (!WriteFile(handle, at, part, &written, nullptr))
-            return lastSystemFailure();
-        if (written == 0)
-            return systemFailure(ERROR_WRITE_FAULT);
-        at += written;
-        left -= written;
-    }
-    return {};
+    return writeAll(bytes.constData(), bytes.size(), 1 << 20,
+                    [handle](const char *at, DWORD part, DWORD *written) {
+                        return WriteFile(handle, at, part, written, nullptr);
+                    });
 }
 
 } // namespace velmora::cli

@@ -95,16 +95,9 @@ QList<qint64> kernelThreads(int proc)
     const qulonglong flags = fields.value(6).toULongLong(&numeric);
     if (!numeric || !(flags & KernelThreadFlag))
         return {};
-    const int descriptor = ::openat(proc, "2/task/2/children", O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return {};
-    QByteArray children;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(descriptor, buffer, sizeof buffer)) > 0;)
-        children.append(buffer, got);
-    ::close(descriptor);
+    // One line of ids, each followed by a space: read to its end.
     QList<qint64> ids;
-    for (const QByteArray &id : children.split(' ')) {
+    for (const QByteArray &id : readProcFile(proc, "2/task/2/children").split(' ')) {
         if (const qint64 value = id.trimmed().toLongLong(&numeric); numeric)
             ids << value;
     }
